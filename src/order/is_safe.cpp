@@ -1,0 +1,5 @@
+#include "order/is_safe.h"
+
+#include "tarnvex.h"
+
+int32_t TARNVEX_CALL IsSafe(const double* orderSnapshot) { return tarnvex::IsSafe(orderSnapshot); }

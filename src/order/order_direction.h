@@ -1,0 +1,22 @@
+// Direction and exit price of an order: the two facts every price formula
+// starts from.
+#pragma once
+
+#include "order/type_code.h"
+#include "tarnvex.h"
+
+namespace tarnvex {
+
+// +1 for a buy, -1 for a sell: the factor that puts a distance on the
+// order's profit side.
+constexpr double OrderDirection(const double* orderSnapshot) {
+  return IsBuy(orderSnapshot) ? 1.0 : -1.0;
+}
+
+// The price at which the order would close now: a buy sells at Bid, a sell
+// buys back at Ask.
+constexpr double OrderPrice(const double* orderSnapshot) {
+  return IsBuy(orderSnapshot) ? orderSnapshot[Bid] : orderSnapshot[Ask];
+}
+
+}  // namespace tarnvex

@@ -1,0 +1,6 @@
+#include "order/order_direction.h"
+#include "tarnvex.h"
+
+double TARNVEX_CALL OrderPrice(const double* orderSnapshot) {
+  return tarnvex::OrderPrice(orderSnapshot);
+}

@@ -1,0 +1,65 @@
+// Profit management in whole steps of StepPoints, with a fallback to
+// trailing the price.
+#pragma once
+
+#include <cstdint>
+
+#include "manage/extended_take_profit.h"
+#include "manage/step_count.h"
+#include "manage/stop_clear_of_price.h"
+#include "manage/trailing_stop.h"
+#include "order/order.h"
+#include "tarnvex.h"
+
+namespace tarnvex {
+
+constexpr void StepLadder(const std::int32_t* modeFlags, const double* tradeParams,
+                          const double* orderSnapshot, std::int32_t* actionCode,
+                          double* newStopLoss, double* newTakeProfit) {
+  *actionCode = ActionNone;
+  *newStopLoss = NoPrice;
+  *newTakeProfit = NoPrice;
+
+  // The profit must exceed one step after the stop gap is set aside.
+  const double profit = orderSnapshot[ProfitPoints];
+  const double step = tradeParams[StepPoints];
+  if (!IsAbove(profit - tradeParams[StopGapPoints], step)) {
+    return;
+  }
+
+  const std::int32_t steps = StepCount(profit, step);
+  const double stepStop = orderSnapshot[OpenPrice] + OrderDirection(orderSnapshot) *
+                                                         static_cast<double>(steps) * step *
+                                                         tradeParams[PointSize];
+  // A refused step stop ends the call: no trailing stop is tried instead.
+  if (!StopImproves(orderSnapshot, tradeParams, stepStop)) {
+    return;
+  }
+  const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
+
+  if (StopClearOfPrice(tradeParams, orderSnapshot, stepStop)) {
+    *actionCode = ActionModify;
+    *newStopLoss = stepStop;
+    *newTakeProfit = target;
+    return;
+  }
+
+  // The step stop is too close to the price. Trail it instead, but only
+  // once more whole steps are made than TrailAfterSteps: an exact
+  // comparison, false for a NaN setting.
+  if (modeFlags[UseTrailing] == 0) {
+    return;
+  }
+  if (!(tradeParams[TrailAfterSteps] < static_cast<double>(steps))) {
+    return;
+  }
+  const double trailingStop = TrailingStop(tradeParams, orderSnapshot);
+  if (!StopImproves(orderSnapshot, tradeParams, trailingStop)) {
+    return;
+  }
+  *actionCode = ActionModify;
+  *newStopLoss = trailingStop;
+  *newTakeProfit = target;
+}
+
+}  // namespace tarnvex

@@ -1,0 +1,53 @@
+#include "order/order.h"
+#include "tarnvex.h"
+
+namespace {
+
+// Hours become seconds by two multiplications by 60, never one by 3600: the
+// two can differ in the last bit, and from about 2^26 seconds on that bit is
+// more than Epsilon and decides ages at the limit.
+constexpr double HoursToSeconds(double hours) { return hours * 60.0 * 60.0; }
+
+// The first rung of the Fibonacci ladder, in points.
+constexpr double kFirstRungPoints = 3.0;
+
+}  // namespace
+
+int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double* tradeParams,
+                              const double* orderSnapshot, int32_t currentTime) {
+  using namespace tarnvex;
+  if (modeFlags[UseSafe] == 0 || tarnvex::IsSafe(orderSnapshot) == 1) {
+    return ActionNone;
+  }
+  // Unrounded and unclamped: a fractional OpenTime gives a fractional age,
+  // an OpenTime in the future a negative one.
+  const double age = static_cast<double>(currentTime) - orderSnapshot[OpenTime];
+  const double profit = orderSnapshot[ProfitPoints];
+
+  // Loss exit: old enough and lost no more than the allowance, a profit
+  // included. A refused loss exit still goes on to the stall exit.
+  if (IsGreaterOrEqual(age, HoursToSeconds(tradeParams[LossExitHours])) &&
+      IsGreaterOrEqual(profit, -tradeParams[LossExitPoints])) {
+    return ActionClose;
+  }
+
+  // Stall exit: old enough, not losing, and not past the higher rung
+  // threshold. Each threshold adds the gap as a price difference (gap points
+  // times the point size) to a number of points: 3.002, not 23, for a gap of
+  // 20 points of 0.0001.
+  if (!IsGreaterOrEqual(age, HoursToSeconds(tradeParams[StallExitHours]))) {
+    return ActionNone;
+  }
+  if (!IsGreaterOrEqual(profit, 0.0)) {
+    return ActionNone;
+  }
+  if (modeFlags[UseFibonacci] == 0) {
+    return ActionNone;
+  }
+  const double gapPrice = tradeParams[StopGapPoints] * tradeParams[PointSize];
+  if (IsLessOrEqual(profit, gapPrice + kFirstRungPoints) ||
+      IsLessOrEqual(profit, gapPrice + tradeParams[StepPoints])) {
+    return ActionClose;
+  }
+  return ActionNone;
+}

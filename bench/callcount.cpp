@@ -4,11 +4,15 @@
 // (--toggle-collect=tarnvex_count_<Export>); callgrind.sh diffs two round
 // counts so that everything outside the calls cancels.
 //
-//   tarnvex-callcount LIBRARY EXPORT ROUNDS
+//   tarnvex-callcount LIBRARY EXPORT ROUNDS [PATH]
+//
+// PATH names one decision path's inputs instead of Mixed, as in the
+// benchmark names (ManageProfit StepTrailModify).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -18,6 +22,7 @@ using tarnvex::bench::Case;
 
 namespace {
 constexpr std::size_t kMixedCases = 4096;
+constexpr std::size_t kCasesPerPath = 1024;
 }
 
 // One round is one call per case. The loops are the same for the library
@@ -94,8 +99,8 @@ __attribute__((noinline)) void tarnvex_count_SafeMode(const tarnvex::bench::Expo
 
 int main(int argc, char** argv) {
   using namespace tarnvex::bench;
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: tarnvex-callcount LIBRARY EXPORT ROUNDS\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: tarnvex-callcount LIBRARY EXPORT ROUNDS [PATH]\n");
     return 2;
   }
   Exports exports;
@@ -119,7 +124,21 @@ int main(int argc, char** argv) {
   };
   for (const auto& entry : loops) {
     if (std::strcmp(argv[2], ExportName(entry.exportId)) == 0) {
-      const std::vector<Case> cases = BuildMixed(entry.exportId, kMixedCases, kSeed);
+      std::vector<Case> cases;
+      const std::string path = argc == 5 ? argv[4] : "Mixed";
+      if (path == "Mixed") {
+        cases = BuildMixed(entry.exportId, kMixedCases, kSeed);
+      } else {
+        for (PathMix& mix : BuildPathMixes(kCasesPerPath, kSeed)) {
+          if (mix.exportId == entry.exportId && mix.path == path) {
+            cases = std::move(mix.cases);
+          }
+        }
+        if (cases.empty()) {
+          std::fprintf(stderr, "tarnvex-callcount: %s has no path %s\n", argv[2], argv[4]);
+          return 2;
+        }
+      }
       entry.loop(&exports, cases.data(), cases.size(), rounds);
       std::printf("%s: %zu calls\n", argv[2], rounds * cases.size());
       return 0;

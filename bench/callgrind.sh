@@ -6,22 +6,25 @@
 # loading, set-up and the loop's entry and exit cancel; what is left is the
 # call with its arguments and the loop step around it.
 #
-#   bench/callgrind.sh [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY]
+#   bench/callgrind.sh [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY] [-p]
 #
 # BUILD_DIR defaults to build/bench, ROUNDS to 4, LIBRARY (a name or a path
-# of the library to measure) to the build's libTarnvex.so.
+# of the library to measure) to the build's libTarnvex.so. With -p, every
+# decision path is counted too, on its own inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/bench
 rounds=4
 library=
-while getopts "b:r:l:" option; do
+paths=false
+while getopts "b:r:l:p" option; do
   case $option in
     b) build=$OPTARG ;;
     r) rounds=$OPTARG ;;
     l) library=$OPTARG ;;
-    *) echo "usage: $0 [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY]" >&2; exit 2 ;;
+    p) paths=true ;;
+    *) echo "usage: $0 [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY] [-p]" >&2; exit 2 ;;
   esac
 done
 driver=$build/bench/tarnvex-callcount
@@ -33,33 +36,56 @@ done
 command -v valgrind >/dev/null || { echo "callgrind.sh: valgrind is not installed" >&2; exit 1; }
 
 exports=(OrderPrice CalcProfit IsSafe ManageProfit StealthMode SafeMode)
-cases=4096
+declare -A pathsOf=(
+  [OrderPrice]="Buy Sell"
+  [CalcProfit]="Buy Sell"
+  [IsSafe]="NoStop BuyLocked BuyOpen SellLocked SellOpen OtherType"
+  [ManageProfit]="StepEntryFails StepStopRefused StepFirstTarget StepExtendTarget StepTrailingOff StepTrailTooEarly StepTrailRefused StepTrailModify FibEntryFails FibBeyondLadder FibRungRefused FibModify"
+  [StealthMode]="Off NotLosing Close InPlace Modify"
+  [SafeMode]="Off Locked LossExit TooYoung Losing NoFibonacci RungClose AboveRungs"
+)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Collected instructions of one run: the loop function and all it calls.
-count() { # library export rounds out
-  valgrind --tool=callgrind --callgrind-out-file="$4" --toggle-collect="tarnvex_count_$2" \
-    "$driver" "$1" "$2" "$3" >/dev/null 2>"$4.log" || { cat "$4.log" >&2; return 1; }
+# The driver says how many calls it made.
+count() { # library export rounds path out
+  valgrind --tool=callgrind --callgrind-out-file="$5" --toggle-collect="tarnvex_count_$2" \
+    "$driver" "$1" "$2" "$3" "$4" >"$5.calls" 2>"$5.log" || { cat "$5.log" >&2; return 1; }
 }
 
-pids=()
+rows=()
 for name in "${exports[@]}"; do
+  rows+=("$name Mixed")
+  if $paths; then
+    for path in ${pathsOf[$name]}; do rows+=("$name $path"); done
+  fi
+done
+
+pids=()
+for row in "${rows[@]}"; do
+  read -r name path <<<"$row"
   for side in lib floor; do
     target=$library
     [ $side = floor ] && target=$floor
-    count "$target" "$name" "$rounds" "$work/$name.$side.1" & pids+=($!)
-    count "$target" "$name" $((2 * rounds)) "$work/$name.$side.2" & pids+=($!)
+    count "$target" "$name" "$rounds" "$path" "$work/$name.$path.$side.1" & pids+=($!)
+    count "$target" "$name" $((2 * rounds)) "$path" "$work/$name.$path.$side.2" & pids+=($!)
   done
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 totals() { sed -n 's/^totals: \([0-9]*\).*/\1/p' "$1"; }
-printf '%-14s %12s %12s %8s\n' export Tarnvex floor ratio
-for name in "${exports[@]}"; do
-  calls=$((rounds * cases))
-  lib=$(( $(totals "$work/$name.lib.2") - $(totals "$work/$name.lib.1") ))
-  flo=$(( $(totals "$work/$name.floor.2") - $(totals "$work/$name.floor.1") ))
-  awk -v n="$name" -v l="$lib" -v f="$flo" -v c="$calls" \
-    'BEGIN { printf "%-14s %12.2f %12.2f %8.2f\n", n, l / c, f / c, l / f }'
+calls() { sed -n 's/^.*: \([0-9]*\) calls$/\1/p' "$1.calls"; }
+perCall() { # run prefix
+  local ir=$(( $(totals "$1.2") - $(totals "$1.1") ))
+  local n=$(( $(calls "$1.2") - $(calls "$1.1") ))
+  awk -v i="$ir" -v n="$n" 'BEGIN { printf "%.2f", i / n }'
+}
+printf '%-14s %-18s %10s %10s %7s\n' export inputs Tarnvex floor ratio
+for row in "${rows[@]}"; do
+  read -r name path <<<"$row"
+  lib=$(perCall "$work/$name.$path.lib")
+  flo=$(perCall "$work/$name.$path.floor")
+  awk -v n="$name" -v p="$path" -v l="$lib" -v f="$flo" \
+    'BEGIN { printf "%-14s %-18s %10.2f %10.2f %7.2f\n", n, p, l, f, l / f }'
 done

@@ -11,9 +11,8 @@ namespace tarnvex {
 // Epsilon; the side of the price is not looked at.
 constexpr bool StopClearOfPrice(const double* tradeParams, const double* orderSnapshot,
                                 double candidate) {
-  const double distance = OrderPrice(orderSnapshot) - candidate;
-  const double magnitude = distance < 0.0 ? -distance : distance;
-  return IsAbove(magnitude, tradeParams[StopGapPoints] * tradeParams[PointSize]);
+  const double distance = Magnitude(OrderPrice(orderSnapshot) - candidate);
+  return IsAbove(distance, tradeParams[StopGapPoints] * tradeParams[PointSize]);
 }
 
 }  // namespace tarnvex

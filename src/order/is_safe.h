@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "order/tolerance.h"
-#include "order/type_code.h"
 #include "tarnvex.h"
 
 namespace tarnvex {
@@ -12,19 +11,17 @@ namespace tarnvex {
 // Unlike every other rule, only type 1 is a sell here: any type other than
 // 0 and 1 is never safe, whatever its stop. A stop within Epsilon of the open
 // price is not safe on either side.
+// The type codes 0 and 1 are the types strictly between -1 and 2; a buy's
+// is below 1. Compared as doubles, the type needs no conversion.
 constexpr std::int32_t IsSafe(const double* orderSnapshot) {
   const double stopLoss = orderSnapshot[StopLoss];
-  if (IsNearZero(stopLoss)) {
+  const double type = orderSnapshot[OrderType];
+  if (IsNearZero(stopLoss) || !(type > -1.0 && type < 2.0)) {
     return 0;
   }
-  switch (TypeCode(orderSnapshot)) {
-    case 0:
-      return IsAbove(stopLoss, orderSnapshot[OpenPrice]) ? 1 : 0;
-    case 1:
-      return IsBelow(stopLoss, orderSnapshot[OpenPrice]) ? 1 : 0;
-    default:
-      return 0;
-  }
+  const double open = orderSnapshot[OpenPrice];
+  const bool locked = type < 1.0 ? IsAbove(stopLoss, open) : IsBelow(stopLoss, open);
+  return locked ? 1 : 0;
 }
 
 }  // namespace tarnvex

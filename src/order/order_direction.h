@@ -16,7 +16,8 @@ constexpr double OrderDirection(const double* orderSnapshot) {
 // The price at which the order would close now: a buy sells at Bid, a sell
 // buys back at Ask.
 constexpr double OrderPrice(const double* orderSnapshot) {
-  return IsBuy(orderSnapshot) ? orderSnapshot[Bid] : orderSnapshot[Ask];
+  static_assert(Ask == Bid + 1);
+  return orderSnapshot[Ask - (IsBuy(orderSnapshot) ? 1 : 0)];
 }
 
 }  // namespace tarnvex

@@ -12,7 +12,14 @@ namespace tarnvex {
 
 constexpr double kEpsilon = Epsilon;
 
-constexpr bool IsNearZero(double x) { return -kEpsilon < x && x < kEpsilon; }
+// |x| by clearing the sign bit, with no branch and no library call. The
+// library only ever compares a magnitude, and both zeros, like every NaN,
+// compare alike whatever their sign.
+constexpr double Magnitude(double x) { return __builtin_fabs(x); }
+
+// -Epsilon < x < Epsilon, in one comparison.
+
+constexpr bool IsNearZero(double x) { return Magnitude(x) < kEpsilon; }
 
 constexpr bool IsLessOrEqual(double a, double b) { return a - b < kEpsilon; }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "order/tolerance.h"
 #include "tarnvex.h"
 
 namespace tarnvex {
@@ -27,6 +28,10 @@ constexpr std::int32_t TypeCode(const double* orderSnapshot) {
   return TruncateToInt32(orderSnapshot[OrderType]);
 }
 
-constexpr bool IsBuy(const double* orderSnapshot) { return TypeCode(orderSnapshot) == 0; }
+// The type code is 0 exactly when -1 < OrderType < 1, which one comparison
+// of the magnitude tells without converting; NaN is a sell either way.
+constexpr bool IsBuy(const double* orderSnapshot) {
+  return Magnitude(orderSnapshot[OrderType]) < 1.0;
+}
 
 }  // namespace tarnvex

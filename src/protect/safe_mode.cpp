@@ -11,14 +11,10 @@ constexpr double HoursToSeconds(double hours) { return hours * 60.0 * 60.0; }
 // The first rung of the Fibonacci ladder, in points.
 constexpr double kFirstRungPoints = 3.0;
 
-}  // namespace
-
-int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double* tradeParams,
-                              const double* orderSnapshot, int32_t currentTime) {
+// Whether one of the two exits closes the order, IsSafe aside.
+constexpr bool ExitDue(const int32_t* modeFlags, const double* tradeParams,
+                       const double* orderSnapshot, int32_t currentTime) {
   using namespace tarnvex;
-  if (modeFlags[UseSafe] == 0 || tarnvex::IsSafe(orderSnapshot) == 1) {
-    return ActionNone;
-  }
   // Unrounded and unclamped: a fractional OpenTime gives a fractional age,
   // an OpenTime in the future a negative one.
   const double age = static_cast<double>(currentTime) - orderSnapshot[OpenTime];
@@ -28,26 +24,32 @@ int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double* tradeParam
   // included. A refused loss exit still goes on to the stall exit.
   if (IsGreaterOrEqual(age, HoursToSeconds(tradeParams[LossExitHours])) &&
       IsGreaterOrEqual(profit, -tradeParams[LossExitPoints])) {
-    return ActionClose;
+    return true;
   }
 
   // Stall exit: old enough, not losing, and not past the higher rung
   // threshold. Each threshold adds the gap as a price difference (gap points
   // times the point size) to a number of points: 3.002, not 23, for a gap of
   // 20 points of 0.0001.
-  if (!IsGreaterOrEqual(age, HoursToSeconds(tradeParams[StallExitHours]))) {
-    return ActionNone;
-  }
-  if (!IsGreaterOrEqual(profit, 0.0)) {
-    return ActionNone;
-  }
-  if (modeFlags[UseFibonacci] == 0) {
-    return ActionNone;
+  if (!IsGreaterOrEqual(age, HoursToSeconds(tradeParams[StallExitHours])) ||
+      !IsGreaterOrEqual(profit, 0.0) || modeFlags[UseFibonacci] == 0) {
+    return false;
   }
   const double gapPrice = tradeParams[StopGapPoints] * tradeParams[PointSize];
-  if (IsLessOrEqual(profit, gapPrice + kFirstRungPoints) ||
-      IsLessOrEqual(profit, gapPrice + tradeParams[StepPoints])) {
-    return ActionClose;
+  return IsLessOrEqual(profit, gapPrice + kFirstRungPoints) ||
+         IsLessOrEqual(profit, gapPrice + tradeParams[StepPoints]);
+}
+
+}  // namespace
+
+int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double* tradeParams,
+                              const double* orderSnapshot, int32_t currentTime) {
+  // Every test is pure, so their order cannot change the answer. IsSafe
+  // comes last: most calls find no exit due, which costs less to see than
+  // whether the stop is locked.
+  if (modeFlags[UseSafe] == 0 || !ExitDue(modeFlags, tradeParams, orderSnapshot, currentTime) ||
+      tarnvex::IsSafe(orderSnapshot) == 1) {
+    return ActionNone;
   }
-  return ActionNone;
+  return ActionClose;
 }

@@ -7,8 +7,6 @@
 
 namespace tarnvex {
 
-constexpr double Magnitude(double x) { return x < 0.0 ? -x : x; }
-
 // Distances are taken without sign, so a level at the right distance on the
 // wrong side counts as in place. A missing level is 0, whose distance is the
 // open price itself.

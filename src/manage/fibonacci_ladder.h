@@ -33,18 +33,19 @@ constexpr void FibonacciLadder(const double* tradeParams, const double* orderSna
 
   // The rung reached is the one before the first rung above the lockable
   // profit; a profit on a rung, or within Epsilon below it, has reached it.
-  // The entry test guarantees the first rung is never above.
+  // The entry test guarantees the first rung is never above. Whether a rung
+  // is above can only turn from false to true up the ladder (the rounded
+  // difference grows with the rung), so when the top rung is not above,
+  // none is: that profit gets no stop, told by one test instead of twelve.
+  if (!IsAbove(static_cast<double>(FibonacciLevels.back()), lockable)) {
+    return;
+  }
   double rung = 0.0;
-  bool found = false;
   for (std::size_t i = 1; i < FibonacciLevels.size(); ++i) {
     if (IsAbove(static_cast<double>(FibonacciLevels[i]), lockable)) {
       rung = static_cast<double>(FibonacciLevels[i - 1]);
-      found = true;
       break;
     }
-  }
-  if (!found) {
-    return;
   }
 
   const double direction = OrderDirection(orderSnapshot);
@@ -54,9 +55,10 @@ constexpr void FibonacciLadder(const double* tradeParams, const double* orderSna
   if (!StopImproves(orderSnapshot, tradeParams, stop)) {
     return;
   }
+  const double target = open + direction * kFibonacciTargetMultiplier * rung * point;
   *actionCode = ActionModify;
   *newStopLoss = stop;
-  *newTakeProfit = open + direction * kFibonacciTargetMultiplier * rung * point;
+  *newTakeProfit = target;
 }
 
 }  // namespace tarnvex

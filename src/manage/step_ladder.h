@@ -35,9 +35,12 @@ constexpr void StepLadder(const std::int32_t* modeFlags, const double* tradePara
   if (!StopImproves(orderSnapshot, tradeParams, stepStop)) {
     return;
   }
-  const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
-
+  // Both modifications below carry the same target, worked out only where
+  // one is made, and before the first output is written: an output may
+  // alias an input for all the compiler knows, and would make it read the
+  // order again.
   if (StopClearOfPrice(tradeParams, orderSnapshot, stepStop)) {
+    const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
     *actionCode = ActionModify;
     *newStopLoss = stepStop;
     *newTakeProfit = target;
@@ -57,6 +60,7 @@ constexpr void StepLadder(const std::int32_t* modeFlags, const double* tradePara
   if (!StopImproves(orderSnapshot, tradeParams, trailingStop)) {
     return;
   }
+  const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
   *actionCode = ActionModify;
   *newStopLoss = trailingStop;
   *newTakeProfit = target;

@@ -15,6 +15,11 @@ namespace tarnvex {
 constexpr std::int32_t FloorToInt32(double quotient) {
   constexpr double kLowest = -2147483648.0;
   constexpr double kPastHighest = 2147483648.0;
+  // The usual quotient, told by one comparison of the magnitude.
+  if (__builtin_fabs(quotient) < kPastHighest) {
+    const std::int32_t whole = static_cast<std::int32_t>(quotient);
+    return static_cast<double>(whole) > quotient ? whole - 1 : whole;
+  }
   if (!(quotient >= kLowest)) {
     return quotient != quotient ? 0 : std::numeric_limits<std::int32_t>::min();
   }

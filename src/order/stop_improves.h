@@ -14,14 +14,10 @@ namespace tarnvex {
 constexpr bool StopImproves(const double* orderSnapshot, const double* tradeParams,
                             double candidate) {
   const double stopLoss = orderSnapshot[StopLoss];
-  if (IsNearZero(stopLoss)) {
-    return true;
-  }
   const double point = tradeParams[PointSize];
-  if (IsBuy(orderSnapshot)) {
-    return IsGreaterOrEqual(candidate, stopLoss + point);
-  }
-  return IsLessOrEqual(candidate, stopLoss - point);
+  return IsNearZero(stopLoss) ||
+         (IsBuy(orderSnapshot) ? IsGreaterOrEqual(candidate, stopLoss + point)
+                               : IsLessOrEqual(candidate, stopLoss - point));
 }
 
 }  // namespace tarnvex

@@ -17,6 +17,14 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 
+stage "format and lint"
+sources=$(git ls-files '*.h' '*.c' '*.cpp')
+clang-format --dry-run --Werror $sources
+# Every C++ file of the release build, as it was compiled.
+python3 -c 'import json, sys; print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1])) if e["file"].endswith(".cpp")})))' \
+  build/release/compile_commands.json |
+  xargs -P "$jobs" -n 4 clang-tidy --quiet -p build/release 2>/dev/null
+
 if [ ${#skipped[@]} -gt 0 ]; then
   printf '\nNot run on this machine (packages missing):\n'
   printf '  %s\n' "${skipped[@]}"

@@ -21,7 +21,7 @@
 #ifndef TARNVEX_H
 #define TARNVEX_H
 
-#include <stdint.h>
+#include <stdint.h> /* NOLINT(modernize-deprecated-headers): C-compatible */
 
 #define TARNVEX_VERSION_MAJOR 1
 #define TARNVEX_VERSION_MINOR 0

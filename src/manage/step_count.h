@@ -17,7 +17,7 @@ constexpr std::int32_t FloorToInt32(double quotient) {
   constexpr double kPastHighest = 2147483648.0;
   // The usual quotient, told by one comparison of the magnitude.
   if (__builtin_fabs(quotient) < kPastHighest) {
-    const std::int32_t whole = static_cast<std::int32_t>(quotient);
+    const auto whole = static_cast<std::int32_t>(quotient);
     return static_cast<double>(whole) > quotient ? whole - 1 : whole;
   }
   if (!(quotient >= kLowest)) {
@@ -26,7 +26,7 @@ constexpr std::int32_t FloorToInt32(double quotient) {
   if (!(quotient < kPastHighest)) {
     return std::numeric_limits<std::int32_t>::max();
   }
-  std::int32_t whole = static_cast<std::int32_t>(quotient);
+  auto whole = static_cast<std::int32_t>(quotient);
   if (static_cast<double>(whole) > quotient) {
     --whole;
   }

@@ -100,7 +100,7 @@ class Runner {
  public:
   Runner(const TarnvexExports& exports, std::FILE* out) : exports_(exports), out_(out) {}
 
-  ConformanceResult result() const { return result_; }
+  [[nodiscard]] ConformanceResult result() const { return result_; }
 
   void Check(bool ok, const char* table, const char* row, const char* what) {
     ++result_.checks;
@@ -117,7 +117,9 @@ class Runner {
                  bool (*same)(const Result&, const Result&)) {
     Inputs copy = in;
     const Result first = call(copy);
-    Check(std::memcmp(&copy, &in, sizeof in) == 0, table, row, "input arrays changed by the call");
+    // Byte for byte: a NaN payload or a negative zero must survive too.
+    const bool unchanged = std::memcmp(&copy, &in, sizeof in) == 0;
+    Check(unchanged, table, row, "input arrays changed by the call");
 
     Inputs noise = in;
     noise.params[8] = kNaN;
@@ -140,7 +142,7 @@ class Runner {
       return a.action == b.action && Bits(a.stopLoss) == Bits(b.stopLoss) &&
              Bits(a.takeProfit) == Bits(b.takeProfit);
     };
-    const Triple out = Observe<Triple>(table, row, in, call, same);
+    const auto out = Observe<Triple>(table, row, in, call, same);
     const bool modify = out.action == ActionModify;
     Check(out.action != kPoisonAction, table, row, "action code left unwritten");
     Check(Bits(out.stopLoss) != Bits(PoisonPrice()) && Bits(out.takeProfit) != Bits(PoisonPrice()),
@@ -165,7 +167,7 @@ class Runner {
     }
   }
 
-  const TarnvexExports& exports() const { return exports_; }
+  [[nodiscard]] const TarnvexExports& exports() const { return exports_; }
 
  private:
   const TarnvexExports& exports_;
@@ -225,7 +227,7 @@ void RunOrderPrice(Runner& r) {
     in.order[OpenPrice] = kNaN;
     in.order[StopLoss] = kNaN;
     in.params[PointSize] = kNaN;
-    const double price = r.Observe<double>(
+    const auto price = r.Observe<double>(
         "OrderPrice", row.name, in,
         [&](const Inputs& a) { return r.exports().OrderPrice(a.order); }, SameDouble);
     r.Check(Bits(price) == Bits(row.buy ? in.order[Bid] : in.order[Ask]), "OrderPrice", row.name,
@@ -280,7 +282,7 @@ void RunCalcProfit(Runner& r) {
   for (const PriceCase& c : cases) {
     Inputs in;
     c.setup(in);
-    const double profit = r.Observe<double>(
+    const auto profit = r.Observe<double>(
         "CalcProfit", c.name, in,
         [&](const Inputs& a) { return r.exports().CalcProfit(a.params, a.order); }, SameDouble);
     char what[160];
@@ -325,7 +327,7 @@ void RunIsSafe(Runner& r) {
     in.order[OrderType] = row.type;
     in.order[StopLoss] = row.stopLoss;
     in.order[OpenPrice] = row.open;
-    const int32_t safe = r.Observe<int32_t>(
+    const auto safe = r.Observe<int32_t>(
         "IsSafe", row.name, in, [&](const Inputs& a) { return r.exports().IsSafe(a.order); },
         SameInt);
     char what[96];
@@ -356,7 +358,7 @@ void BuyAt(Inputs& in, double profit) {
   in.order[Ask] = in.order[Bid] + 0.02;
 }
 
-const TripleCase kStepCases[] = {
+constexpr TripleCase kStepCases[] = {
     {"53: two steps, first target", [](Inputs& in) { BuyAt(in, 53); }, Modify(100.40, 101.00)},
     {"53 with stop 100.20, target 101: target pushed five steps",
      [](Inputs& in) {
@@ -641,7 +643,7 @@ void RunFibonacciRungs(Runner& r) {
   }
 }
 
-const TripleCase kFibCases[] = {
+constexpr TripleCase kFibCases[] = {
     {"buy, profit 20, gap 2: lockable 18 takes rung 13",
      [](Inputs& in) {
        FibLockable(in, 20);
@@ -755,7 +757,7 @@ void StealthBase(Inputs& in, double profit) {
   in.order[ProfitPoints] = profit;
 }
 
-const TripleCase kStealthCases[] = {
+constexpr TripleCase kStealthCases[] = {
     {"UseStealth 0, far beyond the loss limit",
      [](Inputs& in) {
        StealthBase(in, -100);
@@ -881,7 +883,7 @@ void SafeProfit(Inputs& in) {
   SafeBase(in, Tenths / 10.0);
 }
 
-const CodeCase kSafeCases[] = {
+constexpr CodeCase kSafeCases[] = {
     {"UseSafe 0 at 100 hours, loss 5",
      [](Inputs& in) {
        SafeBase(in, -5);
@@ -1103,7 +1105,7 @@ void RunSafe(Runner& r) {
   for (const CodeCase& c : kSafeCases) {
     Inputs in;
     c.setup(in);
-    const int32_t code = r.Observe<int32_t>(
+    const auto code = r.Observe<int32_t>(
         "SafeMode", c.name, in,
         [&](const Inputs& a) {
           return r.exports().SafeMode(a.flags, a.params, a.order, c.currentTime);

@@ -34,19 +34,19 @@ void Run(benchmark::State& state, const Exports& exports, Export exportId,
   double target = 0.0;
   switch (exportId) {
     case Export::OrderPrice:
-      for (auto _ : state) {
+      for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
         benchmark::DoNotOptimize(exports.orderPrice(data[i].snapshot));
         i = i + 1 == size ? 0 : i + 1;
       }
       break;
     case Export::CalcProfit:
-      for (auto _ : state) {
+      for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
         benchmark::DoNotOptimize(exports.calcProfit(data[i].params, data[i].snapshot));
         i = i + 1 == size ? 0 : i + 1;
       }
       break;
     case Export::IsSafe:
-      for (auto _ : state) {
+      for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
         benchmark::DoNotOptimize(exports.isSafe(data[i].snapshot));
         i = i + 1 == size ? 0 : i + 1;
       }
@@ -55,7 +55,7 @@ void Run(benchmark::State& state, const Exports& exports, Export exportId,
     case Export::StealthMode: {
       const DecisionFn fn =
           exportId == Export::ManageProfit ? exports.manageProfit : exports.stealthMode;
-      for (auto _ : state) {
+      for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
         fn(data[i].flags, data[i].params, data[i].snapshot, &action, &stop, &target);
         benchmark::DoNotOptimize(action);
         benchmark::DoNotOptimize(stop);
@@ -65,7 +65,7 @@ void Run(benchmark::State& state, const Exports& exports, Export exportId,
       break;
     }
     case Export::SafeMode:
-      for (auto _ : state) {
+      for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
         benchmark::DoNotOptimize(
             exports.safeMode(data[i].flags, data[i].params, data[i].snapshot, data[i].currentTime));
         i = i + 1 == size ? 0 : i + 1;

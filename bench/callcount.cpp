@@ -23,7 +23,7 @@ using tarnvex::bench::Case;
 namespace {
 constexpr std::size_t kMixedCases = 4096;
 constexpr std::size_t kCasesPerPath = 1024;
-}
+}  // namespace
 
 // One round is one call per case. The loops are the same for the library
 // and the floor, so both are measured with the same cost of passing the

@@ -44,7 +44,7 @@ int32_t Rng::Int(int32_t low, int32_t high) {
 
 void Shuffle(std::vector<Case>* cases, Rng* rng) {
   for (std::size_t i = cases->size(); i > 1; --i) {
-    const std::size_t j = static_cast<std::size_t>(rng->Next() % i);
+    const std::size_t j = rng->Next() % i;
     std::swap((*cases)[i - 1], (*cases)[j]);
   }
 }
@@ -65,7 +65,7 @@ struct Order {
   double open = 1.0;
 
   // The price `points` from the open price on the profit side.
-  double At(double points) const { return open + dir * points * point; }
+  [[nodiscard]] double At(double points) const { return open + dir * points * point; }
 
   // Moves the market so that the order makes `points`, and reports it.
   void SetProfit(double points) {
@@ -238,7 +238,7 @@ Case FibEntryFails(Rng& rng) { return NewFibonacciOrder(rng, rng.Uniform(-20.0, 
 Case FibBeyondLadder(Rng& rng) { return NewFibonacciOrder(rng, rng.Uniform(987.1, 5000.0)).c; }
 // A lockable profit between two rungs, any rung of the ladder equally.
 Order FibonacciOnRung(Rng& rng, double* rung) {
-  const std::size_t i = static_cast<std::size_t>(rng.Next() % (kRungs.size() - 1));
+  const std::size_t i = rng.Next() % (kRungs.size() - 1);
   *rung = kRungs[i];
   return NewFibonacciOrder(rng, rng.Uniform(kRungs[i] + 0.01, kRungs[i + 1] - 0.01));
 }
@@ -368,47 +368,47 @@ Case SafeAboveRungs(Rng& rng) {
 
 struct PathDef {
   Export exportId;
-  const char* path;
   int32_t expected;
+  const char* path;
   Case (*make)(Rng&);
 };
 
 constexpr PathDef kPaths[] = {
-    {Export::OrderPrice, "Buy", 0, QueryBuy},
-    {Export::OrderPrice, "Sell", 1, QuerySell},
-    {Export::CalcProfit, "Buy", kAnyOutcome, QueryBuy},
-    {Export::CalcProfit, "Sell", kAnyOutcome, QuerySell},
-    {Export::IsSafe, "NoStop", 0, SafeNoStop},
-    {Export::IsSafe, "BuyLocked", 1, SafeBuyLocked},
-    {Export::IsSafe, "BuyOpen", 0, SafeBuyOpen},
-    {Export::IsSafe, "SellLocked", 1, SafeSellLocked},
-    {Export::IsSafe, "SellOpen", 0, SafeSellOpen},
-    {Export::IsSafe, "OtherType", 0, SafeOtherType},
-    {Export::ManageProfit, "StepEntryFails", ActionNone, StepEntryFails},
-    {Export::ManageProfit, "StepStopRefused", ActionNone, StepStopRefused},
-    {Export::ManageProfit, "StepFirstTarget", ActionModify, StepFirstTarget},
-    {Export::ManageProfit, "StepExtendTarget", ActionModify, StepExtendTarget},
-    {Export::ManageProfit, "StepTrailingOff", ActionNone, StepTrailingOff},
-    {Export::ManageProfit, "StepTrailTooEarly", ActionNone, StepTrailTooEarly},
-    {Export::ManageProfit, "StepTrailRefused", ActionNone, StepTrailRefused},
-    {Export::ManageProfit, "StepTrailModify", ActionModify, StepTrailModify},
-    {Export::ManageProfit, "FibEntryFails", ActionNone, FibEntryFails},
-    {Export::ManageProfit, "FibBeyondLadder", ActionNone, FibBeyondLadder},
-    {Export::ManageProfit, "FibRungRefused", ActionNone, FibRungRefused},
-    {Export::ManageProfit, "FibModify", ActionModify, FibModify},
-    {Export::StealthMode, "Off", ActionNone, StealthOff},
-    {Export::StealthMode, "NotLosing", ActionNone, StealthNotLosing},
-    {Export::StealthMode, "Close", ActionClose, StealthClose},
-    {Export::StealthMode, "InPlace", ActionNone, StealthInPlace},
-    {Export::StealthMode, "Modify", ActionModify, StealthModify},
-    {Export::SafeMode, "Off", ActionNone, SafeOff},
-    {Export::SafeMode, "Locked", ActionNone, SafeLocked},
-    {Export::SafeMode, "LossExit", ActionClose, SafeLossExit},
-    {Export::SafeMode, "TooYoung", ActionNone, SafeTooYoung},
-    {Export::SafeMode, "Losing", ActionNone, SafeLosing},
-    {Export::SafeMode, "NoFibonacci", ActionNone, SafeNoFibonacci},
-    {Export::SafeMode, "RungClose", ActionClose, SafeRungClose},
-    {Export::SafeMode, "AboveRungs", ActionNone, SafeAboveRungs},
+    {Export::OrderPrice, 0, "Buy", QueryBuy},
+    {Export::OrderPrice, 1, "Sell", QuerySell},
+    {Export::CalcProfit, kAnyOutcome, "Buy", QueryBuy},
+    {Export::CalcProfit, kAnyOutcome, "Sell", QuerySell},
+    {Export::IsSafe, 0, "NoStop", SafeNoStop},
+    {Export::IsSafe, 1, "BuyLocked", SafeBuyLocked},
+    {Export::IsSafe, 0, "BuyOpen", SafeBuyOpen},
+    {Export::IsSafe, 1, "SellLocked", SafeSellLocked},
+    {Export::IsSafe, 0, "SellOpen", SafeSellOpen},
+    {Export::IsSafe, 0, "OtherType", SafeOtherType},
+    {Export::ManageProfit, ActionNone, "StepEntryFails", StepEntryFails},
+    {Export::ManageProfit, ActionNone, "StepStopRefused", StepStopRefused},
+    {Export::ManageProfit, ActionModify, "StepFirstTarget", StepFirstTarget},
+    {Export::ManageProfit, ActionModify, "StepExtendTarget", StepExtendTarget},
+    {Export::ManageProfit, ActionNone, "StepTrailingOff", StepTrailingOff},
+    {Export::ManageProfit, ActionNone, "StepTrailTooEarly", StepTrailTooEarly},
+    {Export::ManageProfit, ActionNone, "StepTrailRefused", StepTrailRefused},
+    {Export::ManageProfit, ActionModify, "StepTrailModify", StepTrailModify},
+    {Export::ManageProfit, ActionNone, "FibEntryFails", FibEntryFails},
+    {Export::ManageProfit, ActionNone, "FibBeyondLadder", FibBeyondLadder},
+    {Export::ManageProfit, ActionNone, "FibRungRefused", FibRungRefused},
+    {Export::ManageProfit, ActionModify, "FibModify", FibModify},
+    {Export::StealthMode, ActionNone, "Off", StealthOff},
+    {Export::StealthMode, ActionNone, "NotLosing", StealthNotLosing},
+    {Export::StealthMode, ActionClose, "Close", StealthClose},
+    {Export::StealthMode, ActionNone, "InPlace", StealthInPlace},
+    {Export::StealthMode, ActionModify, "Modify", StealthModify},
+    {Export::SafeMode, ActionNone, "Off", SafeOff},
+    {Export::SafeMode, ActionNone, "Locked", SafeLocked},
+    {Export::SafeMode, ActionClose, "LossExit", SafeLossExit},
+    {Export::SafeMode, ActionNone, "TooYoung", SafeTooYoung},
+    {Export::SafeMode, ActionNone, "Losing", SafeLosing},
+    {Export::SafeMode, ActionNone, "NoFibonacci", SafeNoFibonacci},
+    {Export::SafeMode, ActionClose, "RungClose", SafeRungClose},
+    {Export::SafeMode, ActionNone, "AboveRungs", SafeAboveRungs},
 };
 
 std::vector<Case> Generate(const PathDef& def, std::size_t count, uint64_t seed) {

@@ -40,6 +40,20 @@ else
   skipped+=("asan, tsan and fuzz: $(tarnvex_missing sanitizers)")
 fi
 
+# The benchmarks build and run once, briefly, so that they cannot rot; the
+# instruction counts run on a small number of calls. No timing is asserted.
+if [ "${CI:-}" = true ] || tarnvex_have bench; then
+  tarnvex_require bench
+  stage "benchmarks: one short run, and the callgrind counts"
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench -j "$jobs"
+  build/bench/bench/tarnvex-bench --benchmark_min_time=0.001 >/dev/null
+  bench/callgrind.sh -r 1
+  bench/bitcheck.sh -n 20000 HEAD
+else
+  skipped+=("benchmarks: $(tarnvex_missing bench)")
+fi
+
 if [ ${#skipped[@]} -gt 0 ]; then
   printf '\nNot run on this machine (packages missing):\n'
   printf '  %s\n' "${skipped[@]}"

@@ -19,9 +19,12 @@ constexpr std::int32_t IsSafe(const double* orderSnapshot) {
   if (IsNearZero(stopLoss) || !(type > -1.0 && type < 2.0)) {
     return 0;
   }
-  const double open = orderSnapshot[OpenPrice];
-  const bool locked = type < 1.0 ? IsAbove(stopLoss, open) : IsBelow(stopLoss, open);
-  return locked ? 1 : 0;
+  // A sell's stop is locked like a buy's once its side is turned round:
+  // negating a difference rounds alike, so lead >= Epsilon is exactly
+  // IsBelow(stopLoss, OpenPrice) for a sell.
+  const double rise = stopLoss - orderSnapshot[OpenPrice];
+  const double lead = type < 1.0 ? rise : -rise;
+  return lead >= kEpsilon ? 1 : 0;
 }
 
 }  // namespace tarnvex

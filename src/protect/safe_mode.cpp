@@ -30,9 +30,9 @@ constexpr bool ExitDue(const int32_t* modeFlags, const double* tradeParams,
   // Stall exit: old enough, not losing, and not past the higher rung
   // threshold. Each threshold adds the gap as a price difference (gap points
   // times the point size) to a number of points: 3.002, not 23, for a gap of
-  // 20 points of 0.0001.
-  if (!IsGreaterOrEqual(age, HoursToSeconds(tradeParams[StallExitHours])) ||
-      !IsGreaterOrEqual(profit, 0.0) || modeFlags[UseFibonacci] == 0) {
+  // 20 points of 0.0001. The tests are pure, so the cheap ones go first.
+  if (modeFlags[UseFibonacci] == 0 || !IsGreaterOrEqual(profit, 0.0) ||
+      !IsGreaterOrEqual(age, HoursToSeconds(tradeParams[StallExitHours]))) {
     return false;
   }
   const double gapPrice = tradeParams[StopGapPoints] * tradeParams[PointSize];

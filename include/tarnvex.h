@@ -21,15 +21,14 @@
 #ifndef TARNVEX_H
 #define TARNVEX_H
 
-#include <stdint.h>
+#include <stdint.h> /* NOLINT(modernize-deprecated-headers): C-compatible */
 
 #define TARNVEX_VERSION_MAJOR 1
 #define TARNVEX_VERSION_MINOR 0
 #define TARNVEX_VERSION_PATCH 0
 /* One number for compile-time checks: 10000 * major + 100 * minor + patch. */
-#define TARNVEX_VERSION_NUMBER                                      \
-  (TARNVEX_VERSION_MAJOR * 10000 + TARNVEX_VERSION_MINOR * 100 + \
-   TARNVEX_VERSION_PATCH)
+#define TARNVEX_VERSION_NUMBER \
+  (TARNVEX_VERSION_MAJOR * 10000 + TARNVEX_VERSION_MINOR * 100 + TARNVEX_VERSION_PATCH)
 
 /* 32-bit Windows hosts call __stdcall functions (the callee removes the
  * arguments); every other platform has a single C calling convention. */
@@ -74,7 +73,7 @@ enum TarnvexTradeParam {
   LossExitHours = 6,    /* age of SafeMode's loss exit */
   LossExitPoints = 7,   /* loss allowance of the loss exit */
   /* slot 8 is never read */
-  PointSize = 9,     /* price value of one point */
+  PointSize = 9,      /* price value of one point */
   StopGapPoints = 10, /* gap kept between the exit price and a new stop */
   TradeParamsLength = 11
 };
@@ -83,13 +82,13 @@ enum TarnvexTradeParam {
  * means the order has none. */
 enum TarnvexOrderSlot {
   /* slot 0 is never read */
-  OrderType = 1,  /* truncated toward zero: 0 is a buy, any other value a sell */
-  Bid = 2,        /* price at which a buy closes now */
-  Ask = 3,        /* price at which a sell closes now */
-  OpenPrice = 4,  /* price at which the order was opened */
-  OpenTime = 5,   /* seconds, on the clock of SafeMode's CurrentTime */
-  TakeProfit = 6, /* current take profit */
-  StopLoss = 7,   /* current stop loss */
+  OrderType = 1,    /* truncated toward zero: 0 is a buy, any other value a sell */
+  Bid = 2,          /* price at which a buy closes now */
+  Ask = 3,          /* price at which a sell closes now */
+  OpenPrice = 4,    /* price at which the order was opened */
+  OpenTime = 5,     /* seconds, on the clock of SafeMode's CurrentTime */
+  TakeProfit = 6,   /* current take profit */
+  StopLoss = 7,     /* current stop loss */
   ProfitPoints = 8, /* current profit in points, negative while losing */
   OrderSnapshotLength = 9
 };
@@ -121,8 +120,7 @@ TARNVEX_API double TARNVEX_CALL OrderPrice(const double* orderSnapshot);
 /* Profit in points, unrounded: (exit price - OpenPrice) * direction /
  * PointSize. A PointSize of 0 gives an infinity (or NaN at break-even).
  * Note the order of the arguments: TradeParams first. */
-TARNVEX_API double TARNVEX_CALL CalcProfit(const double* tradeParams,
-                                           const double* orderSnapshot);
+TARNVEX_API double TARNVEX_CALL CalcProfit(const double* tradeParams, const double* orderSnapshot);
 
 /* 1 when the stop loss lies at least Epsilon beyond OpenPrice on the profit
  * side, so the order can no longer close at a loss; else 0. Only OrderType 0
@@ -133,33 +131,25 @@ TARNVEX_API int32_t TARNVEX_CALL IsSafe(const double* orderSnapshot);
  * an optional trailing fallback) or, with UseFibonacci on, the Fibonacci
  * ladder. Writes ActionNone, NoPrice, NoPrice first on every call, then
  * possibly ActionModify with both prices. Never ActionClose. */
-TARNVEX_API void TARNVEX_CALL ManageProfit(const int32_t* modeFlags,
-                                           const double* tradeParams,
-                                           const double* orderSnapshot,
-                                           int32_t* actionCode,
-                                           double* newStopLoss,
-                                           double* newTakeProfit);
+TARNVEX_API void TARNVEX_CALL ManageProfit(const int32_t* modeFlags, const double* tradeParams,
+                                           const double* orderSnapshot, int32_t* actionCode,
+                                           double* newStopLoss, double* newTakeProfit);
 
 /* With UseStealth on and the order losing: ActionClose once the loss reaches
  * MaxLossPoints, otherwise ActionModify with the stop loss and take profit at
  * StopLossPoints and TakeProfitPoints from OpenPrice, unless both already
  * stand at those distances. Writes ActionNone, NoPrice, NoPrice first. */
-TARNVEX_API void TARNVEX_CALL StealthMode(const int32_t* modeFlags,
-                                          const double* tradeParams,
-                                          const double* orderSnapshot,
-                                          int32_t* actionCode,
-                                          double* newStopLoss,
-                                          double* newTakeProfit);
+TARNVEX_API void TARNVEX_CALL StealthMode(const int32_t* modeFlags, const double* tradeParams,
+                                          const double* orderSnapshot, int32_t* actionCode,
+                                          double* newStopLoss, double* newTakeProfit);
 
 /* With UseSafe on, and the stop not yet locked in profit: ActionClose for an
  * order open LossExitHours that has lost no more than LossExitPoints, or,
  * with UseFibonacci on, open StallExitHours, not losing and not past the rung
  * thresholds. Otherwise ActionNone. CurrentTime is in seconds on the clock of
  * OpenTime. Writes nothing; never answers ActionModify. */
-TARNVEX_API int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags,
-                                          const double* tradeParams,
-                                          const double* orderSnapshot,
-                                          int32_t currentTime);
+TARNVEX_API int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double* tradeParams,
+                                          const double* orderSnapshot, int32_t currentTime);
 
 #ifdef __cplusplus
 }

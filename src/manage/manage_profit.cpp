@@ -10,7 +10,6 @@ void TARNVEX_CALL ManageProfit(const int32_t* modeFlags, const double* tradePara
     tarnvex::StepLadder(modeFlags, tradeParams, orderSnapshot, actionCode, newStopLoss,
                         newTakeProfit);
   } else {
-    tarnvex::FibonacciLadder(tradeParams, orderSnapshot, actionCode, newStopLoss,
-                             newTakeProfit);
+    tarnvex::FibonacciLadder(tradeParams, orderSnapshot, actionCode, newStopLoss, newTakeProfit);
   }
 }

@@ -21,7 +21,7 @@ constexpr std::int32_t FloorToInt32(double quotient) {
   if (!(quotient < kPastHighest)) {
     return std::numeric_limits<std::int32_t>::max();
   }
-  std::int32_t whole = static_cast<std::int32_t>(quotient);
+  auto whole = static_cast<std::int32_t>(quotient);
   if (static_cast<double>(whole) > quotient) {
     --whole;
   }

@@ -4,8 +4,8 @@
 #include "tarnvex.h"
 
 void TARNVEX_CALL StealthMode(const int32_t* modeFlags, const double* tradeParams,
-                              const double* orderSnapshot, int32_t* actionCode,
-                              double* newStopLoss, double* newTakeProfit) {
+                              const double* orderSnapshot, int32_t* actionCode, double* newStopLoss,
+                              double* newTakeProfit) {
   using namespace tarnvex;
   *actionCode = ActionNone;
   *newStopLoss = NoPrice;

@@ -12,10 +12,10 @@ struct TarnvexExports {
   double(TARNVEX_CALL* OrderPrice)(const double*);
   double(TARNVEX_CALL* CalcProfit)(const double*, const double*);
   int32_t(TARNVEX_CALL* IsSafe)(const double*);
-  void(TARNVEX_CALL* ManageProfit)(const int32_t*, const double*, const double*, int32_t*,
-                                   double*, double*);
-  void(TARNVEX_CALL* StealthMode)(const int32_t*, const double*, const double*, int32_t*,
-                                  double*, double*);
+  void(TARNVEX_CALL* ManageProfit)(const int32_t*, const double*, const double*, int32_t*, double*,
+                                   double*);
+  void(TARNVEX_CALL* StealthMode)(const int32_t*, const double*, const double*, int32_t*, double*,
+                                  double*);
   int32_t(TARNVEX_CALL* SafeMode)(const int32_t*, const double*, const double*, int32_t);
 };
 

@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
   DecisionFn manageProfit = NULL;
   DecisionFn stealthMode = NULL;
   SafeModeFn safeMode = NULL;
-#define TARNVEX_RESOLVE(variable, name)                  \
-  do {                                                  \
-    void* symbol = Resolve(library, name);              \
-    if (symbol != NULL) {                               \
-      memcpy(&(variable), &symbol, sizeof(variable));   \
-    }                                                   \
+#define TARNVEX_RESOLVE(variable, name)               \
+  do {                                                \
+    void* symbol = Resolve(library, name);            \
+    if (symbol != NULL) {                             \
+      memcpy(&(variable), &symbol, sizeof(variable)); \
+    }                                                 \
   } while (0)
   TARNVEX_RESOLVE(orderPrice, "OrderPrice");
   TARNVEX_RESOLVE(calcProfit, "CalcProfit");

@@ -15,7 +15,9 @@ set(CMAKE_RANLIB ${TARNVEX_MINGW_TRIPLE}-gcc-ranlib-win32 CACHE FILEPATH "Ranlib
 set(CMAKE_DLLTOOL ${TARNVEX_MINGW_TRIPLE}-dlltool CACHE FILEPATH "Import library tool")
 set(CMAKE_OBJDUMP ${TARNVEX_MINGW_TRIPLE}-objdump CACHE FILEPATH "Object dump tool")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${TARNVEX_MINGW_TRIPLE})
+# Appended, so that -DCMAKE_FIND_ROOT_PATH=... adds where installed packages
+# for this target live (the install test puts its fresh prefix there).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${TARNVEX_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

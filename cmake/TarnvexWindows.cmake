@@ -31,6 +31,10 @@ set_target_properties(Tarnvex PROPERTIES
 # Nothing but system DLLs: libgcc linked in statically, no C++ runtime (the
 # library is linked as C), and the compiler's win32 thread model.
 target_link_options(Tarnvex PRIVATE -static-libgcc "LINKER:--no-undefined")
+# Release builds are stripped when linked, so the DLL the tests load is the
+# one the archives ship, and carry no link time, so a rebuild is identical.
+target_link_options(Tarnvex PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>"
+  "LINKER:--no-insert-timestamp")
 set_property(TARGET Tarnvex APPEND PROPERTY LINK_DEPENDS "${tarnvex_def}")
 
 find_program(TARNVEX_DLLTOOL NAMES ${CMAKE_DLLTOOL} dlltool REQUIRED)

@@ -17,6 +17,29 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
 
+stage "format and lint"
+sources=$(git ls-files '*.h' '*.c' '*.cpp')
+clang-format --dry-run --Werror $sources
+# Every C++ file of the release build, as it was compiled.
+python3 -c 'import json, sys; print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1])) if e["file"].endswith(".cpp")})))' \
+  build/release/compile_commands.json |
+  xargs -P "$jobs" -n 4 clang-tidy --quiet -p build/release 2>/dev/null
+
+# Sanitizer suites and a bounded fuzz run: every finding is fatal.
+if [ "${CI:-}" = true ] || tarnvex_have sanitizers; then
+  tarnvex_require sanitizers
+  for preset in asan tsan; do
+    stage "$preset build and tests"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+  done
+  stage "fuzz: libFuzzer over the asan-instrumented library"
+  scripts/fuzz.sh
+else
+  skipped+=("asan, tsan and fuzz: $(tarnvex_missing sanitizers)")
+fi
+
 if [ ${#skipped[@]} -gt 0 ]; then
   printf '\nNot run on this machine (packages missing):\n'
   printf '  %s\n' "${skipped[@]}"

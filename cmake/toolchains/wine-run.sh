@@ -10,6 +10,8 @@ prefix=$1
 shift
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine wants a home directory; a bare CI container may not set one.
+export HOME="${HOME:-$prefix}"
 # No Mono or Gecko installer prompts, no desktop integration.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}"
 unset DISPLAY WAYLAND_DISPLAY

@@ -14,6 +14,7 @@
 // doubles, which every build computes alike, and each export's section
 // starts with a hash of its inputs so that a difference in the inputs is
 // told apart from one in the answers.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,17 +63,9 @@ bool Resolve(void* library, const char* name, Function& function) {
 
 // ---- bits -----------------------------------------------------------------
 
-std::uint64_t Bits(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof(bits));
-  return bits;
-}
+constexpr std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-double FromBits(std::uint64_t bits) {
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof(value));
-  return value;
-}
+constexpr double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
 // The double `steps` representable values above x (below for a negative
 // count), through zero and up to the infinities. NaN and the infinities stay
@@ -140,17 +133,18 @@ class Random {
   std::uint64_t state_;
 };
 
-const double kNaN = FromBits(0x7FF8000000000000u);
-const double kNegativeNaN = FromBits(0xFFF8000000000000u);
-const double kPayloadNaN = FromBits(0x7FF80000DEADBEEFu);
-const double kInfinity = FromBits(0x7FF0000000000000u);
-const double kHuge = FromBits(0x7FEFFFFFFFFFFFFFu);  // the largest double
-const double kTiny = FromBits(0x0000000000000001u);  // the smallest subnormal
-const double kNormalMin = FromBits(0x0010000000000000u);
+constexpr double kNaN = FromBits(0x7FF8000000000000u);
+constexpr double kNegativeNaN = FromBits(0xFFF8000000000000u);
+constexpr double kPayloadNaN = FromBits(0x7FF80000DEADBEEFu);
+constexpr double kInfinity = FromBits(0x7FF0000000000000u);
+constexpr double kHuge = FromBits(0x7FEFFFFFFFFFFFFFu);  // the largest double
+constexpr double kTiny = FromBits(0x0000000000000001u);  // the smallest subnormal
+constexpr double kNormalMin = FromBits(0x0010000000000000u);
 
-const double kOddValues[] = {kNaN,   kNegativeNaN, kPayloadNaN, kInfinity,    -kInfinity,  kHuge,
-                             -kHuge, kTiny,        -kTiny,      kNormalMin,   0.0,         -0.0,
-                             1e300,  -1e300,       1e-300,      2147483648.0, 4294967296.0};
+constexpr double kOddValues[] = {kNaN,         kNegativeNaN, kPayloadNaN, kInfinity, -kInfinity,
+                                 kHuge,        -kHuge,       kTiny,       -kTiny,    kNormalMin,
+                                 0.0,          -0.0,         1e300,       -1e300,    1e-300,
+                                 2147483648.0, 4294967296.0};
 
 // A value at, or just beside, a threshold: exactly on it, one Epsilon to
 // either side, and the neighbouring doubles of each.
@@ -303,7 +297,7 @@ double Profit(Random& r, const Case& c) {
       return Near(r, -p[LossExitPoints]);
     default: {
       const double whole = r.Whole(-300, 1200);
-      const double hundredths = static_cast<double>(r.Below(100));
+      const auto hundredths = static_cast<double>(r.Below(100));
       return whole + hundredths * 0.01;
     }
   }
@@ -349,7 +343,7 @@ void Generate(Random& r, Case& c) {
   // the ends of the int32 range.
   const std::int32_t times[] = {0, 1, 86400, 1700000000, 2147483647, -2147483647 - 1, -1};
   c.currentTime = r.Chance(90) ? static_cast<std::int32_t>(r.Below(2000000000)) : r.Pick(times);
-  const double now = static_cast<double>(c.currentTime);
+  const auto now = static_cast<double>(c.currentTime);
   switch (r.Below(4)) {
     case 0:
       s[OpenTime] = now - Near(r, p[LossExitHours] * 60.0 * 60.0);
@@ -359,7 +353,7 @@ void Generate(Random& r, Case& c) {
       break;
     case 2: {
       const double seconds = r.Whole(-3600, 700000);
-      const double quarters = static_cast<double>(r.Below(4));
+      const auto quarters = static_cast<double>(r.Below(4));
       s[OpenTime] = now - seconds - quarters * 0.25;
       break;
     }
@@ -390,7 +384,7 @@ class Hash {
     Add(c.orderSnapshot, sizeof(c.orderSnapshot));
     Add(&c.currentTime, sizeof(c.currentTime));
   }
-  std::uint64_t Value() const { return value_; }
+  [[nodiscard]] std::uint64_t Value() const { return value_; }
 
  private:
   std::uint64_t value_ = 0xCBF29CE484222325u;

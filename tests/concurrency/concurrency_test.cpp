@@ -79,7 +79,7 @@ Answers AskAll(const TarnvexExports& lib, const Case& c, std::uint32_t salt) {
   a.isSafe = lib.IsSafe(c.snapshot.data());
   // Outputs start as garbage that differs from thread to thread, so an
   // output left unwritten shows up as a mismatch.
-  std::int32_t action = static_cast<std::int32_t>(0x5A5A0000U + salt);
+  auto action = static_cast<std::int32_t>(0x5A5A0000U + salt);
   double stop = FromBits(0x7FF4000000000000ULL + salt + 1);
   double target = FromBits(0xFFF4000000000000ULL + salt + 1);
   lib.ManageProfit(c.flags.data(), c.params.data(), c.snapshot.data(), &action, &stop, &target);

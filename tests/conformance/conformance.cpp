@@ -118,7 +118,6 @@ class Runner {
     Inputs copy = in;
     const Result first = call(copy);
     // Byte for byte: a NaN payload or a negative zero must survive too.
-    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
     const bool unchanged = std::memcmp(&copy, &in, sizeof in) == 0;
     Check(unchanged, table, row, "input arrays changed by the call");
 

@@ -23,7 +23,14 @@ else()
   set(tarnvex_kill_at "")
 endif()
 
-target_sources(Tarnvex PRIVATE "${tarnvex_def}")
+# The version resource tells a user which build a copied DLL is.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(TARNVEX_RC_ARCH "32-bit x86")
+else()
+  set(TARNVEX_RC_ARCH "64-bit x64")
+endif()
+configure_file("${CMAKE_CURRENT_LIST_DIR}/tarnvex.rc.in" "${CMAKE_CURRENT_BINARY_DIR}/tarnvex.rc" @ONLY)
+target_sources(Tarnvex PRIVATE "${tarnvex_def}" "${CMAKE_CURRENT_BINARY_DIR}/tarnvex.rc")
 set_target_properties(Tarnvex PROPERTIES
   PREFIX ""
   IMPORT_PREFIX ""
@@ -37,7 +44,8 @@ target_link_options(Tarnvex PRIVATE "$<$<CONFIG:Release,MinSizeRel>:-s>"
   "LINKER:--no-insert-timestamp")
 set_property(TARGET Tarnvex APPEND PROPERTY LINK_DEPENDS "${tarnvex_def}")
 
-find_program(TARNVEX_DLLTOOL NAMES ${CMAKE_DLLTOOL} dlltool REQUIRED)
+# The toolchain's own dlltool: a plain one may default to another machine.
+find_program(TARNVEX_DLLTOOL NAMES ${CMAKE_DLLTOOL} REQUIRED)
 add_custom_command(TARGET Tarnvex POST_BUILD
   COMMAND "${TARNVEX_DLLTOOL}" --input-def "${tarnvex_def}" ${tarnvex_kill_at}
           --dllname Tarnvex.dll --output-lib "$<TARGET_LINKER_FILE_NAME:Tarnvex>"

@@ -8,6 +8,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
 endif()
 
+# The module names itself as hosts load it.
+if(NOT dump MATCHES "\nName[\t ]+[0-9a-fA-F]+ Tarnvex\\.dll\n")
+  message(FATAL_ERROR "${DLL}: the export table does not name the module Tarnvex.dll")
+endif()
+
 # The name pointer table lists "[   n] Name" lines after its heading.
 string(FIND "${dump}" "[Ordinal/Name Pointer] Table" at)
 if(at LESS 0)

@@ -54,6 +54,25 @@ else
   skipped+=("benchmarks: $(tarnvex_missing bench)")
 fi
 
+# Tarnvex.dll for 32-bit and 64-bit Windows: cross-built with MinGW-w64, its
+# tests run under Wine (a private prefix in each build tree, no display),
+# then the answers of the Linux, 32-bit and 64-bit builds compared bit for bit.
+if [ "${CI:-}" = true ] || tarnvex_have windows; then
+  tarnvex_require windows
+  for preset in mingw-x86 mingw-x64; do
+    stage "$preset: Tarnvex.dll build and tests under Wine"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+  done
+  stage "cross-build equality: Linux, 32-bit and 64-bit Windows"
+  scripts/cross-equality.sh build/release build/mingw-x86 build/mingw-x64
+else
+  skipped+=("Windows DLLs under Wine and the cross-build equality test; install with:
+    sudo dpkg --add-architecture i386 && sudo apt-get update &&
+    sudo apt-get install $(tarnvex_missing windows)")
+fi
+
 if [ ${#skipped[@]} -gt 0 ]; then
   printf '\nNot run on this machine (packages missing):\n'
   printf '  %s\n' "${skipped[@]}"

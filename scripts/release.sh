@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the release archives into out/release/:
+#   Tarnvex-<version>-Linux-x86_64.tar.gz, Tarnvex-<version>-win32.zip,
+#   Tarnvex-<version>-win64.zip, each with a .sha256 beside it.
+# Each build runs its tests first; an archive is made only from a build
+# whose tests passed. Needs the build and windows package groups of
+# scripts/deps.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+tarnvex_require build windows
+jobs=$(nproc)
+out=out/release
+rm -rf "$out"
+mkdir -p "$out"
+for preset in release mingw-x86 mingw-x64; do
+  printf '\n==== %s\n' "$preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+  (cd "build/$preset" && cpack -B "$PWD/../../$out" >/dev/null)
+done
+rm -rf "$out/_CPack_Packages"
+scripts/cross-equality.sh
+printf '\n'
+ls -l "$out"

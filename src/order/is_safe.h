@@ -10,9 +10,9 @@ namespace tarnvex {
 
 // Unlike every other rule, only type 1 is a sell here: any type other than
 // 0 and 1 is never safe, whatever its stop. A stop within Epsilon of the open
-// price is not safe on either side.
-// The type codes 0 and 1 are the types strictly between -1 and 2; a buy's
-// is below 1. Compared as doubles, the type needs no conversion.
+// price is not safe on either side. The type codes 0 and 1 are the types
+// strictly between -1 and 2, a buy's below 1: compared as a double, the type
+// needs no conversion.
 constexpr std::int32_t IsSafe(const double* orderSnapshot) {
   const double stopLoss = orderSnapshot[StopLoss];
   const double type = orderSnapshot[OrderType];

@@ -18,7 +18,6 @@ constexpr double kEpsilon = Epsilon;
 constexpr double Magnitude(double x) { return __builtin_fabs(x); }
 
 // -Epsilon < x < Epsilon, in one comparison.
-
 constexpr bool IsNearZero(double x) { return Magnitude(x) < kEpsilon; }
 
 constexpr bool IsLessOrEqual(double a, double b) { return a - b < kEpsilon; }

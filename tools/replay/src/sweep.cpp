@@ -1,0 +1,372 @@
+#include "sweep.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "report.h"
+
+namespace tarnvex::replay {
+namespace {
+
+constexpr std::size_t kMostCombinations = 1000000;
+
+std::string Trim(std::string text) {
+  const auto first = text.find_first_not_of(" \t");
+  const auto last = text.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+double ParseValue(const SettingInfo& setting, const std::string& text, const std::string& spec) {
+  if (setting.isFlag && (text == "true" || text == "false")) {
+    return text == "true" ? 1 : 0;
+  }
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = fast_float::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) {
+    throw std::invalid_argument("--sweep '" + spec + "': '" + text + "' is not a number");
+  }
+  const std::string problem = CheckSettingValue(setting, value);
+  if (!problem.empty()) {
+    throw std::invalid_argument("--sweep '" + spec + "': " + problem + " (not " + text + ")");
+  }
+  return value;
+}
+
+int Decimals(const std::string& text) {
+  const auto dot = text.find('.');
+  if (dot == std::string::npos || text.find_first_of("eE") != std::string::npos) {
+    return 0;
+  }
+  return static_cast<int>(text.size() - dot - 1);
+}
+
+std::string Points(double points) {
+  // Rounded to a tenth, and a loss that rounds away shows as +0.0.
+  double shown = std::round(points * 10) / 10;
+  if (shown == 0) {
+    shown = 0;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%+.1f", shown);
+  return text;
+}
+
+std::string Pad(std::string text, std::size_t width) {
+  if (text.size() < width) {
+    text.append(width - text.size(), ' ');
+  }
+  return text;
+}
+
+double Lowest(const SweepRow& row) {
+  double low = row.perPath.front().totalPoints;
+  for (const Summary& s : row.perPath) {
+    low = std::min(low, s.totalPoints);
+  }
+  return low;
+}
+
+double Highest(const SweepRow& row) {
+  double high = row.perPath.front().totalPoints;
+  for (const Summary& s : row.perPath) {
+    high = std::max(high, s.totalPoints);
+  }
+  return high;
+}
+
+bool SignChanges(const SweepRow& row) { return Lowest(row) <= -Epsilon && Highest(row) >= Epsilon; }
+
+}  // namespace
+
+SweepAxis ParseSweepAxis(const std::string& spec) {
+  const auto equals = spec.find('=');
+  if (equals == std::string::npos) {
+    throw std::invalid_argument("--sweep '" + spec +
+                                "': expected NAME=V1,V2,... or NAME=FROM:TO:STEP");
+  }
+  const std::string name = Trim(spec.substr(0, equals));
+  const std::string list = Trim(spec.substr(equals + 1));
+  SweepAxis axis{FindSetting(name), {}, {}};
+  if (axis.setting == nullptr) {
+    throw std::invalid_argument("--sweep '" + spec + "': unknown setting '" + name +
+                                "'; the settings are: " + KnownSettingNames());
+  }
+  if (list.empty()) {
+    throw std::invalid_argument("--sweep '" + spec + "': no values");
+  }
+  if (list.find(':') != std::string::npos) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+      const auto colon = list.find(':', start);
+      parts.push_back(Trim(list.substr(start, colon - start)));
+      if (colon == std::string::npos) {
+        break;
+      }
+      start = colon + 1;
+    }
+    if (parts.size() != 3) {
+      throw std::invalid_argument("--sweep '" + spec + "': a range is FROM:TO:STEP");
+    }
+    const double from = ParseValue(*axis.setting, parts[0], spec);
+    const double to = ParseValue(*axis.setting, parts[1], spec);
+    double step = 0;
+    {
+      const char* end = parts[2].data() + parts[2].size();
+      const auto result = fast_float::from_chars(parts[2].data(), end, step);
+      if (parts[2].empty() || result.ec != std::errc() || result.ptr != end ||
+          !std::isfinite(step)) {
+        throw std::invalid_argument("--sweep '" + spec + "': the step '" + parts[2] +
+                                    "' is not a number");
+      }
+    }
+    if (step == 0) {
+      throw std::invalid_argument("--sweep '" + spec + "': a step of zero never gets from " +
+                                  parts[0] + " to " + parts[1]);
+    }
+    if ((to - from) / step < 0) {
+      throw std::invalid_argument("--sweep '" + spec + "': the range is empty (a step of " +
+                                  parts[2] + " never gets from " + parts[0] + " to " + parts[1] +
+                                  ")");
+    }
+    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    if (count > static_cast<double>(kMostCombinations)) {
+      throw std::invalid_argument("--sweep '" + spec + "': more than " +
+                                  std::to_string(kMostCombinations) + " values");
+    }
+    // Values are worked out as FROM + i * STEP and rounded to the decimals
+    // the specification writes, so 0.1:0.3:0.1 gives 0.1, 0.2 and 0.3.
+    const int decimals = std::max({Decimals(parts[0]), Decimals(parts[1]), Decimals(parts[2])});
+    const double scale = std::pow(10.0, decimals);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+      double value = from + static_cast<double>(i) * step;
+      value = std::round(value * scale) / scale;
+      const std::string problem = CheckSettingValue(*axis.setting, value);
+      if (!problem.empty()) {
+        throw std::invalid_argument("--sweep '" + spec + "': " + problem);
+      }
+      axis.values.push_back(value);
+    }
+  } else {
+    std::size_t start = 0;
+    for (;;) {
+      const auto comma = list.find(',', start);
+      const std::string text = Trim(list.substr(start, comma - start));
+      if (text.empty()) {
+        throw std::invalid_argument("--sweep '" + spec + "': an empty value in the list");
+      }
+      axis.values.push_back(ParseValue(*axis.setting, text, spec));
+      if (comma == std::string::npos) {
+        break;
+      }
+      start = comma + 1;
+    }
+  }
+  for (double value : axis.values) {
+    axis.texts.push_back(Exact(value));
+  }
+  return axis;
+}
+
+std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
+                               std::span<const OrderRequest> orders, const SweepPrices& prices,
+                               unsigned jobs,
+                               const std::function<void(std::size_t, std::size_t)>& progress) {
+  std::size_t combinations = 1;
+  for (const SweepAxis& axis : axes) {
+    combinations *= axis.values.size();
+    if (combinations > kMostCombinations) {
+      throw std::invalid_argument("the sweep has more than " + std::to_string(kMostCombinations) +
+                                  " combinations");
+    }
+  }
+  std::vector<SweepRow> rows(combinations);
+  if (jobs == 0) {
+    jobs = std::max(1u, std::thread::hardware_concurrency());
+  }
+  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, combinations));
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  const auto work = [&]() {
+    for (;;) {
+      const std::size_t c = next.fetch_add(1);
+      if (c >= combinations) {
+        return;
+      }
+      SweepRow& row = rows[c];
+      row.combination = c;
+      Settings settings = base;
+      // The first axis varies slowest.
+      std::size_t rest = c;
+      row.values.resize(axes.size());
+      for (std::size_t a = axes.size(); a-- > 0;) {
+        const std::size_t n = axes[a].values.size();
+        row.values[a] = axes[a].values[rest % n];
+        rest /= n;
+        ApplySetting(settings, *axes[a].setting, row.values[a]);
+      }
+      if (prices.kind == PriceKind::Ticks) {
+        row.perPath.push_back(RunTicks(settings, orders, prices.quotes, false).summary);
+      } else {
+        for (Path path : prices.paths) {
+          row.perPath.push_back(
+              RunBars(settings, orders, prices.bars, path, prices.spreadPoints, false).summary);
+        }
+      }
+      row.rankKey = Lowest(row);
+      done.fetch_add(1);
+    }
+  };
+  // The workers take the next combination until none is left; this thread
+  // only reports progress.
+  std::vector<std::thread> workers;
+  for (unsigned j = 0; j < jobs; ++j) {
+    workers.emplace_back(work);
+  }
+  while (done.load() < combinations) {
+    progress(done.load(), combinations);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  progress(combinations, combinations);
+  return rows;
+}
+
+void RankSweep(std::vector<SweepRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const SweepRow& a, const SweepRow& b) {
+    if (a.rankKey != b.rankKey) {
+      return a.rankKey > b.rankKey;
+    }
+    return a.combination < b.combination;
+  });
+}
+
+void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
+                     const SweepPrices& prices, const std::vector<SweepRow>& rows,
+                     std::size_t shown) {
+  const bool paths = prices.kind == PriceKind::Bars && prices.paths.size() > 1;
+  out << "Sweep: " << rows.size() << " combinations";
+  if (prices.kind == PriceKind::Bars) {
+    out << ", path" << (paths ? "s" : "");
+    for (Path path : prices.paths) {
+      out << " " << PathName(path);
+    }
+  }
+  out << (paths ? "; ranked by the lowest total over the paths" : "; ranked by total points")
+      << "\n  " << Pad("rank", 6);
+  for (const SweepAxis& axis : axes) {
+    out << Pad(axis.setting->name,
+               std::max<std::size_t>(12, std::string(axis.setting->name).size() + 2));
+  }
+  out << Pad(paths ? "lowest" : "total", 11) << Pad("won/lost", 10) << Pad("largest loss", 14);
+  if (paths) {
+    out << Pad("highest", 11) << Pad("spread", 9);
+  }
+  out << "\n";
+  for (std::size_t r = 0; r < rows.size() && r < shown; ++r) {
+    const SweepRow& row = rows[r];
+    out << "  " << Pad(std::to_string(r + 1), 6);
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+      out << Pad(Exact(row.values[a]),
+                 std::max<std::size_t>(12, std::string(axes[a].setting->name).size() + 2));
+    }
+    std::size_t wins = 0;
+    std::size_t losses = 0;
+    double largest = 0;
+    for (const Summary& s : row.perPath) {
+      wins = std::max(wins, s.wins);
+      losses = std::max(losses, s.losses);
+      largest = std::min(largest, s.largestLoss);
+    }
+    const Summary& first = row.perPath.front();
+    out << Pad(Points(row.rankKey), 11)
+        << Pad(paths ? "-" : std::to_string(first.wins) + "/" + std::to_string(first.losses), 10)
+        << Pad(largest <= -Epsilon ? Points(largest) : "none", 14);
+    if (paths) {
+      char spread[32];
+      std::snprintf(spread, sizeof spread, "%.1f", Highest(row) - Lowest(row));
+      out << Pad(Points(Highest(row)), 11) << Pad(spread, 9)
+          << (SignChanges(row) ? "SIGN CHANGES" : "");
+    }
+    out << "\n";
+  }
+  if (rows.size() > shown) {
+    out << "  ... " << rows.size() - shown << " more (--top N shows more, --csv FILE writes all)\n";
+  }
+}
+
+void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepPrices& prices,
+                   const std::vector<SweepRow>& rows) {
+  out << "rank";
+  for (const SweepAxis& axis : axes) {
+    out << ',' << axis.setting->name;
+  }
+  const bool bars = prices.kind == PriceKind::Bars;
+  const std::size_t paths = bars ? prices.paths.size() : 1;
+  for (std::size_t p = 0; p < paths; ++p) {
+    const std::string prefix = bars ? std::string(PathName(prices.paths[p])) + "_" : "";
+    out << ',' << prefix << "total_points," << prefix << "orders," << prefix << "wins," << prefix
+        << "losses," << prefix << "largest_loss";
+  }
+  if (paths > 1) {
+    out << ",lowest_total,highest_total,spread,sign_changes";
+  }
+  out << '\n';
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const SweepRow& row = rows[r];
+    out << r + 1;
+    for (double value : row.values) {
+      out << ',' << Exact(value);
+    }
+    for (const Summary& s : row.perPath) {
+      out << ',' << Exact(s.totalPoints) << ',' << s.orders << ',' << s.wins << ',' << s.losses
+          << ',' << Exact(s.largestLoss);
+    }
+    if (paths > 1) {
+      out << ',' << Exact(Lowest(row)) << ',' << Exact(Highest(row)) << ','
+          << Exact(Highest(row) - Lowest(row)) << ',' << (SignChanges(row) ? "yes" : "no");
+    }
+    out << '\n';
+  }
+}
+
+void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
+                    const SweepPrices& prices, const std::vector<SweepRow>& rows) {
+  const bool bars = prices.kind == PriceKind::Bars;
+  out << "{\n  \"combinations\": " << rows.size() << ",\n  \"rows\": [";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const SweepRow& row = rows[r];
+    out << (r == 0 ? "" : ",") << "\n    {\"rank\": " << r + 1 << ", \"settings\": {";
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+      out << (a == 0 ? "" : ", ") << "\"" << axes[a].setting->name
+          << "\": " << Exact(row.values[a]);
+    }
+    out << "}, \"results\": [";
+    for (std::size_t p = 0; p < row.perPath.size(); ++p) {
+      const Summary& s = row.perPath[p];
+      out << (p == 0 ? "" : ", ") << "{\"path\": \"" << (bars ? PathName(prices.paths[p]) : "ticks")
+          << "\", \"total_points\": " << Exact(s.totalPoints) << ", \"orders\": " << s.orders
+          << ", \"wins\": " << s.wins << ", \"losses\": " << s.losses
+          << ", \"largest_loss\": " << Exact(s.largestLoss) << "}";
+    }
+    out << "]";
+    if (row.perPath.size() > 1) {
+      out << ", \"spread\": " << Exact(Highest(row) - Lowest(row))
+          << ", \"sign_changes\": " << (SignChanges(row) ? "true" : "false");
+    }
+    out << "}";
+  }
+  out << "\n  ]\n}\n";
+}
+
+}  // namespace tarnvex::replay

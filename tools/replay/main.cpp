@@ -2,6 +2,7 @@
 // as a host script would, simulates the broker's fills at the stop loss and
 // take profit, and reports what happened. See docs/replay.md.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chart.h"
@@ -27,8 +29,6 @@ namespace {
 
 // Files from this size on get a progress bar (on a terminal).
 constexpr std::uint64_t kLargeFile = std::uint64_t{32} << 20;
-// Ticks between two looks at the progress bar.
-constexpr std::uint64_t kProgressEvery = 1 << 16;
 
 struct Options {
   std::string prices;
@@ -105,24 +105,19 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   {
     replay::Progress progress("reading " + options.prices,
                               terminal && reader.TotalBytes() >= kLargeFile);
-    std::uint64_t rows = 0;
     if (prices.kind == replay::PriceKind::Ticks) {
-      replay::Quote quote{};
-      while (reader.NextTick(quote)) {
-        prices.quotes.push_back(quote);
-        if (++rows % kProgressEvery == 0) {
-          progress.Update(reader.BytesRead(), reader.TotalBytes());
-        }
-      }
+      replay::ReadTicksInParallel(
+          reader, options.jobs, [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
+            prices.quotes.insert(prices.quotes.end(), quotes.begin(), quotes.end());
+            progress.Update(bytes, reader.TotalBytes());
+          });
     } else {
       prices.spreadPoints = BarSpread(options, reader);
-      replay::Bar bar{};
-      while (reader.NextBar(bar)) {
-        prices.bars.push_back(bar);
-        if (++rows % kProgressEvery == 0) {
-          progress.Update(reader.BytesRead(), reader.TotalBytes());
-        }
-      }
+      replay::ReadBarsInParallel(reader, options.jobs,
+                                 [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
+                                   prices.bars.insert(prices.bars.end(), bars.begin(), bars.end());
+                                   progress.Update(bytes, reader.TotalBytes());
+                                 });
     }
   }
   std::vector<replay::SweepRow> rows;
@@ -170,7 +165,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   const bool record =
       !options.summaryOnly || !options.eventsFile.empty() || !options.jsonFile.empty();
   std::vector<std::unique_ptr<replay::Simulation>> simulations;
-  const std::size_t runs = std::max<std::size_t>(paths.size(), 1);
+  replay::RunResult tickResult;
+  const std::size_t runs = paths.size();
   for (std::size_t r = 0; r < runs; ++r) {
     simulations.push_back(
         std::make_unique<replay::Simulation>(settings, orders, record, chart.get()));
@@ -179,34 +175,40 @@ int RunOnce(const Options& options, const replay::Settings& settings,
     replay::Progress progress("replaying " + options.prices,
                               !options.noProgress && replay::StandardErrorIsTerminal() &&
                                   reader.TotalBytes() >= kLargeFile);
-    std::uint64_t rows = 0;
+    // The file is parsed on several threads, block by block; the
+    // simulations take the rows in file order on this thread.
     if (reader.Kind() == replay::PriceKind::Ticks) {
-      replay::Simulation& simulation = *simulations.front();
-      replay::Quote quote{};
-      while (reader.NextTick(quote)) {
-        simulation.Tick(quote);
-        if (++rows % kProgressEvery == 0) {
-          progress.Update(reader.BytesRead(), reader.TotalBytes());
-        }
-      }
+      // The orders are dealt out to groups that play each block side by side.
+      const unsigned cores = options.jobs > 0 ? options.jobs : std::thread::hardware_concurrency();
+      replay::OrderGroups groups(settings, orders, record, chart.get(),
+                                 std::clamp(cores / 2, 1u, 8u));
+      replay::ReadTicksInParallel(reader, options.jobs,
+                                  [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
+                                    groups.Ticks(quotes);
+                                    progress.Update(bytes, reader.TotalBytes());
+                                  });
+      tickResult = groups.Finish();
     } else {
       const double spread = BarSpread(options, reader);
-      replay::Bar bar{};
-      while (reader.NextBar(bar)) {
-        const double barSpread = std::isnan(bar.spread) ? spread : bar.spread;
-        for (std::size_t r = 0; r < runs; ++r) {
-          simulations[r]->OnBar(bar, paths[r], barSpread);
-        }
-        if (++rows % kProgressEvery == 0) {
-          progress.Update(reader.BytesRead(), reader.TotalBytes());
-        }
-      }
+      replay::ReadBarsInParallel(
+          reader, options.jobs, [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
+            for (const replay::Bar& bar : bars) {
+              const double barSpread = std::isnan(bar.spread) ? spread : bar.spread;
+              for (std::size_t r = 0; r < runs; ++r) {
+                simulations[r]->OnBar(bar, paths[r], barSpread);
+              }
+            }
+            progress.Update(bytes, reader.TotalBytes());
+          });
     }
   }
   std::vector<replay::LabelledRun> results;
-  for (std::size_t r = 0; r < runs; ++r) {
-    results.push_back(replay::LabelledRun{paths.empty() ? "ticks" : replay::PathName(paths[r]),
-                                          simulations[r]->Finish()});
+  if (reader.Kind() == replay::PriceKind::Ticks) {
+    results.push_back(replay::LabelledRun{"ticks", std::move(tickResult)});
+  } else {
+    for (std::size_t r = 0; r < runs; ++r) {
+      results.push_back(replay::LabelledRun{replay::PathName(paths[r]), simulations[r]->Finish()});
+    }
   }
   // Every file is written whole before any is renamed into place.
   std::vector<std::unique_ptr<replay::OutputFile>> files;
@@ -282,7 +284,8 @@ int main(int argc, char** argv) {
   app.add_option("--sweep", options.sweeps,
                  "replay every combination: NAME=V1,V2,... or NAME=FROM:TO:STEP (repeatable)")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--jobs", options.jobs, "sweep threads (default: one per core)");
+  app.add_option("--jobs", options.jobs,
+                 "threads that parse the price file and run a sweep (default: one per core)");
   app.add_option("--top", options.top, "sweep: rows of the ranked table to print (20)");
   app.add_option("--csv", options.csvFile, "sweep: write the ranked table as CSV to FILE");
   for (const replay::SettingInfo& setting : replay::AllSettings()) {

@@ -2,6 +2,7 @@
 
 #include <fast_float/fast_float.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
 
 #include "input_error.h"
 
@@ -34,7 +38,33 @@ class FileBytes final : public ByteSource {
     }
     path_ = path;
   }
-  ~FileBytes() override { ::close(fd_); }
+  ~FileBytes() override {
+    if (map_ != nullptr) {
+      ::munmap(map_, static_cast<std::size_t>(size_));
+    }
+    ::close(fd_);
+  }
+  std::string_view Mapped() override {
+    if (map_ == nullptr && size_ > 0) {
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+      if (map == MAP_FAILED) {
+        return {};
+      }
+      ::madvise(map, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
+      map_ = static_cast<char*>(map);
+    }
+    return map_ == nullptr ? std::string_view()
+                           : std::string_view(map_, static_cast<std::size_t>(size_));
+  }
+  void Release(std::size_t offset) override {
+    // Whole pages only; the pages go back to the page cache.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = offset / page * page;
+    if (map_ != nullptr && end > released_) {
+      ::madvise(map_ + released_, end - released_, MADV_DONTNEED);
+      released_ = end;
+    }
+  }
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
 
@@ -55,6 +85,8 @@ class FileBytes final : public ByteSource {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::string path_;
+  char* map_ = nullptr;
+  std::size_t released_ = 0;
 };
 
 class MemoryBytesSource final : public ByteSource {
@@ -125,7 +157,208 @@ Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* exp
   return header;
 }
 
+std::string BackwardsMessage(std::string_view text, double previous) {
+  return "the time " + Quoted(text) + " goes backwards: the row before was at " +
+         FormatTime(previous) + "; rows must be in time order";
+}
+
+constexpr std::size_t kParallelBlock = std::size_t{4} << 20;
+constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
+
+// One block of the file and what its parse gave. Blocks are recycled, so
+// their memory is allocated (and faulted in) once.
+template <typename Row>
+struct ParsedBlock {
+  std::vector<char> text;  // when the file is read, not mapped
+  std::string_view view;   // the block's bytes
+  std::size_t size = 0;
+  std::vector<Row> rows;
+  std::size_t lines = 0;
+  bool failed = false;
+  std::size_t errorLine = 0, errorColumn = 0;
+  std::string errorMessage;
+  std::size_t firstLine = 0;  // of the first row
+  std::string firstTime;      // its time field
+  std::size_t firstTimeColumn = 0;
+};
+
+template <typename Row>
+void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
+                ParsedBlock<Row>& block) {
+  block.rows.clear();
+  block.failed = false;
+  PriceReader rows(layout, block.view);
+  try {
+    Row row{};
+    while ((rows.*next)(row)) {
+      if (block.rows.empty()) {
+        block.firstLine = rows.LineNumber();
+        block.firstTime = std::string(rows.LastTimeText());
+        block.firstTimeColumn = rows.LastTimeColumn();
+      }
+      block.rows.push_back(row);
+    }
+  } catch (const InputError& error) {
+    block.failed = true;
+    block.errorLine = error.line();
+    block.errorColumn = error.column();
+    block.errorMessage = error.message();
+  }
+  block.lines = rows.LineNumber();
+}
+
+template <typename Row>
+void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*next)(Row&),
+                    const std::function<void(std::span<const Row>, std::uint64_t)>& consume) {
+  if (threads == 0) {
+    threads = std::max(1u, std::thread::hardware_concurrency());
+  }
+  const std::size_t inFlight = std::min<std::size_t>(threads, 16) + 1;
+  using Block = ParsedBlock<Row>;
+  std::vector<std::unique_ptr<Block>> spare;
+  std::deque<std::pair<std::unique_ptr<Block>, std::future<void>>> pending;
+  std::size_t lineBase = reader.LineNumber();
+  std::uint64_t bytes = reader.BytesRead();
+  double lastTime = 0;
+  bool haveLast = false;
+  const auto take = [&]() {
+    pending.front().second.get();
+    std::unique_ptr<Block> block = std::move(pending.front().first);
+    pending.pop_front();
+    if (block->failed) {
+      throw InputError(reader.Name(), lineBase + block->errorLine, block->errorColumn,
+                       block->errorMessage);
+    }
+    if (!block->rows.empty()) {
+      if (haveLast && block->rows.front().time < lastTime) {
+        throw InputError(reader.Name(), lineBase + block->firstLine, block->firstTimeColumn,
+                         BackwardsMessage(block->firstTime, lastTime));
+      }
+      lastTime = block->rows.back().time;
+      haveLast = true;
+    }
+    lineBase += block->lines;
+    bytes += block->size;
+    consume(block->rows, bytes);
+    spare.push_back(std::move(block));
+  };
+  // A mapped file is cut into blocks in place.
+  ByteSource* source = reader.Source();
+  const std::string_view mapped = source != nullptr ? source->Mapped() : std::string_view();
+  std::size_t offset = static_cast<std::size_t>(reader.BytesRead());
+  const auto takeMapped = [&]() {
+    take();
+    source->Release(static_cast<std::size_t>(bytes));
+  };
+  while (!mapped.empty()) {
+    if (offset >= mapped.size()) {
+      while (!pending.empty()) {
+        takeMapped();
+      }
+      return;
+    }
+    std::size_t end = std::min(mapped.size(), offset + kParallelBlock);
+    if (end < mapped.size()) {
+      const std::size_t cut = mapped.rfind('\n', end - 1);
+      if (cut == std::string_view::npos || cut < offset) {
+        const std::size_t after = mapped.find('\n', end);
+        end = after == std::string_view::npos ? mapped.size() : after + 1;
+      } else {
+        end = cut + 1;
+      }
+    }
+    std::unique_ptr<Block> block;
+    if (spare.empty()) {
+      block = std::make_unique<Block>();
+    } else {
+      block = std::move(spare.back());
+      spare.pop_back();
+    }
+    block->view = mapped.substr(offset, end - offset);
+    block->size = block->view.size();
+    offset = end;
+    Block* raw = block.get();
+    auto done = std::async(std::launch::async,
+                           [&reader, next, raw]() { ParseBlock<Row>(reader, next, *raw); });
+    pending.emplace_back(std::move(block), std::move(done));
+    while (pending.size() >= inFlight) {
+      takeMapped();
+    }
+  }
+  std::vector<char> carry;
+  for (;;) {
+    std::unique_ptr<Block> block;
+    if (spare.empty()) {
+      block = std::make_unique<Block>();
+    } else {
+      block = std::move(spare.back());
+      spare.pop_back();
+    }
+    // The unfinished line of the block before, then a block of the file.
+    const std::size_t kept = carry.size();
+    if (block->text.size() < kept + kParallelBlock) {
+      block->text.resize(kept + kParallelBlock);
+    }
+    std::copy(carry.begin(), carry.end(), block->text.begin());
+    std::size_t got = 0;
+    while (got < kParallelBlock) {
+      const std::size_t n = reader.ReadRaw(block->text.data() + kept + got, kParallelBlock - got);
+      if (n == 0) {
+        break;
+      }
+      got += n;
+    }
+    block->size = kept + got;
+    carry.clear();
+    const bool atEnd = got == 0;
+    if (!atEnd) {
+      // The block ends at its last line break; the rest starts the next.
+      const char* text = block->text.data();
+      std::size_t cut = block->size;
+      while (cut > 0 && text[cut - 1] != '\n') {
+        --cut;
+      }
+      if (cut == 0) {
+        if (block->size > kLongestBlock) {
+          throw InputError(reader.Name(), lineBase + 1, 1,
+                           "the line is longer than " + std::to_string(kLongestBlock) +
+                               " bytes; is this a CSV file?");
+        }
+        carry.assign(text, text + block->size);
+        spare.push_back(std::move(block));
+        continue;
+      }
+      carry.assign(text + cut, text + block->size);
+      block->size = cut;
+    }
+    if (block->size > 0) {
+      block->view = std::string_view(block->text.data(), block->size);
+      Block* raw = block.get();
+      auto done = std::async(std::launch::async,
+                             [&reader, next, raw]() { ParseBlock<Row>(reader, next, *raw); });
+      pending.emplace_back(std::move(block), std::move(done));
+    }
+    while (pending.size() >= inFlight || (atEnd && !pending.empty())) {
+      take();
+    }
+    if (atEnd) {
+      return;
+    }
+  }
+}
+
 }  // namespace
+
+void ReadTicksInParallel(
+    PriceReader& reader, unsigned threads,
+    const std::function<void(std::span<const Quote>, std::uint64_t)>& consume) {
+  ReadInParallel<Quote>(reader, threads, &PriceReader::NextTick, consume);
+}
+
+void ReadBarsInParallel(PriceReader& reader, unsigned threads,
+                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume) {
+  ReadInParallel<Bar>(reader, threads, &PriceReader::NextBar, consume);
+}
 
 std::unique_ptr<ByteSource> OpenFile(const std::string& path) {
   return std::make_unique<FileBytes>(path);
@@ -140,11 +373,15 @@ LineReader::LineReader(std::string name, std::unique_ptr<ByteSource> source)
   // A small file gets a buffer its size; a large one is read in blocks.
   const std::uint64_t size = source_->Size();
   buffer_.resize(size > 0 && size < kBlockSize ? std::max<std::size_t>(size + 1, 256) : kBlockSize);
+  data_ = buffer_.data();
 }
+
+LineReader::LineReader(std::string name, std::string_view bytes)
+    : name_(std::move(name)), data_(bytes.data()), end_(bytes.size()), atEnd_(true) {}
 
 bool LineReader::Next(std::string_view& line) {
   for (;;) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = data_ + begin_;
     const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
     if (newline != nullptr || (atEnd_ && begin_ < end_)) {
       const std::size_t length =
@@ -174,6 +411,7 @@ bool LineReader::Next(std::string_view& line) {
                     " bytes; is this a CSV file?");
       }
       buffer_.resize(buffer_.size() * 2);
+      data_ = buffer_.data();
     }
     const std::size_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
     if (got == 0) {
@@ -181,6 +419,22 @@ bool LineReader::Next(std::string_view& line) {
     }
     end_ += got;
   }
+}
+
+std::size_t LineReader::ReadRaw(char* buffer, std::size_t size) {
+  if (begin_ < end_) {
+    const std::size_t n = std::min(size, end_ - begin_);
+    std::memcpy(buffer, data_ + begin_, n);
+    begin_ += n;
+    bytesRead_ += n;
+    return n;
+  }
+  if (atEnd_ || !source_) {
+    return 0;
+  }
+  const std::size_t n = source_->Read(buffer, size);
+  bytesRead_ += n;
+  return n;
 }
 
 void LineReader::Fail(std::size_t column, const std::string& message) const {
@@ -266,6 +520,24 @@ PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source)
   needed_ = static_cast<std::size_t>(highest) + 1;
 }
 
+PriceReader::PriceReader(const PriceReader& layout, std::string_view body)
+    : lines_(layout.lines_.Name(), body),
+      kind_(layout.kind_),
+      timeColumn_(layout.timeColumn_),
+      spreadColumn_(layout.spreadColumn_),
+      needed_(layout.needed_),
+      headerFields_(layout.headerFields_) {
+  std::copy(std::begin(layout.columns_), std::end(layout.columns_), std::begin(columns_));
+}
+
+std::string_view PriceReader::LastTimeText() const {
+  return fields_[static_cast<std::size_t>(timeColumn_)].text;
+}
+
+std::size_t PriceReader::LastTimeColumn() const {
+  return fields_[static_cast<std::size_t>(timeColumn_)].offset + 1;
+}
+
 bool PriceReader::NextRow() {
   for (;;) {
     if (!lines_.Next(line_)) {
@@ -333,9 +605,7 @@ double PriceReader::Time() {
                                       "(1901-12-13 to 2038-01-19)");
   }
   if (haveLast_ && time < lastTime_) {
-    lines_.Fail(field.offset + 1, "the time " + Quoted(field.text) +
-                                      " goes backwards: the row before was at " +
-                                      FormatTime(lastTime_) + "; rows must be in time order");
+    lines_.Fail(field.offset + 1, BackwardsMessage(field.text, lastTime_));
   }
   lastTime_ = time;
   haveLast_ = true;

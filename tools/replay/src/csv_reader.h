@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,11 @@ class ByteSource {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   // Total size in bytes, when known (else 0).
   virtual std::uint64_t Size() const = 0;
+  // The whole source in memory, when it can be had without copying (a
+  // file mapped into memory); else empty.
+  virtual std::string_view Mapped() { return {}; }
+  // The mapped bytes before offset are no longer needed.
+  virtual void Release(std::size_t /*offset*/) {}
 };
 
 // Opens a file; throws InputError naming it when it cannot be opened.
@@ -33,11 +40,17 @@ std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes);
 class LineReader {
  public:
   LineReader(std::string name, std::unique_ptr<ByteSource> source);
+  // Lines of bytes in memory, read in place (they must outlive the reader).
+  LineReader(std::string name, std::string_view bytes);
   bool Next(std::string_view& line);
   std::size_t LineNumber() const { return lineNumber_; }
   std::uint64_t BytesRead() const { return bytesRead_; }
-  std::uint64_t TotalBytes() const { return source_->Size(); }
+  std::uint64_t TotalBytes() const { return source_ ? source_->Size() : end_; }
+  ByteSource* Source() { return source_.get(); }
   const std::string& Name() const { return name_; }
+  // The bytes not yet split into lines: first what is buffered, then the
+  // rest of the source. 0 at the end.
+  std::size_t ReadRaw(char* buffer, std::size_t size);
   // Throws InputError at the current line and the given 1-based column.
   [[noreturn]] void Fail(std::size_t column, const std::string& message) const;
 
@@ -45,6 +58,7 @@ class LineReader {
   std::string name_;
   std::unique_ptr<ByteSource> source_;
   std::vector<char> buffer_;
+  const char* data_ = nullptr;  // buffer_, or the bytes read in place
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
@@ -66,6 +80,16 @@ class PriceReader {
  public:
   // Reads and checks the header; throws InputError on an unknown layout.
   PriceReader(std::string name, std::unique_ptr<ByteSource> source);
+  // Reads rows without a header, laid out as layout's; line numbers count
+  // from 1 at the first byte of body.
+  PriceReader(const PriceReader& layout, std::string_view body);
+  const std::string& Name() const { return lines_.Name(); }
+  // The time field of the row last read, and its 1-based column.
+  std::string_view LastTimeText() const;
+  std::size_t LastTimeColumn() const;
+  // The rest of the file, raw (see LineReader::ReadRaw).
+  std::size_t ReadRaw(char* buffer, std::size_t size) { return lines_.ReadRaw(buffer, size); }
+  ByteSource* Source() { return lines_.Source(); }
   PriceKind Kind() const { return kind_; }
   bool HasSpread() const { return spreadColumn_ >= 0; }
   // The next row; false at the end. Throws InputError on a bad row.
@@ -93,6 +117,15 @@ class PriceReader {
   double lastTime_ = 0;
   bool haveLast_ = false;
 };
+
+// Reads the rows after the header on several threads, in blocks of a few
+// MiB, and hands them to consume in file order with the bytes read so far.
+// Memory stays bounded by the blocks in flight. Errors are those of the
+// serial reader, at the same line and column; the first in the file wins.
+void ReadTicksInParallel(PriceReader& reader, unsigned threads,
+                         const std::function<void(std::span<const Quote>, std::uint64_t)>& consume);
+void ReadBarsInParallel(PriceReader& reader, unsigned threads,
+                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume);
 
 // Reads the whole orders file (time, type: buy or sell). The orders come
 // back sorted by time, orders of the same time in file order.

@@ -21,6 +21,7 @@ InputError::InputError(const std::string& file, std::size_t line, std::size_t co
     : std::runtime_error(Where(file, line, column) + ": " + message),
       file_(file),
       line_(line),
-      column_(column) {}
+      column_(column),
+      message_(message) {}
 
 }  // namespace tarnvex::replay

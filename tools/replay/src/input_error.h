@@ -17,11 +17,14 @@ class InputError : public std::runtime_error {
   const std::string& file() const { return file_; }
   std::size_t line() const { return line_; }
   std::size_t column() const { return column_; }
+  // The message without the place.
+  const std::string& message() const { return message_; }
 
  private:
   std::string file_;
   std::size_t line_;
   std::size_t column_;
+  std::string message_;
 };
 
 }  // namespace tarnvex::replay

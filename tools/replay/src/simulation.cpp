@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
 
 namespace tarnvex::replay {
 namespace {
@@ -204,6 +206,30 @@ void Simulation::Tick(const Quote& quote) {
   }
 }
 
+void Simulation::Ticks(std::span<const Quote> quotes) {
+  std::size_t i = 0;
+  while (i < quotes.size()) {
+    if (live_.empty()) {
+      // Nothing open: on to the first tick at or after the next order.
+      std::size_t due = quotes.size();
+      if (next_ < requests_.size()) {
+        const double time = requests_[next_].time;
+        due = static_cast<std::size_t>(
+            std::lower_bound(quotes.begin() + static_cast<std::ptrdiff_t>(i), quotes.end(), time,
+                             [](const Quote& quote, double t) { return quote.time < t; }) -
+            quotes.begin());
+      }
+      if (due > i) {
+        prices_ += due - i;
+        lastTime_ = quotes[due - 1].time;
+        i = due;
+        continue;
+      }
+    }
+    Tick(quotes[i++]);
+  }
+}
+
 void Simulation::OnBar(const Bar& bar, Path path, double spreadPoints) {
   lastTime_ = bar.time;
   const double spread = spreadPoints * settings_.params[PointSize];
@@ -271,12 +297,77 @@ Summary Summarize(const std::vector<OrderResult>& orders) {
   return summary;
 }
 
+class OrderGroups::Mapped final : public Observer {
+ public:
+  Mapped(Observer* target, const std::vector<std::size_t>& index)
+      : target_(target), index_(index) {}
+  void OnPrice(std::size_t order, double time, double bid, double ask) override {
+    target_->OnPrice(index_[order], time, bid, ask);
+  }
+  void OnLevels(std::size_t order, double time, double stopLoss, double takeProfit) override {
+    target_->OnLevels(index_[order], time, stopLoss, takeProfit);
+  }
+
+ private:
+  Observer* target_;
+  const std::vector<std::size_t>& index_;
+};
+
+OrderGroups::OrderGroups(const Settings& settings, std::span<const OrderRequest> orders,
+                         bool recordEvents, Observer* observer, unsigned groups)
+    : orders_(orders.size()) {
+  groups = std::max(1u, std::min<unsigned>(groups, static_cast<unsigned>(orders.size())));
+  requests_.resize(groups);
+  index_.resize(groups);
+  // Dealt out in turn, so orders near in time fall into different groups.
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    requests_[i % groups].push_back(orders[i]);
+    index_[i % groups].push_back(i);
+  }
+  for (unsigned g = 0; g < groups; ++g) {
+    Observer* mapped = nullptr;
+    if (observer != nullptr) {
+      // Each order's drawing is touched by its own group only.
+      observers_.push_back(std::make_unique<Mapped>(observer, index_[g]));
+      mapped = observers_.back().get();
+    }
+    simulations_.push_back(
+        std::make_unique<Simulation>(settings, requests_[g], recordEvents, mapped));
+  }
+}
+
+OrderGroups::~OrderGroups() = default;
+
+void OrderGroups::Ticks(std::span<const Quote> quotes) {
+  const auto play = [quotes](Simulation& simulation) { simulation.Ticks(quotes); };
+  std::vector<std::future<void>> others;
+  for (std::size_t g = 1; g < simulations_.size(); ++g) {
+    others.push_back(std::async(std::launch::async, play, std::ref(*simulations_[g])));
+  }
+  play(*simulations_.front());
+  for (auto& other : others) {
+    other.get();
+  }
+}
+
+RunResult OrderGroups::Finish() {
+  RunResult run;
+  run.orders.resize(orders_);
+  for (std::size_t g = 0; g < simulations_.size(); ++g) {
+    RunResult part = simulations_[g]->Finish();
+    run.prices = part.prices;
+    for (std::size_t i = 0; i < part.orders.size(); ++i) {
+      run.orders[index_[g][i]] = std::move(part.orders[i]);
+    }
+  }
+  run.summary = Summarize(run.orders);
+  return run;
+}
+
 RunResult RunTicks(const Settings& settings, std::span<const OrderRequest> orders,
                    std::span<const Quote> quotes, bool recordEvents) {
   Simulation simulation(settings, orders, recordEvents);
-  for (const Quote& quote : quotes) {
-    simulation.Tick(quote);
-  }
+  simulation.Ticks(quotes);
   return simulation.Finish();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ class Simulation {
   Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
              Observer* observer = nullptr);
   void Tick(const Quote& quote);
+  // The same for a run of ticks in time order; skips quickly over ticks
+  // while no order is open or due.
+  void Ticks(std::span<const Quote> quotes);
   // spreadPoints is the bar's spread column, or the --spread setting.
   void OnBar(const Bar& bar, Path path, double spreadPoints);
   // Closes what is still open at the last price and sums up.
@@ -102,6 +106,29 @@ class Simulation {
   std::size_t next_ = 0;
   std::uint64_t prices_ = 0;
   double lastTime_ = 0;
+};
+
+// The orders dealt out to a few Simulations that play the same ticks side
+// by side on threads. Orders never affect one another, so the result is
+// exactly that of one Simulation of all of them.
+class OrderGroups {
+ public:
+  OrderGroups(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
+              Observer* observer, unsigned groups);
+  ~OrderGroups();
+  OrderGroups(const OrderGroups&) = delete;
+  OrderGroups& operator=(const OrderGroups&) = delete;
+  // Plays a run of consecutive ticks through every group.
+  void Ticks(std::span<const Quote> quotes);
+  RunResult Finish();
+
+ private:
+  class Mapped;
+  std::size_t orders_;
+  std::vector<std::vector<OrderRequest>> requests_;
+  std::vector<std::vector<std::size_t>> index_;  // group's order -> order
+  std::vector<std::unique_ptr<Mapped>> observers_;
+  std::vector<std::unique_ptr<Simulation>> simulations_;
 };
 
 // Plays a whole price list; what sweeps run on each worker.

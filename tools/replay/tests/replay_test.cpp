@@ -2,6 +2,7 @@
 // input, and the chart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,52 @@ TEST(ReplayBadInput, EachGetsOneErrorWithFileLineAndColumn) {
     // Nothing half-written: no output, no temporary file.
     const auto files = dir.Files();
     EXPECT_EQ(files.size(), bad.orders.empty() ? 2u : 3u) << ::testing::PrintToString(files);
+  }
+}
+
+// A large file is parsed in blocks of 4 MiB on several threads. Rows of 32
+// bytes put the first row of the second block at line 131074: a time going
+// backwards there is caught between blocks, and an error further on keeps
+// its line and column.
+TEST(ReplayBadInput, ErrorsDeepInALargeFileKeepTheirLineAndColumn) {
+  const auto file = [](std::size_t badLine, const std::string& badRow) {
+    std::string text = "time,bid,ask\n";
+    char row[64];
+    for (std::size_t line = 2; line <= 200000; ++line) {
+      if (line == badLine) {
+        text += badRow;
+        continue;
+      }
+      std::snprintf(row, sizeof row, "%015.4f,1.00000,1.00010\n",
+                    1709283600.0 + static_cast<double>(line));
+      text += row;
+    }
+    return text;
+  };
+  struct Deep {
+    const char* name;
+    std::size_t line;
+    std::string row;
+    std::string expected;
+  };
+  const std::vector<Deep> cases = {
+      {"backwards at the start of a block", 131074, "1709283600.0000,1.00000,1.00010\n",
+       "ticks.csv:131074:1: the time '1709283600.0000' goes backwards: the row before was at "
+       "2024-03-02 21:24:33.000; rows must be in time order"},
+      {"bad number in the second block", 199999, "1709483599.0000,1.00000,1.0O010\n",
+       "ticks.csv:199999:25: the ask '1.0O010' is not a number"},
+  };
+  for (const Deep& deep : cases) {
+    SCOPED_TRACE(deep.name);
+    ScratchDir dir;
+    dir.Write("ticks.csv", file(deep.line, deep.row));
+    dir.Write("settings.toml", Settings(""));
+    for (const char* jobs : {"1", "4"}) {
+      const Outcome run = dir.Replay(
+          std::string("ticks.csv -s settings.toml --open buy --summary-only --jobs ") + jobs);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, "tarnvex-replay: " + deep.expected + "\n") << "jobs " << jobs;
+    }
   }
 }
 

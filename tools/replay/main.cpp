@@ -106,6 +106,9 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     replay::Progress progress("reading " + options.prices,
                               terminal && reader.TotalBytes() >= kLargeFile);
     if (prices.kind == replay::PriceKind::Ticks) {
+      // About one row for every 40 bytes; a guess that spares most of the
+      // copying as the list grows.
+      prices.quotes.reserve(static_cast<std::size_t>(reader.TotalBytes() / 40));
       replay::ReadTicksInParallel(
           reader, options.jobs, [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
             prices.quotes.insert(prices.quotes.end(), quotes.begin(), quotes.end());

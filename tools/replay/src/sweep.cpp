@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -192,53 +194,108 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
   if (jobs == 0) {
     jobs = std::max(1u, std::thread::hardware_concurrency());
   }
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, combinations));
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> done{0};
-  const auto work = [&]() {
-    for (;;) {
-      const std::size_t c = next.fetch_add(1);
-      if (c >= combinations) {
-        return;
-      }
-      SweepRow& row = rows[c];
-      row.combination = c;
+  const std::size_t paths = prices.kind == PriceKind::Ticks ? 1 : prices.paths.size();
+  for (std::size_t c = 0; c < combinations; ++c) {
+    SweepRow& row = rows[c];
+    row.combination = c;
+    row.values.resize(axes.size());
+    // The first axis varies slowest.
+    std::size_t rest = c;
+    for (std::size_t a = axes.size(); a-- > 0;) {
+      const std::size_t n = axes[a].values.size();
+      row.values[a] = axes[a].values[rest % n];
+      rest /= n;
+    }
+    row.perPath.resize(paths);
+  }
+  // A wave of replays (combination and path) marches over the prices chunk
+  // by chunk: the workers share out the replays of one chunk, which stays
+  // in the cache for all of them, and wait for each other before the next.
+  // Every replay sees the same prices in the same order whatever the number
+  // of workers, so the answers do not depend on it.
+  const std::size_t units = combinations * paths;
+  const std::size_t wave = std::max<std::size_t>(std::size_t{jobs} * 16, 256);
+  const std::size_t length =
+      prices.kind == PriceKind::Ticks ? prices.quotes.size() : prices.bars.size();
+  constexpr std::size_t kChunk = 16384;
+  const std::size_t chunks = std::max<std::size_t>(1, (length + kChunk - 1) / kChunk);
+  const std::size_t waves = (units + wave - 1) / wave;
+  const std::size_t steps = waves * chunks;
+  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(units, 1)));
+  std::vector<std::unique_ptr<Simulation>> simulations;
+  std::atomic<std::size_t> stepsDone{0};
+  std::size_t first = 0;  // of the wave
+  std::size_t count = 0;
+  const auto setUp = [&](std::size_t w) {
+    first = w * wave;
+    count = std::min(wave, units - first);
+    simulations.clear();
+    for (std::size_t u = first; u < first + count; ++u) {
       Settings settings = base;
-      // The first axis varies slowest.
-      std::size_t rest = c;
-      row.values.resize(axes.size());
-      for (std::size_t a = axes.size(); a-- > 0;) {
-        const std::size_t n = axes[a].values.size();
-        row.values[a] = axes[a].values[rest % n];
-        rest /= n;
+      const SweepRow& row = rows[u / paths];
+      for (std::size_t a = 0; a < axes.size(); ++a) {
         ApplySetting(settings, *axes[a].setting, row.values[a]);
       }
-      if (prices.kind == PriceKind::Ticks) {
-        row.perPath.push_back(RunTicks(settings, orders, prices.quotes, false).summary);
-      } else {
-        for (Path path : prices.paths) {
-          row.perPath.push_back(
-              RunBars(settings, orders, prices.bars, path, prices.spreadPoints, false).summary);
-        }
-      }
-      row.rankKey = Lowest(row);
-      done.fetch_add(1);
+      simulations.push_back(std::make_unique<Simulation>(settings, orders, false));
     }
   };
-  // The workers take the next combination until none is left; this thread
-  // only reports progress.
+  const auto tearDown = [&]() {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t u = first + i;
+      rows[u / paths].perPath[u % paths] = simulations[i]->Finish().summary;
+    }
+  };
+  setUp(0);
+  std::size_t step = 0;
+  std::barrier sync(static_cast<std::ptrdiff_t>(jobs), [&]() noexcept {
+    ++step;
+    stepsDone.store(step);
+    if (step < steps && step % chunks == 0) {
+      tearDown();
+      setUp(step / chunks);
+    }
+  });
+  std::vector<std::atomic<std::size_t>> next(steps);
+  const auto work = [&]() {
+    for (std::size_t k = 0; k < steps; ++k) {
+      const std::size_t chunk = k % chunks;
+      const std::size_t from = chunk * kChunk;
+      const std::size_t to = std::min(length, from + kChunk);
+      for (;;) {
+        const std::size_t i = next[k].fetch_add(1);
+        if (i >= count) {
+          break;
+        }
+        Simulation& simulation = *simulations[i];
+        if (prices.kind == PriceKind::Ticks) {
+          simulation.Ticks(std::span<const Quote>(prices.quotes).subspan(from, to - from));
+        } else {
+          const Path path = prices.paths[(first + i) % paths];
+          for (std::size_t b = from; b < to; ++b) {
+            const Bar& bar = prices.bars[b];
+            simulation.OnBar(bar, path, std::isnan(bar.spread) ? prices.spreadPoints : bar.spread);
+          }
+        }
+      }
+      sync.arrive_and_wait();
+    }
+  };
   std::vector<std::thread> workers;
   for (unsigned j = 0; j < jobs; ++j) {
     workers.emplace_back(work);
   }
-  while (done.load() < combinations) {
-    progress(done.load(), combinations);
+  while (stepsDone.load() < steps) {
+    progress(stepsDone.load() * units / steps, units);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (std::thread& worker : workers) {
     worker.join();
   }
-  progress(combinations, combinations);
+  tearDown();
+  for (SweepRow& row : rows) {
+    row.rankKey = Lowest(row);
+  }
+  progress(units, units);
   return rows;
 }
 

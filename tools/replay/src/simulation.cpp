@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace tarnvex::replay {
 namespace {
@@ -313,6 +314,14 @@ class OrderGroups::Mapped final : public Observer {
   const std::vector<std::size_t>& index_;
 };
 
+// Blocks of ticks waiting for one group; a null block is the end.
+struct OrderGroups::Queue {
+  static constexpr std::size_t kDepth = 8;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::shared_ptr<const std::vector<Quote>>> blocks;
+};
+
 OrderGroups::OrderGroups(const Settings& settings, std::span<const OrderRequest> orders,
                          bool recordEvents, Observer* observer, unsigned groups)
     : orders_(orders.size()) {
@@ -333,24 +342,63 @@ OrderGroups::OrderGroups(const Settings& settings, std::span<const OrderRequest>
     }
     simulations_.push_back(
         std::make_unique<Simulation>(settings, requests_[g], recordEvents, mapped));
+    queues_.push_back(std::make_unique<Queue>());
+  }
+  for (unsigned g = 0; g < groups; ++g) {
+    threads_.emplace_back(&OrderGroups::Play, this, g);
   }
 }
 
-OrderGroups::~OrderGroups() = default;
+OrderGroups::~OrderGroups() {
+  if (!threads_.empty()) {
+    Finish();
+  }
+}
+
+void OrderGroups::Play(std::size_t group) {
+  Queue& queue = *queues_[group];
+  for (;;) {
+    std::shared_ptr<const std::vector<Quote>> block;
+    {
+      std::unique_lock lock(queue.mutex);
+      queue.changed.wait(lock, [&] { return !queue.blocks.empty(); });
+      block = std::move(queue.blocks.front());
+      queue.blocks.pop_front();
+    }
+    queue.changed.notify_all();
+    if (!block) {
+      return;
+    }
+    simulations_[group]->Ticks(*block);
+  }
+}
 
 void OrderGroups::Ticks(std::span<const Quote> quotes) {
-  const auto play = [quotes](Simulation& simulation) { simulation.Ticks(quotes); };
-  std::vector<std::future<void>> others;
-  for (std::size_t g = 1; g < simulations_.size(); ++g) {
-    others.push_back(std::async(std::launch::async, play, std::ref(*simulations_[g])));
+  if (quotes.empty()) {
+    return;
   }
-  play(*simulations_.front());
-  for (auto& other : others) {
-    other.get();
+  auto block = std::make_shared<const std::vector<Quote>>(quotes.begin(), quotes.end());
+  for (auto& queue : queues_) {
+    std::unique_lock lock(queue->mutex);
+    queue->changed.wait(lock, [&] { return queue->blocks.size() < Queue::kDepth; });
+    queue->blocks.push_back(block);
+    lock.unlock();
+    queue->changed.notify_all();
   }
 }
 
 RunResult OrderGroups::Finish() {
+  for (auto& queue : queues_) {
+    {
+      std::lock_guard lock(queue->mutex);
+      queue->blocks.push_back(nullptr);
+    }
+    queue->changed.notify_all();
+  }
+  for (std::thread& thread : threads_) {
+    thread.join();
+  }
+  threads_.clear();
   RunResult run;
   run.orders.resize(orders_);
   for (std::size_t g = 0; g < simulations_.size(); ++g) {

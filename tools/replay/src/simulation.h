@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "prices.h"
@@ -108,9 +109,10 @@ class Simulation {
   double lastTime_ = 0;
 };
 
-// The orders dealt out to a few Simulations that play the same ticks side
-// by side on threads. Orders never affect one another, so the result is
-// exactly that of one Simulation of all of them.
+// The orders dealt out to a few Simulations, each on a thread of its own,
+// that play the same ticks side by side; each takes the blocks of ticks at
+// its own pace, up to a few blocks behind. Orders never affect one another,
+// so the result is exactly that of one Simulation of all of them.
 class OrderGroups {
  public:
   OrderGroups(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
@@ -118,13 +120,17 @@ class OrderGroups {
   ~OrderGroups();
   OrderGroups(const OrderGroups&) = delete;
   OrderGroups& operator=(const OrderGroups&) = delete;
-  // Plays a run of consecutive ticks through every group.
+  // Hands a run of consecutive ticks (copied) to every group.
   void Ticks(std::span<const Quote> quotes);
   RunResult Finish();
 
  private:
   class Mapped;
+  struct Queue;
+  void Play(std::size_t group);
   std::size_t orders_;
+  std::vector<std::unique_ptr<Queue>> queues_;
+  std::vector<std::thread> threads_;
   std::vector<std::vector<OrderRequest>> requests_;
   std::vector<std::vector<std::size_t>> index_;  // group's order -> order
   std::vector<std::unique_ptr<Mapped>> observers_;

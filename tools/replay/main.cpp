@@ -314,11 +314,11 @@ int main(int argc, char** argv) {
       builder.Set(*replay::FindSetting(name), value, "--" + name);
     }
     std::vector<replay::SweepAxis> axes;
-    for (const std::string& spec : options.sweeps) {
-      axes.push_back(replay::ParseSweepAxis(spec));
+    for (const std::string& request : options.sweeps) {
+      axes.push_back(replay::ParseSweepAxis(request));
       for (std::size_t a = 0; a + 1 < axes.size(); ++a) {
         if (axes[a].setting == axes.back().setting) {
-          UsageError("--sweep '" + spec + "': " + axes.back().setting->name + " is swept twice");
+          UsageError("--sweep '" + request + "': " + axes.back().setting->name + " is swept twice");
         }
       }
       // A swept setting needs no other value.

@@ -13,7 +13,7 @@ parse_seconds=$(best_of_three "$tool" "$file" -s "$sample/stealth.toml" --open b
 echo "file: $file, 100 combinations; parsing alone (1 combination): ${parse_seconds} s"
 printf '%-6s %-10s %-9s %s\n' jobs seconds speedup efficiency
 one=""
-for jobs in 1 2 4 "$cores"; do
+for jobs in 1 2 4 8 "$cores"; do
   start=$(date +%s.%N)
   run "$jobs" >/dev/null
   end=$(date +%s.%N)

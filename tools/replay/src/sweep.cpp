@@ -25,7 +25,7 @@ std::string Trim(std::string text) {
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
-double ParseValue(const SettingInfo& setting, const std::string& text, const std::string& spec) {
+double ParseValue(const SettingInfo& setting, const std::string& text, const std::string& request) {
   if (setting.isFlag && (text == "true" || text == "false")) {
     return text == "true" ? 1 : 0;
   }
@@ -33,11 +33,11 @@ double ParseValue(const SettingInfo& setting, const std::string& text, const std
   const char* end = text.data() + text.size();
   const auto result = fast_float::from_chars(text.data(), end, value);
   if (text.empty() || result.ec != std::errc() || result.ptr != end) {
-    throw std::invalid_argument("--sweep '" + spec + "': '" + text + "' is not a number");
+    throw std::invalid_argument("--sweep '" + request + "': '" + text + "' is not a number");
   }
   const std::string problem = CheckSettingValue(setting, value);
   if (!problem.empty()) {
-    throw std::invalid_argument("--sweep '" + spec + "': " + problem + " (not " + text + ")");
+    throw std::invalid_argument("--sweep '" + request + "': " + problem + " (not " + text + ")");
   }
   return value;
 }
@@ -88,21 +88,21 @@ bool SignChanges(const SweepRow& row) { return Lowest(row) <= -Epsilon && Highes
 
 }  // namespace
 
-SweepAxis ParseSweepAxis(const std::string& spec) {
-  const auto equals = spec.find('=');
+SweepAxis ParseSweepAxis(const std::string& request) {
+  const auto equals = request.find('=');
   if (equals == std::string::npos) {
-    throw std::invalid_argument("--sweep '" + spec +
+    throw std::invalid_argument("--sweep '" + request +
                                 "': expected NAME=V1,V2,... or NAME=FROM:TO:STEP");
   }
-  const std::string name = Trim(spec.substr(0, equals));
-  const std::string list = Trim(spec.substr(equals + 1));
+  const std::string name = Trim(request.substr(0, equals));
+  const std::string list = Trim(request.substr(equals + 1));
   SweepAxis axis{FindSetting(name), {}, {}};
   if (axis.setting == nullptr) {
-    throw std::invalid_argument("--sweep '" + spec + "': unknown setting '" + name +
+    throw std::invalid_argument("--sweep '" + request + "': unknown setting '" + name +
                                 "'; the settings are: " + KnownSettingNames());
   }
   if (list.empty()) {
-    throw std::invalid_argument("--sweep '" + spec + "': no values");
+    throw std::invalid_argument("--sweep '" + request + "': no values");
   }
   if (list.find(':') != std::string::npos) {
     std::vector<std::string> parts;
@@ -116,36 +116,36 @@ SweepAxis ParseSweepAxis(const std::string& spec) {
       start = colon + 1;
     }
     if (parts.size() != 3) {
-      throw std::invalid_argument("--sweep '" + spec + "': a range is FROM:TO:STEP");
+      throw std::invalid_argument("--sweep '" + request + "': a range is FROM:TO:STEP");
     }
-    const double from = ParseValue(*axis.setting, parts[0], spec);
-    const double to = ParseValue(*axis.setting, parts[1], spec);
+    const double from = ParseValue(*axis.setting, parts[0], request);
+    const double to = ParseValue(*axis.setting, parts[1], request);
     double step = 0;
     {
       const char* end = parts[2].data() + parts[2].size();
       const auto result = fast_float::from_chars(parts[2].data(), end, step);
       if (parts[2].empty() || result.ec != std::errc() || result.ptr != end ||
           !std::isfinite(step)) {
-        throw std::invalid_argument("--sweep '" + spec + "': the step '" + parts[2] +
+        throw std::invalid_argument("--sweep '" + request + "': the step '" + parts[2] +
                                     "' is not a number");
       }
     }
     if (step == 0) {
-      throw std::invalid_argument("--sweep '" + spec + "': a step of zero never gets from " +
+      throw std::invalid_argument("--sweep '" + request + "': a step of zero never gets from " +
                                   parts[0] + " to " + parts[1]);
     }
     if ((to - from) / step < 0) {
-      throw std::invalid_argument("--sweep '" + spec + "': the range is empty (a step of " +
+      throw std::invalid_argument("--sweep '" + request + "': the range is empty (a step of " +
                                   parts[2] + " never gets from " + parts[0] + " to " + parts[1] +
                                   ")");
     }
     const double count = std::floor((to - from) / step + 1e-9) + 1;
     if (count > static_cast<double>(kMostCombinations)) {
-      throw std::invalid_argument("--sweep '" + spec + "': more than " +
+      throw std::invalid_argument("--sweep '" + request + "': more than " +
                                   std::to_string(kMostCombinations) + " values");
     }
     // Values are worked out as FROM + i * STEP and rounded to the decimals
-    // the specification writes, so 0.1:0.3:0.1 gives 0.1, 0.2 and 0.3.
+    // the request writes, so 0.1:0.3:0.1 gives 0.1, 0.2 and 0.3.
     const int decimals = std::max({Decimals(parts[0]), Decimals(parts[1]), Decimals(parts[2])});
     const double scale = std::pow(10.0, decimals);
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
@@ -153,7 +153,7 @@ SweepAxis ParseSweepAxis(const std::string& spec) {
       value = std::round(value * scale) / scale;
       const std::string problem = CheckSettingValue(*axis.setting, value);
       if (!problem.empty()) {
-        throw std::invalid_argument("--sweep '" + spec + "': " + problem);
+        throw std::invalid_argument("--sweep '" + request + "': " + problem);
       }
       axis.values.push_back(value);
     }
@@ -163,9 +163,9 @@ SweepAxis ParseSweepAxis(const std::string& spec) {
       const auto comma = list.find(',', start);
       const std::string text = Trim(list.substr(start, comma - start));
       if (text.empty()) {
-        throw std::invalid_argument("--sweep '" + spec + "': an empty value in the list");
+        throw std::invalid_argument("--sweep '" + request + "': an empty value in the list");
       }
-      axis.values.push_back(ParseValue(*axis.setting, text, spec));
+      axis.values.push_back(ParseValue(*axis.setting, text, request));
       if (comma == std::string::npos) {
         break;
       }
@@ -285,7 +285,7 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
     workers.emplace_back(work);
   }
   while (stepsDone.load() < steps) {
-    progress(stepsDone.load() * units / steps, units);
+    progress(stepsDone.load(), steps);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (std::thread& worker : workers) {
@@ -295,7 +295,7 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
   for (SweepRow& row : rows) {
     row.rankKey = Lowest(row);
   }
-  progress(units, units);
+  progress(steps, steps);
   return rows;
 }
 

@@ -23,7 +23,7 @@ struct SweepAxis {
 // Throws std::invalid_argument with a message naming the problem: an
 // unknown setting, an empty range, a step of zero, a value that does not
 // fit the setting.
-SweepAxis ParseSweepAxis(const std::string& spec);
+SweepAxis ParseSweepAxis(const std::string& request);
 
 // The prices a sweep replays: ticks, or bars with the paths to replay.
 struct SweepPrices {

@@ -174,11 +174,11 @@ TEST(ReplaySweep, OneAndEightJobsGiveTheSameBytes) {
 
 struct BadSweep {
   const char* name;
-  const char* spec;
+  const char* request;
   const char* expected;
 };
 
-TEST(ReplaySweep, BadSpecificationsAreNamed) {
+TEST(ReplaySweep, BadRequestsAreNamed) {
   const std::vector<BadSweep> cases = {
       {"unknown setting", "StepPionts=1,2",
        "--sweep 'StepPionts=1,2': unknown setting 'StepPionts'; the settings are: UseFibonacci, "
@@ -208,8 +208,8 @@ TEST(ReplaySweep, BadSpecificationsAreNamed) {
   dir.Write("settings.toml", Settings(""));
   for (const BadSweep& bad : cases) {
     SCOPED_TRACE(bad.name);
-    const Outcome run =
-        dir.Replay(std::string("ticks.csv -s settings.toml --open buy --sweep '") + bad.spec + "'");
+    const Outcome run = dir.Replay(std::string("ticks.csv -s settings.toml --open buy --sweep '") +
+                                   bad.request + "'");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + bad.expected + "\n");
   }

@@ -380,5 +380,24 @@ TEST(ReplayChart, IsWellFormedSvgWithAPanelPerOrder) {
   EXPECT_EQ(check.out, "8\n");
 }
 
+// The JSON of a run reads back and agrees with the events CSV.
+TEST(ReplayJson, ReadsBackWithEveryOrderAndEvent) {
+  ScratchDir dir;
+  const std::string sample = REPLAY_SAMPLE_DIR;
+  const Outcome run =
+      dir.Replay("'" + sample + "/ticks.csv' -s '" + sample + "/stealth.toml' -o '" + sample +
+                 "/orders.csv' --json run.json --events events.csv --summary-only");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Outcome check =
+      dir.Run("'" REPLAY_PYTHON
+              "' -c \"import sys, json; r = json.load(open(sys.argv[1]))['runs'][0]; "
+              "print(r['summary']['orders'], len(r['orders']), sum(len(o['events']) for o in "
+              "r['orders']))\" '" +
+              dir.Path("run.json") + "'");
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  const std::size_t events = CsvRows(ReadText(dir.Path("events.csv"))).size();
+  EXPECT_EQ(check.out, "8 8 " + std::to_string(events) + "\n");
+}
+
 }  // namespace
 }  // namespace replay_test

@@ -91,7 +91,8 @@ class FileBytes final : public ByteSource {
 
 class MemoryBytesSource final : public ByteSource {
  public:
-  explicit MemoryBytesSource(std::string_view bytes) : bytes_(bytes) {}
+  MemoryBytesSource(std::string_view bytes, bool mappable) : bytes_(bytes), mappable_(mappable) {}
+  std::string_view Mapped() override { return mappable_ ? bytes_ : std::string_view(); }
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = std::min(size, bytes_.size() - position_);
     std::memcpy(buffer, bytes_.data() + position_, n);
@@ -102,6 +103,7 @@ class MemoryBytesSource final : public ByteSource {
 
  private:
   std::string_view bytes_;
+  bool mappable_;
   std::size_t position_ = 0;
 };
 
@@ -162,7 +164,6 @@ std::string BackwardsMessage(std::string_view text, double previous) {
          FormatTime(previous) + "; rows must be in time order";
 }
 
-constexpr std::size_t kParallelBlock = std::size_t{4} << 20;
 constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
 
 // One block of the file and what its parse gave. Blocks are recycled, so
@@ -177,9 +178,7 @@ struct ParsedBlock {
   bool failed = false;
   std::size_t errorLine = 0, errorColumn = 0;
   std::string errorMessage;
-  std::size_t firstLine = 0;  // of the first row
-  std::string firstTime;      // its time field
-  std::size_t firstTimeColumn = 0;
+  PriceReader::FirstTime first;  // of the first row
 };
 
 template <typename Row>
@@ -191,11 +190,6 @@ void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
   try {
     Row row{};
     while ((rows.*next)(row)) {
-      if (block.rows.empty()) {
-        block.firstLine = rows.LineNumber();
-        block.firstTime = std::string(rows.LastTimeText());
-        block.firstTimeColumn = rows.LastTimeColumn();
-      }
       block.rows.push_back(row);
     }
   } catch (const InputError& error) {
@@ -204,12 +198,14 @@ void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
     block.errorColumn = error.column();
     block.errorMessage = error.message();
   }
+  block.first = rows.First();
   block.lines = rows.LineNumber();
 }
 
 template <typename Row>
 void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*next)(Row&),
-                    const std::function<void(std::span<const Row>, std::uint64_t)>& consume) {
+                    const std::function<void(std::span<const Row>, std::uint64_t)>& consume,
+                    std::size_t blockSize) {
   if (threads == 0) {
     threads = std::max(1u, std::thread::hardware_concurrency());
   }
@@ -225,15 +221,17 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
     pending.front().second.get();
     std::unique_ptr<Block> block = std::move(pending.front().first);
     pending.pop_front();
+    // A first row earlier than the row before fails on its time, before
+    // anything else in the block (as it does when read line by line).
+    if (haveLast && block->first.known && block->first.time < lastTime) {
+      throw InputError(reader.Name(), lineBase + block->first.line, block->first.column,
+                       BackwardsMessage(block->first.text, lastTime));
+    }
     if (block->failed) {
       throw InputError(reader.Name(), lineBase + block->errorLine, block->errorColumn,
                        block->errorMessage);
     }
     if (!block->rows.empty()) {
-      if (haveLast && block->rows.front().time < lastTime) {
-        throw InputError(reader.Name(), lineBase + block->firstLine, block->firstTimeColumn,
-                         BackwardsMessage(block->firstTime, lastTime));
-      }
       lastTime = block->rows.back().time;
       haveLast = true;
     }
@@ -257,7 +255,7 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
       }
       return;
     }
-    std::size_t end = std::min(mapped.size(), offset + kParallelBlock);
+    std::size_t end = std::min(mapped.size(), offset + blockSize);
     if (end < mapped.size()) {
       const std::size_t cut = mapped.rfind('\n', end - 1);
       if (cut == std::string_view::npos || cut < offset) {
@@ -296,13 +294,13 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
     }
     // The unfinished line of the block before, then a block of the file.
     const std::size_t kept = carry.size();
-    if (block->text.size() < kept + kParallelBlock) {
-      block->text.resize(kept + kParallelBlock);
+    if (block->text.size() < kept + blockSize) {
+      block->text.resize(kept + blockSize);
     }
     std::copy(carry.begin(), carry.end(), block->text.begin());
     std::size_t got = 0;
-    while (got < kParallelBlock) {
-      const std::size_t n = reader.ReadRaw(block->text.data() + kept + got, kParallelBlock - got);
+    while (got < blockSize) {
+      const std::size_t n = reader.ReadRaw(block->text.data() + kept + got, blockSize - got);
       if (n == 0) {
         break;
       }
@@ -349,23 +347,24 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
 
 }  // namespace
 
-void ReadTicksInParallel(
-    PriceReader& reader, unsigned threads,
-    const std::function<void(std::span<const Quote>, std::uint64_t)>& consume) {
-  ReadInParallel<Quote>(reader, threads, &PriceReader::NextTick, consume);
+void ReadTicksInParallel(PriceReader& reader, unsigned threads,
+                         const std::function<void(std::span<const Quote>, std::uint64_t)>& consume,
+                         std::size_t blockSize) {
+  ReadInParallel<Quote>(reader, threads, &PriceReader::NextTick, consume, blockSize);
 }
 
 void ReadBarsInParallel(PriceReader& reader, unsigned threads,
-                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume) {
-  ReadInParallel<Bar>(reader, threads, &PriceReader::NextBar, consume);
+                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume,
+                        std::size_t blockSize) {
+  ReadInParallel<Bar>(reader, threads, &PriceReader::NextBar, consume, blockSize);
 }
 
 std::unique_ptr<ByteSource> OpenFile(const std::string& path) {
   return std::make_unique<FileBytes>(path);
 }
 
-std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes) {
-  return std::make_unique<MemoryBytesSource>(bytes);
+std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool mappable) {
+  return std::make_unique<MemoryBytesSource>(bytes, mappable);
 }
 
 LineReader::LineReader(std::string name, std::unique_ptr<ByteSource> source)
@@ -530,14 +529,6 @@ PriceReader::PriceReader(const PriceReader& layout, std::string_view body)
   std::copy(std::begin(layout.columns_), std::end(layout.columns_), std::begin(columns_));
 }
 
-std::string_view PriceReader::LastTimeText() const {
-  return fields_[static_cast<std::size_t>(timeColumn_)].text;
-}
-
-std::size_t PriceReader::LastTimeColumn() const {
-  return fields_[static_cast<std::size_t>(timeColumn_)].offset + 1;
-}
-
 bool PriceReader::NextRow() {
   for (;;) {
     if (!lines_.Next(line_)) {
@@ -603,6 +594,9 @@ double PriceReader::Time() {
     lines_.Fail(field.offset + 1, "the time " + Quoted(field.text) +
                                       " lies outside the 32-bit seconds clock that SafeMode reads "
                                       "(1901-12-13 to 2038-01-19)");
+  }
+  if (!first_.known) {
+    first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
   }
   if (haveLast_ && time < lastTime_) {
     lines_.Fail(field.offset + 1, BackwardsMessage(field.text, lastTime_));

@@ -34,7 +34,9 @@ class ByteSource {
 
 // Opens a file; throws InputError naming it when it cannot be opened.
 std::unique_ptr<ByteSource> OpenFile(const std::string& path);
-std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes);
+// Bytes in memory; mappable ones are cut into blocks in place by the
+// parallel readers, like a mapped file.
+std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool mappable = false);
 
 // Lines without their "\n" or "\r\n", numbered from 1.
 class LineReader {
@@ -84,9 +86,16 @@ class PriceReader {
   // from 1 at the first byte of body.
   PriceReader(const PriceReader& layout, std::string_view body);
   const std::string& Name() const { return lines_.Name(); }
-  // The time field of the row last read, and its 1-based column.
-  std::string_view LastTimeText() const;
-  std::size_t LastTimeColumn() const;
+  // The first row whose time was read (even if the rest of that row then
+  // failed): its time, line, time field and 1-based column of that field.
+  struct FirstTime {
+    bool known = false;
+    double time = 0;
+    std::size_t line = 0;
+    std::string text;
+    std::size_t column = 0;
+  };
+  const FirstTime& First() const { return first_; }
   // The rest of the file, raw (see LineReader::ReadRaw).
   std::size_t ReadRaw(char* buffer, std::size_t size) { return lines_.ReadRaw(buffer, size); }
   ByteSource* Source() { return lines_.Source(); }
@@ -116,16 +125,21 @@ class PriceReader {
   TimeParser times_;
   double lastTime_ = 0;
   bool haveLast_ = false;
+  FirstTime first_;
 };
 
 // Reads the rows after the header on several threads, in blocks of a few
 // MiB, and hands them to consume in file order with the bytes read so far.
 // Memory stays bounded by the blocks in flight. Errors are those of the
 // serial reader, at the same line and column; the first in the file wins.
+// blockSize is the size of a block (smaller ones are for tests and fuzzing).
+inline constexpr std::size_t kParallelBlock = std::size_t{4} << 20;
 void ReadTicksInParallel(PriceReader& reader, unsigned threads,
-                         const std::function<void(std::span<const Quote>, std::uint64_t)>& consume);
+                         const std::function<void(std::span<const Quote>, std::uint64_t)>& consume,
+                         std::size_t blockSize = kParallelBlock);
 void ReadBarsInParallel(PriceReader& reader, unsigned threads,
-                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume);
+                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume,
+                        std::size_t blockSize = kParallelBlock);
 
 // Reads the whole orders file (time, type: buy or sell). The orders come
 // back sorted by time, orders of the same time in file order.

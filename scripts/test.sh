@@ -15,6 +15,8 @@ tarnvex_require build tools
 stage "release build and tests"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
+# The tools group is required above, so the replay tool must have been built.
+[ -x build/release/tools/replay/tarnvex-replay ] || { echo "tarnvex-replay was not built" >&2; exit 1; }
 ctest --preset release -j "$jobs"
 
 if [ "${CI:-}" = true ] || tarnvex_have sanitizers; then

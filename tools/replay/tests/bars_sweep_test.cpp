@@ -108,6 +108,38 @@ TEST(ReplayBars, ASpreadColumnOrASpreadSettingIsNeeded) {
   EXPECT_EQ(dir.Replay("spread.csv -s settings.toml --open buy --events -").exitCode, 0);
 }
 
+struct Usage {
+  const char* name;
+  const char* arguments;
+  const char* expected;
+};
+
+// Options that do not fit the price file or each other.
+TEST(ReplayUsage, OptionsThatDoNotFitAreNamed) {
+  const std::vector<Usage> cases = {
+      {"path on ticks", "ticks.csv --open buy --path ohlc",
+       "--path applies to bar files; ticks.csv holds ticks"},
+      {"unknown path", "bars.csv --open buy --spread 1 --path random",
+       "--path: 'random' is none of ohlc, olhc, pessimistic, optimistic, close, all"},
+      {"chart of every path", "bars.csv --open buy --spread 1 --path all --chart c.svg",
+       "--chart draws one replay: choose one --path"},
+      {"csv without a sweep", "ticks.csv --open buy --csv ranking.csv",
+       "--csv writes the ranked table of a sweep; give --sweep"},
+      {"events of a sweep", "ticks.csv --open buy --sweep StepPoints=1,2 --events e.csv",
+       "--events and --chart show one replay; a sweep writes --csv or --json"},
+  };
+  ScratchDir dir;
+  dir.Write("ticks.csv", "time,bid,ask\n2024-03-01T09:00:00Z,99.98,100.00\n");
+  dir.Write("bars.csv", kBars);
+  dir.Write("settings.toml", Settings(""));
+  for (const Usage& usage : cases) {
+    SCOPED_TRACE(usage.name);
+    const Outcome run = dir.Replay(std::string("-s settings.toml ") + usage.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + usage.expected + "\n");
+  }
+}
+
 TEST(ReplayBars, BadBarsAreNamed) {
   ScratchDir dir;
   dir.Write("settings.toml", Settings(""));

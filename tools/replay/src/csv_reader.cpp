@@ -575,19 +575,22 @@ double PriceReader::Number(int column, const char* what) {
   double value = 0;
   const char* end = field.text.data() + field.text.size();
   const auto result = fast_float::from_chars(field.text.data(), end, value);
-  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) {
-    lines_.Fail(field.offset + 1,
-                std::string("the ") + what + " " + Quoted(field.text) + " is not a number");
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) [[unlikely]] {
+    BadNumber(field, what);
   }
   return value;
 }
 
-double PriceReader::Time() {
-  const Field& field = fields_[static_cast<std::size_t>(timeColumn_)];
-  double time = 0;
-  std::string error;
+void PriceReader::BadNumber(const Field& field, const char* what) const {
+  lines_.Fail(field.offset + 1,
+              std::string("the ") + what + " " + Quoted(field.text) + " is not a number");
+}
+
+void PriceReader::BadTime(const Field& field, int problem, double time) {
   std::size_t offset = 0;
-  if (!times_.Parse(field.text, time, error, offset)) {
+  if (problem != 0) {
+    const std::string error =
+        TimeParser::Describe(static_cast<TimeParser::Error>(problem), field.text, offset);
     lines_.Fail(field.offset + offset + 1, error);
   }
   if (time < kEarliestTime || time > kLatestTime) {
@@ -598,8 +601,19 @@ double PriceReader::Time() {
   if (!first_.known) {
     first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
   }
-  if (haveLast_ && time < lastTime_) {
-    lines_.Fail(field.offset + 1, BackwardsMessage(field.text, lastTime_));
+  lines_.Fail(field.offset + 1, BackwardsMessage(field.text, lastTime_));
+}
+
+double PriceReader::Time() {
+  const Field& field = fields_[static_cast<std::size_t>(timeColumn_)];
+  double time = 0;
+  const TimeParser::Error problem = times_.Parse(field.text, time);
+  if (problem != TimeParser::Error::None || time < kEarliestTime || time > kLatestTime ||
+      (haveLast_ && time < lastTime_)) [[unlikely]] {
+    BadTime(field, static_cast<int>(problem), time);
+  }
+  if (!first_.known) [[unlikely]] {
+    first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
   }
   lastTime_ = time;
   haveLast_ = true;

@@ -112,6 +112,9 @@ class PriceReader {
   bool NextRow();
   double Number(int column, const char* what);
   double Time();
+  // The error paths of Number and Time, kept out of their way.
+  [[noreturn, gnu::cold, gnu::noinline]] void BadNumber(const Field& field, const char* what) const;
+  [[noreturn, gnu::cold, gnu::noinline]] void BadTime(const Field& field, int problem, double time);
 
   LineReader lines_;
   PriceKind kind_ = PriceKind::Ticks;

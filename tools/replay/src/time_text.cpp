@@ -22,34 +22,22 @@ bool ParseNumber(std::string_view text, double& value) {
 
 }  // namespace
 
-bool TimeParser::Parse(std::string_view text, double& seconds, std::string& error,
-                       std::size_t& offset) {
-  offset = 0;
+TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
   const bool iso = text.size() >= 5 && text[4] == '-';
   if (!iso) {
-    if (text.empty() || !ParseNumber(text, seconds)) {
-      error = "'" + std::string(text) +
-              "' is not a time: expected Unix seconds or an ISO 8601 UTC time such as "
-              "2024-03-01T09:30:00.250Z";
-      return false;
-    }
-    return true;
+    return !text.empty() && ParseNumber(text, seconds) ? Error::None : Error::NotATime;
   }
   // YYYY-MM-DDTHH:MM:SS[.fff][Z]
   if (text.size() < 19 || text[13] != ':' || text[16] != ':' ||
       (text[10] != 'T' && text[10] != ' ')) {
-    error =
-        "'" + std::string(text) + "' is not an ISO 8601 time of the form 2024-03-01T09:30:00.250Z";
-    return false;
+    return Error::NotIso;
   }
   if (!haveMinute_ || std::memcmp(minuteText_, text.data(), sizeof minuteText_) != 0) {
     std::istringstream in{std::string(text.substr(0, 16))};
     date::sys_time<std::chrono::minutes> minute;
     in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
-      error = "'" + std::string(text.substr(0, 16)) +
-              "' is not a valid UTC date and time (year-month-day hour:minute)";
-      return false;
+      return Error::BadDate;
     }
     std::memcpy(minuteText_, text.data(), sizeof minuteText_);
     minuteSeconds_ = static_cast<double>(
@@ -69,14 +57,41 @@ bool TimeParser::Parse(std::string_view text, double& seconds, std::string& erro
   }
   double value = 0;
   if (!wellFormed || !ParseNumber(second, value) || value >= 60) {
-    offset = 17;
-    error = "'" + std::string(text.substr(17)) +
-            "' is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
-            "times are in UTC)";
-    return false;
+    return Error::BadSeconds;
   }
   seconds = minuteSeconds_ + value;
-  return true;
+  return Error::None;
+}
+
+std::string TimeParser::Describe(Error error, std::string_view text, std::size_t& offset) {
+  offset = 0;
+  switch (error) {
+    case Error::None:
+      return {};
+    case Error::NotATime:
+      return "'" + std::string(text) +
+             "' is not a time: expected Unix seconds or an ISO 8601 UTC time such as "
+             "2024-03-01T09:30:00.250Z";
+    case Error::NotIso:
+      return "'" + std::string(text) +
+             "' is not an ISO 8601 time of the form 2024-03-01T09:30:00.250Z";
+    case Error::BadDate:
+      return "'" + std::string(text.substr(0, 16)) +
+             "' is not a valid UTC date and time (year-month-day hour:minute)";
+    case Error::BadSeconds:
+      offset = 17;
+      return "'" + std::string(text.substr(17)) +
+             "' is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
+             "times are in UTC)";
+  }
+  return {};
+}
+
+bool TimeParser::Parse(std::string_view text, double& seconds, std::string& error,
+                       std::size_t& offset) {
+  const Error problem = Parse(text, seconds);
+  error = Describe(problem, text, offset);
+  return problem == Error::None;
 }
 
 std::string FormatTime(double seconds) {

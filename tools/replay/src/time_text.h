@@ -15,9 +15,12 @@ namespace tarnvex::replay {
 // so the last one is kept and only the seconds are parsed again.
 class TimeParser {
  public:
-  // On success returns true and sets seconds. On failure returns false and
-  // sets error to a description of what is wrong and offset to the byte of
-  // text where it was found.
+  enum class Error { None, NotATime, NotIso, BadDate, BadSeconds };
+  // Sets seconds and answers Error::None, or says what is wrong.
+  Error Parse(std::string_view text, double& seconds);
+  // What is wrong, in words, and the byte of text where it lies.
+  static std::string Describe(Error error, std::string_view text, std::size_t& offset);
+  // Parse and Describe in one call, for readers that are not in a hurry.
   bool Parse(std::string_view text, double& seconds, std::string& error, std::size_t& offset);
 
  private:

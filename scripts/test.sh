@@ -28,7 +28,8 @@ if [ "${CI:-}" = true ] || tarnvex_have sanitizers; then
   cmake --build build/replay-fuzz -j "$jobs" --target tarnvex-replay-csv-fuzz
   mkdir -p build/replay-fuzz/corpus
   if ! build/replay-fuzz/tools/replay/fuzz/tarnvex-replay-csv-fuzz -max_total_time="$fuzz_seconds" \
-    -max_len=4096 build/replay-fuzz/corpus tools/replay/fuzz/corpus >build/replay-fuzz/fuzz.log 2>&1; then
+    -max_len=4096 -artifact_prefix=build/replay-fuzz/ build/replay-fuzz/corpus tools/replay/fuzz/corpus \
+    >build/replay-fuzz/fuzz.log 2>&1; then
     tail -n 60 build/replay-fuzz/fuzz.log
     exit 1
   fi

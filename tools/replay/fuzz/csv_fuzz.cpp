@@ -1,0 +1,133 @@
+// Feeds arbitrary bytes to the readers of the price file and the orders
+// file. Any input must either read or fail with an InputError; a crash, a
+// sanitizer report or another exception is a bug. The parallel reader, cut
+// into tiny blocks, must give exactly the rows and the error of the reader
+// that goes line by line, both from mapped memory and from a stream.
+// (The corpus files start with one byte for the block size.)
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv_reader.h"
+#include "input_error.h"
+
+namespace replay = tarnvex::replay;
+
+namespace {
+
+struct Outcome {
+  std::vector<double> values;
+  std::string error;
+  bool operator==(const Outcome&) const = default;
+};
+
+void Add(Outcome& outcome, const replay::Quote& quote) {
+  outcome.values.insert(outcome.values.end(), {quote.time, quote.bid, quote.ask});
+}
+
+void Add(Outcome& outcome, const replay::Bar& bar) {
+  outcome.values.insert(outcome.values.end(),
+                        {bar.time, bar.open, bar.high, bar.low, bar.close, bar.spread});
+}
+
+Outcome Serial(std::string_view bytes) {
+  Outcome outcome;
+  try {
+    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes));
+    double last = -1e300;
+    if (reader.Kind() == replay::PriceKind::Ticks) {
+      replay::Quote quote{};
+      while (reader.NextTick(quote)) {
+        // What the reader lets through is what the simulation relies on.
+        if (!(quote.bid > 0) || quote.bid > quote.ask || quote.time < last ||
+            quote.time < replay::kEarliestTime || quote.time > replay::kLatestTime) {
+          __builtin_trap();
+        }
+        last = quote.time;
+        Add(outcome, quote);
+      }
+    } else {
+      replay::Bar bar{};
+      while (reader.NextBar(bar)) {
+        if (!(bar.low > 0) || bar.low > bar.open || bar.low > bar.close || bar.high < bar.open ||
+            bar.high < bar.close || bar.time < last) {
+          __builtin_trap();
+        }
+        last = bar.time;
+        Add(outcome, bar);
+      }
+    }
+  } catch (const replay::InputError& error) {
+    outcome.error = error.what();
+  }
+  return outcome;
+}
+
+Outcome Parallel(std::string_view bytes, bool mappable, std::size_t blockSize) {
+  Outcome outcome;
+  try {
+    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes, mappable));
+    if (reader.Kind() == replay::PriceKind::Ticks) {
+      replay::ReadTicksInParallel(
+          reader, 3,
+          [&](std::span<const replay::Quote> rows, std::uint64_t) {
+            for (const auto& row : rows) {
+              Add(outcome, row);
+            }
+          },
+          blockSize);
+    } else {
+      replay::ReadBarsInParallel(
+          reader, 3,
+          [&](std::span<const replay::Bar> rows, std::uint64_t) {
+            for (const auto& row : rows) {
+              Add(outcome, row);
+            }
+          },
+          blockSize);
+    }
+  } catch (const replay::InputError& error) {
+    outcome.error = error.what();
+  }
+  return outcome;
+}
+
+// The same error and the same rows; after an error the parallel reader may
+// have handed over fewer rows (those of whole blocks before the failing one).
+bool SameBits(const Outcome& a, const Outcome& b) {
+  if (a.error != b.error || b.values.size() > a.values.size() ||
+      (a.error.empty() && a.values.size() != b.values.size())) {
+    return false;
+  }
+  for (std::size_t i = 0; i < b.values.size(); ++i) {
+    const double x = a.values[i];
+    const double y = b.values[i];
+    if (!(x == y || (x != x && y != y))) {  // NaN: a bar without a spread
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  // The first byte picks the block size; the rest is the file.
+  const std::size_t blockSize = 8 + data[0] % 248;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const Outcome serial = Serial(bytes);
+  if (!SameBits(serial, Parallel(bytes, true, blockSize)) ||
+      !SameBits(serial, Parallel(bytes, false, blockSize))) {
+    __builtin_trap();
+  }
+  try {
+    replay::ReadOrders("fuzz-orders.csv", replay::MemoryBytes(bytes));
+  } catch (const replay::InputError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+// The chart: one panel per order with the bid and ask, the stop loss and
+// take profit as step lines, and the open and close marked. Prices are
+// kept as a bounded number of time buckets per order (low and high of each),
+// so a chart of a huge file takes little memory.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+#include "simulation.h"
+
+namespace tarnvex::replay {
+
+class ChartRecorder final : public Observer {
+ public:
+  explicit ChartRecorder(std::size_t orders);
+  void OnPrice(std::size_t order, double time, double bid, double ask) override;
+  void OnLevels(std::size_t order, double time, double stopLoss, double takeProfit) override;
+  // Writes the SVG for the finished run; at most maxPanels orders.
+  void WriteSvg(std::ostream& out, const RunResult& run, double pointSize,
+                std::size_t maxPanels) const;
+
+  struct Bucket {
+    long long index;
+    double time;  // of its first price
+    double bidLow, bidHigh, askLow, askHigh;
+  };
+  struct Level {
+    double time, stopLoss, takeProfit;
+  };
+  struct Series {
+    double origin = 0;
+    double width = 1;  // seconds per bucket
+    bool started = false;
+    std::vector<Bucket> buckets;
+    std::vector<Level> levels;
+  };
+
+ private:
+  std::vector<Series> series_;
+};
+
+}  // namespace tarnvex::replay

@@ -1,0 +1,727 @@
+#include "csv_reader.h"
+
+#include <fast_float/fast_float.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
+
+#include "input_error.h"
+
+namespace tarnvex::replay {
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
+class FileBytes final : public ByteSource {
+ public:
+  FileBytes(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      throw InputError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+      size_ = static_cast<std::uint64_t>(info.st_size);
+    } else if (S_ISDIR(info.st_mode)) {
+      ::close(fd_);
+      throw InputError(path, 0, 0, "is a directory, not a file");
+    }
+    path_ = path;
+  }
+  ~FileBytes() override {
+    if (map_ != nullptr) {
+      ::munmap(map_, static_cast<std::size_t>(size_));
+    }
+    ::close(fd_);
+  }
+  std::string_view Mapped() override {
+    if (map_ == nullptr && size_ > 0) {
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+      if (map == MAP_FAILED) {
+        return {};
+      }
+      ::madvise(map, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
+      map_ = static_cast<char*>(map);
+    }
+    return map_ == nullptr ? std::string_view()
+                           : std::string_view(map_, static_cast<std::size_t>(size_));
+  }
+  void Release(std::size_t offset) override {
+    // Whole pages only; the pages go back to the page cache.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = offset / page * page;
+    if (map_ != nullptr && end > released_) {
+      ::madvise(map_ + released_, end - released_, MADV_DONTNEED);
+      released_ = end;
+    }
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, size);
+      if (got >= 0) {
+        return static_cast<std::size_t>(got);
+      }
+      if (errno != EINTR) {
+        throw InputError(path_, 0, 0, std::string("cannot read: ") + std::strerror(errno));
+      }
+    }
+  }
+  std::uint64_t Size() const override { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::string path_;
+  char* map_ = nullptr;
+  std::size_t released_ = 0;
+};
+
+class MemoryBytesSource final : public ByteSource {
+ public:
+  MemoryBytesSource(std::string_view bytes, bool mappable) : bytes_(bytes), mappable_(mappable) {}
+  std::string_view Mapped() override { return mappable_ ? bytes_ : std::string_view(); }
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  std::uint64_t Size() const override { return bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  bool mappable_;
+  std::size_t position_ = 0;
+};
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
+}
+
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() > kShown) {
+    return "'" + std::string(text.substr(0, kShown)) + "...'";
+  }
+  return "'" + std::string(text) + "'";
+}
+
+// Finds the columns of a header by name; the reader calls it once.
+struct Header {
+  std::vector<std::string> names;
+  int Find(std::string_view name) const {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+};
+
+Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* expected) {
+  std::string_view line;
+  if (!lines.Next(line)) {
+    throw InputError(lines.Name(), 1, 1,
+                     std::string("the file is empty: expected a header row naming ") + expected);
+  }
+  if (line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
+    line.remove_prefix(3);  // a byte order mark
+  }
+  SplitFields(line, fields);
+  Header header;
+  for (const Field& field : fields) {
+    std::string name = Lower(field.text);
+    if (!name.empty() && header.Find(name) >= 0) {
+      lines.Fail(field.offset + 1, "the header names the column " + Quoted(field.text) + " twice");
+    }
+    header.names.push_back(std::move(name));
+  }
+  return header;
+}
+
+std::string BackwardsMessage(std::string_view text, double previous) {
+  return "the time " + Quoted(text) + " goes backwards: the row before was at " +
+         FormatTime(previous) + "; rows must be in time order";
+}
+
+constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
+
+// One block of the file and what its parse gave. Blocks are recycled, so
+// their memory is allocated (and faulted in) once.
+template <typename Row>
+struct ParsedBlock {
+  std::vector<char> text;  // when the file is read, not mapped
+  std::string_view view;   // the block's bytes
+  std::size_t size = 0;
+  std::vector<Row> rows;
+  std::size_t lines = 0;
+  bool failed = false;
+  std::size_t errorLine = 0, errorColumn = 0;
+  std::string errorMessage;
+  PriceReader::FirstTime first;  // of the first row
+};
+
+template <typename Row>
+void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
+                ParsedBlock<Row>& block) {
+  block.rows.clear();
+  block.failed = false;
+  PriceReader rows(layout, block.view);
+  try {
+    Row row{};
+    while ((rows.*next)(row)) {
+      block.rows.push_back(row);
+    }
+  } catch (const InputError& error) {
+    block.failed = true;
+    block.errorLine = error.line();
+    block.errorColumn = error.column();
+    block.errorMessage = error.message();
+  }
+  block.first = rows.First();
+  block.lines = rows.LineNumber();
+}
+
+template <typename Row>
+void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*next)(Row&),
+                    const std::function<void(std::span<const Row>, std::uint64_t)>& consume,
+                    std::size_t blockSize) {
+  if (threads == 0) {
+    threads = std::max(1u, std::thread::hardware_concurrency());
+  }
+  const std::size_t inFlight = std::min<std::size_t>(threads, 16) + 1;
+  using Block = ParsedBlock<Row>;
+  std::vector<std::unique_ptr<Block>> spare;
+  std::deque<std::pair<std::unique_ptr<Block>, std::future<void>>> pending;
+  std::size_t lineBase = reader.LineNumber();
+  std::uint64_t bytes = reader.BytesRead();
+  double lastTime = 0;
+  bool haveLast = false;
+  const auto take = [&]() {
+    pending.front().second.get();
+    std::unique_ptr<Block> block = std::move(pending.front().first);
+    pending.pop_front();
+    // A first row earlier than the row before fails on its time, before
+    // anything else in the block (as it does when read line by line).
+    if (haveLast && block->first.known && block->first.time < lastTime) {
+      throw InputError(reader.Name(), lineBase + block->first.line, block->first.column,
+                       BackwardsMessage(block->first.text, lastTime));
+    }
+    if (block->failed) {
+      throw InputError(reader.Name(), lineBase + block->errorLine, block->errorColumn,
+                       block->errorMessage);
+    }
+    if (!block->rows.empty()) {
+      lastTime = block->rows.back().time;
+      haveLast = true;
+    }
+    lineBase += block->lines;
+    bytes += block->size;
+    consume(block->rows, bytes);
+    spare.push_back(std::move(block));
+  };
+  // A mapped file is cut into blocks in place.
+  ByteSource* source = reader.Source();
+  const std::string_view mapped = source != nullptr ? source->Mapped() : std::string_view();
+  std::size_t offset = static_cast<std::size_t>(reader.BytesRead());
+  const auto takeMapped = [&]() {
+    take();
+    source->Release(static_cast<std::size_t>(bytes));
+  };
+  while (!mapped.empty()) {
+    if (offset >= mapped.size()) {
+      while (!pending.empty()) {
+        takeMapped();
+      }
+      return;
+    }
+    std::size_t end = std::min(mapped.size(), offset + blockSize);
+    if (end < mapped.size()) {
+      const std::size_t cut = mapped.rfind('\n', end - 1);
+      if (cut == std::string_view::npos || cut < offset) {
+        const std::size_t after = mapped.find('\n', end);
+        end = after == std::string_view::npos ? mapped.size() : after + 1;
+      } else {
+        end = cut + 1;
+      }
+    }
+    std::unique_ptr<Block> block;
+    if (spare.empty()) {
+      block = std::make_unique<Block>();
+    } else {
+      block = std::move(spare.back());
+      spare.pop_back();
+    }
+    block->view = mapped.substr(offset, end - offset);
+    block->size = block->view.size();
+    offset = end;
+    Block* raw = block.get();
+    auto done = std::async(std::launch::async,
+                           [&reader, next, raw]() { ParseBlock<Row>(reader, next, *raw); });
+    pending.emplace_back(std::move(block), std::move(done));
+    while (pending.size() >= inFlight) {
+      takeMapped();
+    }
+  }
+  std::vector<char> carry;
+  for (;;) {
+    std::unique_ptr<Block> block;
+    if (spare.empty()) {
+      block = std::make_unique<Block>();
+    } else {
+      block = std::move(spare.back());
+      spare.pop_back();
+    }
+    // The unfinished line of the block before, then a block of the file.
+    const std::size_t kept = carry.size();
+    if (block->text.size() < kept + blockSize) {
+      block->text.resize(kept + blockSize);
+    }
+    std::copy(carry.begin(), carry.end(), block->text.begin());
+    std::size_t got = 0;
+    while (got < blockSize) {
+      const std::size_t n = reader.ReadRaw(block->text.data() + kept + got, blockSize - got);
+      if (n == 0) {
+        break;
+      }
+      got += n;
+    }
+    block->size = kept + got;
+    carry.clear();
+    const bool atEnd = got == 0;
+    if (!atEnd) {
+      // The block ends at its last line break; the rest starts the next.
+      const char* text = block->text.data();
+      std::size_t cut = block->size;
+      while (cut > 0 && text[cut - 1] != '\n') {
+        --cut;
+      }
+      if (cut == 0) {
+        if (block->size > kLongestBlock) {
+          throw InputError(reader.Name(), lineBase + 1, 1,
+                           "the line is longer than " + std::to_string(kLongestBlock) +
+                               " bytes; is this a CSV file?");
+        }
+        carry.assign(text, text + block->size);
+        spare.push_back(std::move(block));
+        continue;
+      }
+      carry.assign(text + cut, text + block->size);
+      block->size = cut;
+    }
+    if (block->size > 0) {
+      block->view = std::string_view(block->text.data(), block->size);
+      Block* raw = block.get();
+      auto done = std::async(std::launch::async,
+                             [&reader, next, raw]() { ParseBlock<Row>(reader, next, *raw); });
+      pending.emplace_back(std::move(block), std::move(done));
+    }
+    while (pending.size() >= inFlight || (atEnd && !pending.empty())) {
+      take();
+    }
+    if (atEnd) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void ReadTicksInParallel(PriceReader& reader, unsigned threads,
+                         const std::function<void(std::span<const Quote>, std::uint64_t)>& consume,
+                         std::size_t blockSize) {
+  ReadInParallel<Quote>(reader, threads, &PriceReader::NextTick, consume, blockSize);
+}
+
+void ReadBarsInParallel(PriceReader& reader, unsigned threads,
+                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume,
+                        std::size_t blockSize) {
+  ReadInParallel<Bar>(reader, threads, &PriceReader::NextBar, consume, blockSize);
+}
+
+std::unique_ptr<ByteSource> OpenFile(const std::string& path) {
+  return std::make_unique<FileBytes>(path);
+}
+
+std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool mappable) {
+  return std::make_unique<MemoryBytesSource>(bytes, mappable);
+}
+
+LineReader::LineReader(std::string name, std::unique_ptr<ByteSource> source)
+    : name_(std::move(name)), source_(std::move(source)) {
+  // A small file gets a buffer its size; a large one is read in blocks.
+  const std::uint64_t size = source_->Size();
+  buffer_.resize(size > 0 && size < kBlockSize ? std::max<std::size_t>(size + 1, 256) : kBlockSize);
+  data_ = buffer_.data();
+}
+
+LineReader::LineReader(std::string name, std::string_view bytes)
+    : name_(std::move(name)), data_(bytes.data()), end_(bytes.size()), atEnd_(true) {}
+
+bool LineReader::Next(std::string_view& line) {
+  for (;;) {
+    const char* start = data_ + begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (newline != nullptr || (atEnd_ && begin_ < end_)) {
+      const std::size_t length =
+          newline != nullptr ? static_cast<std::size_t>(newline - start) : end_ - begin_;
+      begin_ += newline != nullptr ? length + 1 : length;
+      bytesRead_ += newline != nullptr ? length + 1 : length;
+      line = std::string_view(start, length);
+      if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+      }
+      ++lineNumber_;
+      return true;
+    }
+    if (atEnd_) {
+      return false;
+    }
+    // Move the unfinished line to the front and read more after it.
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+      if (buffer_.size() >= kLongestLine) {
+        ++lineNumber_;
+        Fail(1, "the line is longer than " + std::to_string(kLongestLine) +
+                    " bytes; is this a CSV file?");
+      }
+      buffer_.resize(buffer_.size() * 2);
+      data_ = buffer_.data();
+    }
+    const std::size_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) {
+      atEnd_ = true;
+    }
+    end_ += got;
+  }
+}
+
+std::size_t LineReader::ReadRaw(char* buffer, std::size_t size) {
+  if (begin_ < end_) {
+    const std::size_t n = std::min(size, end_ - begin_);
+    std::memcpy(buffer, data_ + begin_, n);
+    begin_ += n;
+    bytesRead_ += n;
+    return n;
+  }
+  if (atEnd_ || !source_) {
+    return 0;
+  }
+  const std::size_t n = source_->Read(buffer, size);
+  bytesRead_ += n;
+  return n;
+}
+
+void LineReader::Fail(std::size_t column, const std::string& message) const {
+  throw InputError(name_, lineNumber_, column, message);
+}
+
+void SplitFields(std::string_view line, std::vector<Field>& fields) {
+  fields.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    const std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
+    std::size_t first = start;
+    std::size_t last = stop;
+    while (first < last && (line[first] == ' ' || line[first] == '\t')) {
+      ++first;
+    }
+    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) {
+      --last;
+    }
+    if (last - first >= 2 && line[first] == '"' && line[last - 1] == '"') {
+      ++first;
+      --last;
+    }
+    fields.push_back(Field{line.substr(first, last - first), first});
+    if (comma == std::string_view::npos) {
+      return;
+    }
+    start = comma + 1;
+  }
+}
+
+PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source)
+    : lines_(std::move(name), std::move(source)) {
+  const Header header =
+      ReadHeader(lines_, fields_, "time, bid and ask, or time, open, high, low and close");
+  headerFields_ = header.names.size();
+  for (std::size_t column = 0; column < header.names.size(); ++column) {
+    const std::string& label = header.names[column];
+    if (label != "time" && label != "timestamp" && label != "date") {
+      continue;
+    }
+    if (timeColumn_ >= 0) {
+      lines_.Fail(fields_[column].offset + 1,
+                  "the header has two time columns, " +
+                      Quoted(fields_[static_cast<std::size_t>(timeColumn_)].text) + " and " +
+                      Quoted(fields_[column].text) + "; keep one of time, timestamp or date");
+    }
+    timeColumn_ = static_cast<int>(column);
+  }
+  const int bid = header.Find("bid");
+  const int ask = header.Find("ask");
+  const int open = header.Find("open");
+  const int high = header.Find("high");
+  const int low = header.Find("low");
+  const int close = header.Find("close");
+  std::string found;
+  for (const Field& field : fields_) {
+    found += (found.empty() ? "" : ", ") + std::string(field.text);
+  }
+  if (timeColumn_ >= 0 && bid >= 0 && ask >= 0) {
+    kind_ = PriceKind::Ticks;
+    columns_[0] = bid;
+    columns_[1] = ask;
+  } else if (timeColumn_ >= 0 && open >= 0 && high >= 0 && low >= 0 && close >= 0) {
+    kind_ = PriceKind::Bars;
+    columns_[0] = open;
+    columns_[1] = high;
+    columns_[2] = low;
+    columns_[3] = close;
+    spreadColumn_ = header.Find("spread");
+  } else {
+    lines_.Fail(1, "unknown column layout (" + found +
+                       "): a tick file names the columns time, bid and ask; a bar file time, "
+                       "open, high, low and close (and optionally spread); any case, in any "
+                       "order; the time column may also be called timestamp or date");
+  }
+  int highest = timeColumn_;
+  for (int column : columns_) {
+    highest = std::max(highest, column);
+  }
+  highest = std::max(highest, spreadColumn_);
+  needed_ = static_cast<std::size_t>(highest) + 1;
+}
+
+PriceReader::PriceReader(const PriceReader& layout, std::string_view body)
+    : lines_(layout.lines_.Name(), body),
+      kind_(layout.kind_),
+      timeColumn_(layout.timeColumn_),
+      spreadColumn_(layout.spreadColumn_),
+      needed_(layout.needed_),
+      headerFields_(layout.headerFields_) {
+  std::copy(std::begin(layout.columns_), std::end(layout.columns_), std::begin(columns_));
+}
+
+bool PriceReader::NextRow() {
+  for (;;) {
+    if (!lines_.Next(line_)) {
+      return false;
+    }
+    if (!line_.empty()) {
+      break;
+    }
+  }
+  // Split only as far as the last column the reader needs.
+  fields_.clear();
+  std::size_t start = 0;
+  while (fields_.size() < needed_) {
+    const std::size_t comma = line_.find(',', start);
+    const std::size_t stop = comma == std::string_view::npos ? line_.size() : comma;
+    std::size_t first = start;
+    std::size_t last = stop;
+    while (first < last && (line_[first] == ' ' || line_[first] == '\t')) {
+      ++first;
+    }
+    while (last > first && (line_[last - 1] == ' ' || line_[last - 1] == '\t')) {
+      --last;
+    }
+    if (last - first >= 2 && line_[first] == '"' && line_[last - 1] == '"') {
+      ++first;
+      --last;
+    }
+    fields_.push_back(Field{line_.substr(first, last - first), first});
+    if (comma == std::string_view::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+  if (fields_.size() < needed_) {
+    lines_.Fail(line_.size() + 1, "the row has " + std::to_string(fields_.size()) +
+                                      " fields, but the header names " +
+                                      std::to_string(headerFields_) + " columns");
+  }
+  return true;
+}
+
+double PriceReader::Number(int column, const char* what) {
+  const Field& field = fields_[static_cast<std::size_t>(column)];
+  double value = 0;
+  const char* end = field.text.data() + field.text.size();
+  const auto result = fast_float::from_chars(field.text.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) [[unlikely]] {
+    BadNumber(field, what);
+  }
+  return value;
+}
+
+void PriceReader::BadNumber(const Field& field, const char* what) const {
+  lines_.Fail(field.offset + 1,
+              std::string("the ") + what + " " + Quoted(field.text) + " is not a number");
+}
+
+void PriceReader::BadTime(const Field& field, int problem, double time) {
+  std::size_t offset = 0;
+  if (problem != 0) {
+    const std::string error =
+        TimeParser::Describe(static_cast<TimeParser::Error>(problem), field.text, offset);
+    lines_.Fail(field.offset + offset + 1, error);
+  }
+  if (time < kEarliestTime || time > kLatestTime) {
+    lines_.Fail(field.offset + 1, "the time " + Quoted(field.text) +
+                                      " lies outside the 32-bit seconds clock that SafeMode reads "
+                                      "(1901-12-13 to 2038-01-19)");
+  }
+  if (!first_.known) {
+    first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
+  }
+  lines_.Fail(field.offset + 1, BackwardsMessage(field.text, lastTime_));
+}
+
+double PriceReader::Time() {
+  const Field& field = fields_[static_cast<std::size_t>(timeColumn_)];
+  double time = 0;
+  const TimeParser::Error problem = times_.Parse(field.text, time);
+  if (problem != TimeParser::Error::None || time < kEarliestTime || time > kLatestTime ||
+      (haveLast_ && time < lastTime_)) [[unlikely]] {
+    BadTime(field, static_cast<int>(problem), time);
+  }
+  if (!first_.known) [[unlikely]] {
+    first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
+  }
+  lastTime_ = time;
+  haveLast_ = true;
+  return time;
+}
+
+bool PriceReader::NextTick(Quote& quote) {
+  if (!NextRow()) {
+    return false;
+  }
+  quote.time = Time();
+  quote.bid = Number(columns_[0], "bid");
+  quote.ask = Number(columns_[1], "ask");
+  if (!(quote.bid > 0)) {
+    lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
+                "the bid must be above zero");
+  }
+  if (quote.bid > quote.ask) {
+    lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
+                "the bid " + Quoted(fields_[static_cast<std::size_t>(columns_[0])].text) +
+                    " is above the ask " +
+                    Quoted(fields_[static_cast<std::size_t>(columns_[1])].text));
+  }
+  return true;
+}
+
+bool PriceReader::NextBar(Bar& bar) {
+  if (!NextRow()) {
+    return false;
+  }
+  bar.time = Time();
+  bar.open = Number(columns_[0], "open");
+  bar.high = Number(columns_[1], "high");
+  bar.low = Number(columns_[2], "low");
+  bar.close = Number(columns_[3], "close");
+  bar.spread = spreadColumn_ >= 0 ? Number(spreadColumn_, "spread") : std::nan("");
+  const auto column = [this](int index) {
+    return fields_[static_cast<std::size_t>(columns_[index])].offset + 1;
+  };
+  if (!(bar.low > 0)) {
+    lines_.Fail(column(2), "the low must be above zero");
+  }
+  if (bar.high < bar.open || bar.high < bar.close || bar.high < bar.low) {
+    lines_.Fail(column(1), "the high is below the open, the low or the close of its bar");
+  }
+  if (bar.low > bar.open || bar.low > bar.close) {
+    lines_.Fail(column(2), "the low is above the open or the close of its bar");
+  }
+  if (spreadColumn_ >= 0 && bar.spread < 0) {
+    lines_.Fail(fields_[static_cast<std::size_t>(spreadColumn_)].offset + 1,
+                "the spread must not be negative");
+  }
+  return true;
+}
+
+std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<ByteSource> source) {
+  LineReader lines(name, std::move(source));
+  std::vector<Field> fields;
+  const Header header = ReadHeader(lines, fields, "time and type");
+  int timeColumn = header.Find("time");
+  if (timeColumn < 0) {
+    timeColumn = header.Find("timestamp");
+  }
+  if (timeColumn < 0) {
+    timeColumn = header.Find("date");
+  }
+  const int typeColumn = header.Find("type");
+  if (timeColumn < 0 || typeColumn < 0) {
+    lines.Fail(1,
+               "unknown column layout: an orders file names the columns time and type "
+               "(type is buy or sell)");
+  }
+  const auto needed = static_cast<std::size_t>(std::max(timeColumn, typeColumn)) + 1;
+  TimeParser times;
+  std::vector<OrderRequest> orders;
+  std::string_view line;
+  while (lines.Next(line)) {
+    if (line.empty()) {
+      continue;
+    }
+    SplitFields(line, fields);
+    if (fields.size() < needed) {
+      lines.Fail(line.size() + 1, "the row has " + std::to_string(fields.size()) +
+                                      " fields, but the header names " +
+                                      std::to_string(header.names.size()) + " columns");
+    }
+    const Field& timeField = fields[static_cast<std::size_t>(timeColumn)];
+    const Field& typeField = fields[static_cast<std::size_t>(typeColumn)];
+    OrderRequest order{0, 0, lines.LineNumber()};
+    std::string error;
+    std::size_t offset = 0;
+    if (!times.Parse(timeField.text, order.time, error, offset)) {
+      lines.Fail(timeField.offset + offset + 1, error);
+    }
+    const std::string type = Lower(typeField.text);
+    if (type == "buy") {
+      order.type = 0;
+    } else if (type == "sell") {
+      order.type = 1;
+    } else {
+      lines.Fail(typeField.offset + 1,
+                 "the order type " + Quoted(typeField.text) + " is neither buy nor sell");
+    }
+    orders.push_back(order);
+  }
+  std::stable_sort(orders.begin(), orders.end(),
+                   [](const OrderRequest& a, const OrderRequest& b) { return a.time < b.time; });
+  return orders;
+}
+
+}  // namespace tarnvex::replay

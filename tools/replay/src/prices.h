@@ -1,0 +1,35 @@
+// The prices the simulated host sees and the orders it is asked to open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnvex::replay {
+
+// One price change: seconds since 1970 UTC, the bid and the ask.
+struct Quote {
+  double time;
+  double bid;
+  double ask;
+};
+
+// One bar of bid prices; the ask is the bid plus the spread in points.
+struct Bar {
+  double time;
+  double open;
+  double high;
+  double low;
+  double close;
+  double spread;  // points; NaN when the file has no spread column
+};
+
+enum class PriceKind { Ticks, Bars };
+
+// An order the host opens at the first price at or after its time.
+struct OrderRequest {
+  double time;
+  int32_t type;      // 0 buy, 1 sell
+  std::size_t line;  // line of the orders file, 0 for --open
+};
+
+}  // namespace tarnvex::replay

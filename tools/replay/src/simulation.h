@@ -1,0 +1,148 @@
+// The simulated host and broker. A Simulation is fed prices in time order
+// (ticks, or bars turned into a short path of prices) and plays them
+// through the library's exports for every order, as a host script would.
+// It depends on nothing but its settings, its orders and the prices it is
+// fed, so sweeps run many of them side by side over one shared price list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "prices.h"
+#include "settings.h"
+
+namespace tarnvex::replay {
+
+// The order in which a bar's prices are seen.
+enum class Path { Ohlc, Olhc, Pessimistic, Optimistic, Close };
+inline constexpr Path kAllPaths[] = {Path::Ohlc, Path::Olhc, Path::Pessimistic, Path::Optimistic,
+                                     Path::Close};
+const char* PathName(Path path);
+
+enum class EventKind { Open, Modify, Close };
+enum class CloseReason { None, StopLoss, TakeProfit, StealthClose, SafeClose, EndOfData };
+const char* CloseReasonName(CloseReason reason);
+
+struct Event {
+  double time;
+  EventKind kind;
+  CloseReason reason;  // for Close
+  const char* by;      // for Modify: the export that asked for it
+  double price;        // the order's exit price at the event (open price for Open)
+  double oldStopLoss, oldTakeProfit, newStopLoss, newTakeProfit;
+  double profit;  // points, at the event's price
+};
+
+struct OrderResult {
+  int32_t type = 0;  // 0 buy, 1 sell
+  double requestTime = 0;
+  bool opened = false;
+  double openTime = 0, openPrice = 0;
+  double closeTime = 0, closePrice = 0;
+  double profit = 0;  // points
+  CloseReason reason = CloseReason::None;
+  std::size_t modifications = 0;
+  std::vector<Event> events;  // when recorded
+};
+
+struct Summary {
+  std::size_t orders = 0;  // orders that opened
+  std::size_t notOpened = 0;
+  std::size_t wins = 0, losses = 0, flat = 0;
+  double totalPoints = 0, averagePoints = 0, largestLoss = 0;
+  double timeInTrade = 0, averageTimeInTrade = 0;  // seconds
+};
+
+struct RunResult {
+  std::vector<OrderResult> orders;
+  Summary summary;
+  std::uint64_t prices = 0;  // prices fed (path prices for bars)
+};
+
+// Sees what the host sees; used to draw the chart.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void OnPrice(std::size_t order, double time, double bid, double ask) = 0;
+  virtual void OnLevels(std::size_t order, double time, double stopLoss, double takeProfit) = 0;
+};
+
+class Simulation {
+ public:
+  // orders must be sorted by time. With recordEvents off only the outcome
+  // of each order is kept, which is what sweeps need.
+  Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
+             Observer* observer = nullptr);
+  void Tick(const Quote& quote);
+  // The same for a run of ticks in time order; skips quickly over ticks
+  // while no order is open or due.
+  void Ticks(std::span<const Quote> quotes);
+  // spreadPoints is the bar's spread column, or the --spread setting.
+  void OnBar(const Bar& bar, Path path, double spreadPoints);
+  // Closes what is still open at the last price and sums up.
+  RunResult Finish();
+
+ private:
+  struct Live {
+    std::size_t index;
+    double snapshot[OrderSnapshotLength];
+    double lastTime;
+  };
+  void Open(std::size_t index, double time, double bid, double ask);
+  // One price seen by one open order; false once it has closed.
+  bool Step(Live& live, double time, double bid, double ask);
+  void Close(Live& live, double time, CloseReason reason);
+  void Modify(Live& live, double time, const char* by, double stopLoss, double takeProfit);
+
+  Settings settings_;
+  std::span<const OrderRequest> requests_;
+  bool record_;
+  Observer* observer_;
+  std::vector<OrderResult> results_;
+  std::vector<Live> live_;
+  std::size_t next_ = 0;
+  std::uint64_t prices_ = 0;
+  double lastTime_ = 0;
+};
+
+// The orders dealt out to a few Simulations, each on a thread of its own,
+// that play the same ticks side by side; each takes the blocks of ticks at
+// its own pace, up to a few blocks behind. Orders never affect one another,
+// so the result is exactly that of one Simulation of all of them.
+class OrderGroups {
+ public:
+  OrderGroups(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
+              Observer* observer, unsigned groups);
+  ~OrderGroups();
+  OrderGroups(const OrderGroups&) = delete;
+  OrderGroups& operator=(const OrderGroups&) = delete;
+  // Hands a run of consecutive ticks (copied) to every group.
+  void Ticks(std::span<const Quote> quotes);
+  RunResult Finish();
+
+ private:
+  class Mapped;
+  struct Queue;
+  void Play(std::size_t group);
+  std::size_t orders_;
+  std::vector<std::unique_ptr<Queue>> queues_;
+  std::vector<std::thread> threads_;
+  std::vector<std::vector<OrderRequest>> requests_;
+  std::vector<std::vector<std::size_t>> index_;  // group's order -> order
+  std::vector<std::unique_ptr<Mapped>> observers_;
+  std::vector<std::unique_ptr<Simulation>> simulations_;
+};
+
+// Plays a whole price list; what sweeps run on each worker.
+RunResult RunTicks(const Settings& settings, std::span<const OrderRequest> orders,
+                   std::span<const Quote> quotes, bool recordEvents);
+RunResult RunBars(const Settings& settings, std::span<const OrderRequest> orders,
+                  std::span<const Bar> bars, Path path, double spreadPoints, bool recordEvents);
+
+Summary Summarize(const std::vector<OrderResult>& orders);
+
+}  // namespace tarnvex::replay

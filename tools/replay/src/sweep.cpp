@@ -1,0 +1,429 @@
+#include "sweep.h"
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "report.h"
+
+namespace tarnvex::replay {
+namespace {
+
+constexpr std::size_t kMostCombinations = 1000000;
+
+std::string Trim(std::string text) {
+  const auto first = text.find_first_not_of(" \t");
+  const auto last = text.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+double ParseValue(const SettingInfo& setting, const std::string& text, const std::string& request) {
+  if (setting.isFlag && (text == "true" || text == "false")) {
+    return text == "true" ? 1 : 0;
+  }
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = fast_float::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) {
+    throw std::invalid_argument("--sweep '" + request + "': '" + text + "' is not a number");
+  }
+  const std::string problem = CheckSettingValue(setting, value);
+  if (!problem.empty()) {
+    throw std::invalid_argument("--sweep '" + request + "': " + problem + " (not " + text + ")");
+  }
+  return value;
+}
+
+int Decimals(const std::string& text) {
+  const auto dot = text.find('.');
+  if (dot == std::string::npos || text.find_first_of("eE") != std::string::npos) {
+    return 0;
+  }
+  return static_cast<int>(text.size() - dot - 1);
+}
+
+std::string Points(double points) {
+  // Rounded to a tenth, and a loss that rounds away shows as +0.0.
+  double shown = std::round(points * 10) / 10;
+  if (shown == 0) {
+    shown = 0;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%+.1f", shown);
+  return text;
+}
+
+std::string Pad(std::string text, std::size_t width) {
+  if (text.size() < width) {
+    text.append(width - text.size(), ' ');
+  }
+  return text;
+}
+
+double Lowest(const SweepRow& row) {
+  double low = row.perPath.front().totalPoints;
+  for (const Summary& s : row.perPath) {
+    low = std::min(low, s.totalPoints);
+  }
+  return low;
+}
+
+double Highest(const SweepRow& row) {
+  double high = row.perPath.front().totalPoints;
+  for (const Summary& s : row.perPath) {
+    high = std::max(high, s.totalPoints);
+  }
+  return high;
+}
+
+bool SignChanges(const SweepRow& row) { return Lowest(row) <= -Epsilon && Highest(row) >= Epsilon; }
+
+}  // namespace
+
+SweepAxis ParseSweepAxis(const std::string& request) {
+  const auto equals = request.find('=');
+  if (equals == std::string::npos) {
+    throw std::invalid_argument("--sweep '" + request +
+                                "': expected NAME=V1,V2,... or NAME=FROM:TO:STEP");
+  }
+  const std::string name = Trim(request.substr(0, equals));
+  const std::string list = Trim(request.substr(equals + 1));
+  SweepAxis axis{FindSetting(name), {}, {}};
+  if (axis.setting == nullptr) {
+    throw std::invalid_argument("--sweep '" + request + "': unknown setting '" + name +
+                                "'; the settings are: " + KnownSettingNames());
+  }
+  if (list.empty()) {
+    throw std::invalid_argument("--sweep '" + request + "': no values");
+  }
+  if (list.find(':') != std::string::npos) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+      const auto colon = list.find(':', start);
+      parts.push_back(Trim(list.substr(start, colon - start)));
+      if (colon == std::string::npos) {
+        break;
+      }
+      start = colon + 1;
+    }
+    if (parts.size() != 3) {
+      throw std::invalid_argument("--sweep '" + request + "': a range is FROM:TO:STEP");
+    }
+    const double from = ParseValue(*axis.setting, parts[0], request);
+    const double to = ParseValue(*axis.setting, parts[1], request);
+    double step = 0;
+    {
+      const char* end = parts[2].data() + parts[2].size();
+      const auto result = fast_float::from_chars(parts[2].data(), end, step);
+      if (parts[2].empty() || result.ec != std::errc() || result.ptr != end ||
+          !std::isfinite(step)) {
+        throw std::invalid_argument("--sweep '" + request + "': the step '" + parts[2] +
+                                    "' is not a number");
+      }
+    }
+    if (step == 0) {
+      throw std::invalid_argument("--sweep '" + request + "': a step of zero never gets from " +
+                                  parts[0] + " to " + parts[1]);
+    }
+    if ((to - from) / step < 0) {
+      throw std::invalid_argument("--sweep '" + request + "': the range is empty (a step of " +
+                                  parts[2] + " never gets from " + parts[0] + " to " + parts[1] +
+                                  ")");
+    }
+    const double count = std::floor((to - from) / step + 1e-9) + 1;
+    if (count > static_cast<double>(kMostCombinations)) {
+      throw std::invalid_argument("--sweep '" + request + "': more than " +
+                                  std::to_string(kMostCombinations) + " values");
+    }
+    // Values are worked out as FROM + i * STEP and rounded to the decimals
+    // the request writes, so 0.1:0.3:0.1 gives 0.1, 0.2 and 0.3.
+    const int decimals = std::max({Decimals(parts[0]), Decimals(parts[1]), Decimals(parts[2])});
+    const double scale = std::pow(10.0, decimals);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+      double value = from + static_cast<double>(i) * step;
+      value = std::round(value * scale) / scale;
+      const std::string problem = CheckSettingValue(*axis.setting, value);
+      if (!problem.empty()) {
+        throw std::invalid_argument("--sweep '" + request + "': " + problem);
+      }
+      axis.values.push_back(value);
+    }
+  } else {
+    std::size_t start = 0;
+    for (;;) {
+      const auto comma = list.find(',', start);
+      const std::string text = Trim(list.substr(start, comma - start));
+      if (text.empty()) {
+        throw std::invalid_argument("--sweep '" + request + "': an empty value in the list");
+      }
+      axis.values.push_back(ParseValue(*axis.setting, text, request));
+      if (comma == std::string::npos) {
+        break;
+      }
+      start = comma + 1;
+    }
+  }
+  for (double value : axis.values) {
+    axis.texts.push_back(Exact(value));
+  }
+  return axis;
+}
+
+std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
+                               std::span<const OrderRequest> orders, const SweepPrices& prices,
+                               unsigned jobs,
+                               const std::function<void(std::size_t, std::size_t)>& progress) {
+  std::size_t combinations = 1;
+  for (const SweepAxis& axis : axes) {
+    combinations *= axis.values.size();
+    if (combinations > kMostCombinations) {
+      throw std::invalid_argument("the sweep has more than " + std::to_string(kMostCombinations) +
+                                  " combinations");
+    }
+  }
+  std::vector<SweepRow> rows(combinations);
+  if (jobs == 0) {
+    jobs = std::max(1u, std::thread::hardware_concurrency());
+  }
+  const std::size_t paths = prices.kind == PriceKind::Ticks ? 1 : prices.paths.size();
+  for (std::size_t c = 0; c < combinations; ++c) {
+    SweepRow& row = rows[c];
+    row.combination = c;
+    row.values.resize(axes.size());
+    // The first axis varies slowest.
+    std::size_t rest = c;
+    for (std::size_t a = axes.size(); a-- > 0;) {
+      const std::size_t n = axes[a].values.size();
+      row.values[a] = axes[a].values[rest % n];
+      rest /= n;
+    }
+    row.perPath.resize(paths);
+  }
+  // A wave of replays (combination and path) marches over the prices chunk
+  // by chunk: the workers share out the replays of one chunk, which stays
+  // in the cache for all of them, and wait for each other before the next.
+  // Every replay sees the same prices in the same order whatever the number
+  // of workers, so the answers do not depend on it.
+  const std::size_t units = combinations * paths;
+  const std::size_t wave = std::max<std::size_t>(std::size_t{jobs} * 16, 256);
+  const std::size_t length =
+      prices.kind == PriceKind::Ticks ? prices.quotes.size() : prices.bars.size();
+  constexpr std::size_t kChunk = 16384;
+  const std::size_t chunks = std::max<std::size_t>(1, (length + kChunk - 1) / kChunk);
+  const std::size_t waves = (units + wave - 1) / wave;
+  const std::size_t steps = waves * chunks;
+  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(units, 1)));
+  std::vector<std::unique_ptr<Simulation>> simulations;
+  std::atomic<std::size_t> stepsDone{0};
+  std::size_t first = 0;  // of the wave
+  std::size_t count = 0;
+  const auto setUp = [&](std::size_t w) {
+    first = w * wave;
+    count = std::min(wave, units - first);
+    simulations.clear();
+    for (std::size_t u = first; u < first + count; ++u) {
+      Settings settings = base;
+      const SweepRow& row = rows[u / paths];
+      for (std::size_t a = 0; a < axes.size(); ++a) {
+        ApplySetting(settings, *axes[a].setting, row.values[a]);
+      }
+      simulations.push_back(std::make_unique<Simulation>(settings, orders, false));
+    }
+  };
+  const auto tearDown = [&]() {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t u = first + i;
+      rows[u / paths].perPath[u % paths] = simulations[i]->Finish().summary;
+    }
+  };
+  setUp(0);
+  std::size_t step = 0;
+  std::barrier sync(static_cast<std::ptrdiff_t>(jobs), [&]() noexcept {
+    ++step;
+    stepsDone.store(step);
+    if (step < steps && step % chunks == 0) {
+      tearDown();
+      setUp(step / chunks);
+    }
+  });
+  std::vector<std::atomic<std::size_t>> next(steps);
+  const auto work = [&]() {
+    for (std::size_t k = 0; k < steps; ++k) {
+      const std::size_t chunk = k % chunks;
+      const std::size_t from = chunk * kChunk;
+      const std::size_t to = std::min(length, from + kChunk);
+      for (;;) {
+        const std::size_t i = next[k].fetch_add(1);
+        if (i >= count) {
+          break;
+        }
+        Simulation& simulation = *simulations[i];
+        if (prices.kind == PriceKind::Ticks) {
+          simulation.Ticks(std::span<const Quote>(prices.quotes).subspan(from, to - from));
+        } else {
+          const Path path = prices.paths[(first + i) % paths];
+          for (std::size_t b = from; b < to; ++b) {
+            const Bar& bar = prices.bars[b];
+            simulation.OnBar(bar, path, std::isnan(bar.spread) ? prices.spreadPoints : bar.spread);
+          }
+        }
+      }
+      sync.arrive_and_wait();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned j = 0; j < jobs; ++j) {
+    workers.emplace_back(work);
+  }
+  while (stepsDone.load() < steps) {
+    progress(stepsDone.load(), steps);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  tearDown();
+  for (SweepRow& row : rows) {
+    row.rankKey = Lowest(row);
+  }
+  progress(steps, steps);
+  return rows;
+}
+
+void RankSweep(std::vector<SweepRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const SweepRow& a, const SweepRow& b) {
+    if (a.rankKey != b.rankKey) {
+      return a.rankKey > b.rankKey;
+    }
+    return a.combination < b.combination;
+  });
+}
+
+void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
+                     const SweepPrices& prices, const std::vector<SweepRow>& rows,
+                     std::size_t shown) {
+  const bool paths = prices.kind == PriceKind::Bars && prices.paths.size() > 1;
+  out << "Sweep: " << rows.size() << " combinations";
+  if (prices.kind == PriceKind::Bars) {
+    out << ", path" << (paths ? "s" : "");
+    for (Path path : prices.paths) {
+      out << " " << PathName(path);
+    }
+  }
+  out << (paths ? "; ranked by the lowest total over the paths" : "; ranked by total points")
+      << "\n  " << Pad("rank", 6);
+  for (const SweepAxis& axis : axes) {
+    out << Pad(axis.setting->name,
+               std::max<std::size_t>(12, std::string(axis.setting->name).size() + 2));
+  }
+  out << Pad(paths ? "lowest" : "total", 11) << Pad("won/lost", 10) << Pad("largest loss", 14);
+  if (paths) {
+    out << Pad("highest", 11) << Pad("spread", 9);
+  }
+  out << "\n";
+  for (std::size_t r = 0; r < rows.size() && r < shown; ++r) {
+    const SweepRow& row = rows[r];
+    out << "  " << Pad(std::to_string(r + 1), 6);
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+      out << Pad(Exact(row.values[a]),
+                 std::max<std::size_t>(12, std::string(axes[a].setting->name).size() + 2));
+    }
+    std::size_t wins = 0;
+    std::size_t losses = 0;
+    double largest = 0;
+    for (const Summary& s : row.perPath) {
+      wins = std::max(wins, s.wins);
+      losses = std::max(losses, s.losses);
+      largest = std::min(largest, s.largestLoss);
+    }
+    const Summary& first = row.perPath.front();
+    out << Pad(Points(row.rankKey), 11)
+        << Pad(paths ? "-" : std::to_string(first.wins) + "/" + std::to_string(first.losses), 10)
+        << Pad(largest <= -Epsilon ? Points(largest) : "none", 14);
+    if (paths) {
+      char spread[32];
+      std::snprintf(spread, sizeof spread, "%.1f", Highest(row) - Lowest(row));
+      out << Pad(Points(Highest(row)), 11) << Pad(spread, 9)
+          << (SignChanges(row) ? "SIGN CHANGES" : "");
+    }
+    out << "\n";
+  }
+  if (rows.size() > shown) {
+    out << "  ... " << rows.size() - shown << " more (--top N shows more, --csv FILE writes all)\n";
+  }
+}
+
+void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepPrices& prices,
+                   const std::vector<SweepRow>& rows) {
+  out << "rank";
+  for (const SweepAxis& axis : axes) {
+    out << ',' << axis.setting->name;
+  }
+  const bool bars = prices.kind == PriceKind::Bars;
+  const std::size_t paths = bars ? prices.paths.size() : 1;
+  for (std::size_t p = 0; p < paths; ++p) {
+    const std::string prefix = bars ? std::string(PathName(prices.paths[p])) + "_" : "";
+    out << ',' << prefix << "total_points," << prefix << "orders," << prefix << "wins," << prefix
+        << "losses," << prefix << "largest_loss";
+  }
+  if (paths > 1) {
+    out << ",lowest_total,highest_total,spread,sign_changes";
+  }
+  out << '\n';
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const SweepRow& row = rows[r];
+    out << r + 1;
+    for (double value : row.values) {
+      out << ',' << Exact(value);
+    }
+    for (const Summary& s : row.perPath) {
+      out << ',' << Exact(s.totalPoints) << ',' << s.orders << ',' << s.wins << ',' << s.losses
+          << ',' << Exact(s.largestLoss);
+    }
+    if (paths > 1) {
+      out << ',' << Exact(Lowest(row)) << ',' << Exact(Highest(row)) << ','
+          << Exact(Highest(row) - Lowest(row)) << ',' << (SignChanges(row) ? "yes" : "no");
+    }
+    out << '\n';
+  }
+}
+
+void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
+                    const SweepPrices& prices, const std::vector<SweepRow>& rows) {
+  const bool bars = prices.kind == PriceKind::Bars;
+  out << "{\n  \"combinations\": " << rows.size() << ",\n  \"rows\": [";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const SweepRow& row = rows[r];
+    out << (r == 0 ? "" : ",") << "\n    {\"rank\": " << r + 1 << ", \"settings\": {";
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+      out << (a == 0 ? "" : ", ") << "\"" << axes[a].setting->name
+          << "\": " << Exact(row.values[a]);
+    }
+    out << "}, \"results\": [";
+    for (std::size_t p = 0; p < row.perPath.size(); ++p) {
+      const Summary& s = row.perPath[p];
+      out << (p == 0 ? "" : ", ") << "{\"path\": \"" << (bars ? PathName(prices.paths[p]) : "ticks")
+          << "\", \"total_points\": " << Exact(s.totalPoints) << ", \"orders\": " << s.orders
+          << ", \"wins\": " << s.wins << ", \"losses\": " << s.losses
+          << ", \"largest_loss\": " << Exact(s.largestLoss) << "}";
+    }
+    out << "]";
+    if (row.perPath.size() > 1) {
+      out << ", \"spread\": " << Exact(Highest(row) - Lowest(row))
+          << ", \"sign_changes\": " << (SignChanges(row) ? "true" : "false");
+    }
+    out << "}";
+  }
+  out << "\n  ]\n}\n";
+}
+
+}  // namespace tarnvex::replay

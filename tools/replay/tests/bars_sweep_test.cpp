@@ -1,0 +1,255 @@
+// tarnvex-replay on bars under each path, and settings sweeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "replay_tool.h"
+
+namespace replay_test {
+namespace {
+
+// A buy and a sell open on a flat bar at 100.00 with a spread of 2 points
+// (the buy at 100.02, the sell at 100.00); StealthMode gives each a stop 30
+// and a target 60 points away: the buy 99.72 and 100.62 on the bid, the
+// sell 100.30 and 99.40 on the ask. The third bar reaches both the high
+// 100.70 and the low 99.30, so its path decides who wins.
+const char* kBars =
+    "time,open,high,low,close\n"
+    "2024-03-01T09:00:00Z,100.00,100.00,100.00,100.00\n"
+    "2024-03-01T09:01:00Z,100.00,100.00,100.00,100.00\n"
+    "2024-03-01T09:02:00Z,100.00,100.70,99.30,100.00\n";
+
+struct PathCase {
+  const char* path;
+  double buy;
+  double sell;
+  const char* buyReason;
+  const char* sellReason;
+};
+
+TEST(ReplayBars, ThePathInsideABarDecidesBetweenStopAndTarget) {
+  // ohlc: the high first: the buy's target (+68), the sell's stop (-72).
+  // olhc: the low first: the buy's stop, the sell's target.
+  // pessimistic: each order sees the extreme against it first; optimistic
+  // the one for it. close: neither extreme; both end at the last close.
+  const std::vector<PathCase> cases = {
+      {"ohlc", 68, -72, "take profit", "stop loss"},
+      {"olhc", -72, 68, "stop loss", "take profit"},
+      {"pessimistic", -72, -72, "stop loss", "stop loss"},
+      {"optimistic", 68, 68, "take profit", "take profit"},
+      {"close", -2, -2, "end of data", "end of data"},
+  };
+  ScratchDir dir;
+  dir.Write("bars.csv", kBars);
+  dir.Write("orders.csv", "time,type\n2024-03-01T09:00:00Z,buy\n2024-03-01T09:00:00Z,sell\n");
+  dir.Write(
+      "settings.toml",
+      Settings(
+          "UseStealth = true\nMaxLossPoints = 1000\nStepPoints = 1000\nTakeProfitPoints = 60"));
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Outcome run = dir.Replay(std::string("bars.csv -s settings.toml -o orders.csv --spread 2 "
+                                               "--events - --path ") +
+                                   c.path);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::vector<std::string>> closes;
+    for (const auto& row : CsvRows(run.out)) {
+      if (row[4] == "close") {
+        closes.push_back(row);
+      }
+    }
+    ASSERT_EQ(closes.size(), 2u) << run.out;
+    EXPECT_EQ(closes[0][0], c.path);
+    EXPECT_EQ(closes[0][5], c.buyReason) << run.out;
+    EXPECT_NEAR(std::stod(closes[0][12]), c.buy, 1e-6) << run.out;
+    EXPECT_EQ(closes[1][5], c.sellReason) << run.out;
+    EXPECT_NEAR(std::stod(closes[1][12]), c.sell, 1e-6) << run.out;
+  }
+}
+
+TEST(ReplayBars, PathAllShowsTheSpreadAndFlagsASignChange) {
+  ScratchDir dir;
+  dir.Write("bars.csv", kBars);
+  dir.Write("orders.csv", "time,type\n2024-03-01T09:00:00Z,buy\n2024-03-01T09:00:00Z,sell\n");
+  dir.Write(
+      "settings.toml",
+      Settings(
+          "UseStealth = true\nMaxLossPoints = 1000\nStepPoints = 1000\nTakeProfitPoints = 60"));
+  const Outcome run = dir.Replay(
+      "bars.csv -s settings.toml -o orders.csv --spread 2 --path all "
+      "--summary-only");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto table = run.out.substr(run.out.find("Sensitivity"));
+  EXPECT_EQ(
+      table,
+      "Sensitivity to the path inside a bar (profit in points)\n"
+      "  order       ohlc         olhc         pessimistic  optimistic   close        spread    \n"
+      "  #1 buy      +68.0        -72.0        -72.0        +68.0        -2.0         140.0     "
+      "SIGN CHANGES\n"
+      "  #2 sell     -72.0        +68.0        -72.0        +68.0        -2.0         140.0     "
+      "SIGN CHANGES\n"
+      "  total       -4.0         -4.0         -144.0       +136.0       -4.0         280.0     "
+      "SIGN CHANGES\n");
+}
+
+TEST(ReplayBars, ASpreadColumnOrASpreadSettingIsNeeded) {
+  ScratchDir dir;
+  dir.Write("bars.csv", kBars);
+  dir.Write("settings.toml", Settings(""));
+  const Outcome run = dir.Replay("bars.csv -s settings.toml --open buy");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err,
+            "tarnvex-replay: bars.csv is a bar file without a spread column: give the "
+            "spread in points with --spread POINTS\n");
+  dir.Write("spread.csv",
+            "time,open,high,low,close,spread\n"
+            "2024-03-01T09:00:00Z,100.00,100.00,100.00,100.00,2\n");
+  EXPECT_EQ(dir.Replay("spread.csv -s settings.toml --open buy --events -").exitCode, 0);
+}
+
+struct Usage {
+  const char* name;
+  const char* arguments;
+  const char* expected;
+};
+
+// Options that do not fit the price file or each other.
+TEST(ReplayUsage, OptionsThatDoNotFitAreNamed) {
+  const std::vector<Usage> cases = {
+      {"path on ticks", "ticks.csv --open buy --path ohlc",
+       "--path applies to bar files; ticks.csv holds ticks"},
+      {"unknown path", "bars.csv --open buy --spread 1 --path random",
+       "--path: 'random' is none of ohlc, olhc, pessimistic, optimistic, close, all"},
+      {"chart of every path", "bars.csv --open buy --spread 1 --path all --chart c.svg",
+       "--chart draws one replay: choose one --path"},
+      {"csv without a sweep", "ticks.csv --open buy --csv ranking.csv",
+       "--csv writes the ranked table of a sweep; give --sweep"},
+      {"events of a sweep", "ticks.csv --open buy --sweep StepPoints=1,2 --events e.csv",
+       "--events and --chart show one replay; a sweep writes --csv or --json"},
+  };
+  ScratchDir dir;
+  dir.Write("ticks.csv", "time,bid,ask\n2024-03-01T09:00:00Z,99.98,100.00\n");
+  dir.Write("bars.csv", kBars);
+  dir.Write("settings.toml", Settings(""));
+  for (const Usage& usage : cases) {
+    SCOPED_TRACE(usage.name);
+    const Outcome run = dir.Replay(std::string("-s settings.toml ") + usage.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + usage.expected + "\n");
+  }
+}
+
+TEST(ReplayBars, BadBarsAreNamed) {
+  ScratchDir dir;
+  dir.Write("settings.toml", Settings(""));
+  dir.Write("bars.csv",
+            "time,open,high,low,close\n2024-03-01T09:00:00Z,100.00,99.90,99.80,99.95\n");
+  const Outcome run = dir.Replay("bars.csv -s settings.toml --open buy --spread 1");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "tarnvex-replay: bars.csv:2:29: the high is below the open, the low or the "
+            "close of its bar\n");
+}
+
+// A buy at 100.00 sees the bids 100.25, 100.53, 100.47, 100.33, 99.80 (no
+// stop gap, no trailing, a far target). Step 10: stops 100.20, then 100.50,
+// filled at 100.47: +47. Step 20: 100.20, 100.40, filled at 100.33: +33.
+// Step 30: one stop at 100.30, which 100.33 does not reach; filled at
+// 99.80: -20. Step 40: one stop at 100.40 (at +53), filled at 100.33: +33.
+const char* kSweepTicks =
+    "time,bid,ask\n"
+    "2024-03-01T09:00:00Z,99.98,100.00\n"
+    "2024-03-01T09:00:01Z,100.25,100.27\n"
+    "2024-03-01T09:00:02Z,100.53,100.55\n"
+    "2024-03-01T09:00:03Z,100.47,100.49\n"
+    "2024-03-01T09:00:04Z,100.33,100.35\n"
+    "2024-03-01T09:00:05Z,99.80,99.82\n";
+
+TEST(ReplaySweep, RanksTheCombinationsBestFirst) {
+  ScratchDir dir;
+  dir.Write("ticks.csv", kSweepTicks);
+  dir.Write("settings.toml", Settings("StopGapPoints = 0\nTakeProfitPoints = 1000"));
+  const Outcome run = dir.Replay(
+      "ticks.csv -s settings.toml --open buy --sweep StepPoints=10:40:10 --csv ranking.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto rows = CsvRows(ReadText(dir.Path("ranking.csv")));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"10", 47}, {"20", 33}, {"40", 33}, {"30", -20}};  // the tie in sweep order
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE("rank " + std::to_string(i + 1));
+    EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+    EXPECT_EQ(rows[i][1], expected[i].first);
+    EXPECT_NEAR(std::stod(rows[i][2]), expected[i].second, 1e-6);
+  }
+  EXPECT_NE(run.out.find("Sweep: 4 combinations"), std::string::npos) << run.out;
+}
+
+// The same sweep on 1 and on 8 threads gives the same bytes.
+TEST(ReplaySweep, OneAndEightJobsGiveTheSameBytes) {
+  ScratchDir dir;
+  const std::string sample = REPLAY_SAMPLE_DIR;
+  const std::string common = "'" + sample + "/ticks.csv' -s '" + sample + "/stealth.toml' -o '" +
+                             sample +
+                             "/orders.csv' --sweep StepPoints=30:90:20 --sweep "
+                             "MaxLossPoints=100,150,200 --sweep UseTrailing=0,1 --top 100 ";
+  const Outcome one = dir.Replay(common + "--jobs 1 --csv one.csv --no-progress");
+  const Outcome eight = dir.Replay(common + "--jobs 8 --csv eight.csv --no-progress");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  ASSERT_EQ(eight.exitCode, 0) << eight.err;
+  EXPECT_EQ(one.out, eight.out);
+  const std::string csvOne = ReadText(dir.Path("one.csv"));
+  EXPECT_EQ(csvOne, ReadText(dir.Path("eight.csv")));
+  EXPECT_EQ(CsvRows(csvOne).size(), 24u);
+}
+
+struct BadSweep {
+  const char* name;
+  const char* request;
+  const char* expected;
+};
+
+TEST(ReplaySweep, BadRequestsAreNamed) {
+  const std::vector<BadSweep> cases = {
+      {"unknown setting", "StepPionts=1,2",
+       "--sweep 'StepPionts=1,2': unknown setting 'StepPionts'; the settings are: UseFibonacci, "
+       "UseTrailing, UseStealth, UseSafe, StepPoints, TrailAfterSteps, MaxLossPoints, "
+       "TakeProfitPoints, StopLossPoints, StallExitHours, LossExitHours, LossExitPoints, "
+       "PointSize, StopGapPoints"},
+      {"empty range", "StepPoints=40:10:10",
+       "--sweep 'StepPoints=40:10:10': the range is empty (a step of 10 never gets from 40 to "
+       "10)"},
+      {"step of zero", "StepPoints=10:40:0",
+       "--sweep 'StepPoints=10:40:0': a step of zero never gets from 10 to 40"},
+      {"not a range", "StepPoints=10:40", "--sweep 'StepPoints=10:40': a range is FROM:TO:STEP"},
+      {"no equals sign", "StepPoints",
+       "--sweep 'StepPoints': expected NAME=V1,V2,... or NAME=FROM:TO:STEP"},
+      {"no values", "StepPoints=", "--sweep 'StepPoints=': no values"},
+      {"not a number", "StepPoints=10,x", "--sweep 'StepPoints=10,x': 'x' is not a number"},
+      {"empty list entry", "StepPoints=10,,20",
+       "--sweep 'StepPoints=10,,20': an empty value in the list"},
+      {"switch not whole", "UseSafe=0:1:0.5",
+       "--sweep 'UseSafe=0:1:0.5': UseSafe is a switch: true, false or a whole number (0 is off, "
+       "any other is on)"},
+      {"point size of zero", "PointSize=0,0.01",
+       "--sweep 'PointSize=0,0.01': PointSize must be above zero (not 0)"},
+  };
+  ScratchDir dir;
+  dir.Write("ticks.csv", kSweepTicks);
+  dir.Write("settings.toml", Settings(""));
+  for (const BadSweep& bad : cases) {
+    SCOPED_TRACE(bad.name);
+    const Outcome run = dir.Replay(std::string("ticks.csv -s settings.toml --open buy --sweep '") +
+                                   bad.request + "'");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + bad.expected + "\n");
+  }
+  const Outcome twice = dir.Replay(
+      "ticks.csv -s settings.toml --open buy --sweep StepPoints=1,2 --sweep StepPoints=3");
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_EQ(twice.err, "tarnvex-replay: --sweep 'StepPoints=3': StepPoints is swept twice\n");
+}
+
+}  // namespace
+}  // namespace replay_test

@@ -25,7 +25,7 @@ clang-format --dry-run --Werror $sources
 # Every C++ file of the release build, as it was compiled.
 python3 -c 'import json, sys; print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1])) if e["file"].endswith(".cpp")})))' \
   build/release/compile_commands.json |
-  xargs -P "$jobs" -n 4 clang-tidy --quiet -p build/release 2>/dev/null
+  xargs -P "$jobs" -n 1 clang-tidy --quiet -p build/release --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 
 # Sanitizer suites and a bounded fuzz run: every finding is fatal.
 if [ "${CI:-}" = true ] || tarnvex_have sanitizers; then

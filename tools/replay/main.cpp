@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -253,7 +254,7 @@ int RunOnce(const Options& options, const replay::Settings& settings,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{
       "Plays recorded prices through the Tarnvex library as a host script would, fills stop "
       "losses and take profits as a broker would, and reports every order's life.",
@@ -351,6 +352,17 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const std::exception& error) {
     std::cerr << "tarnvex-replay: " << error.what() << "\n";
+    return 3;
+  }
+}
+
+// Whatever escapes the tool's own handlers (an allocation failure while
+// setting up the command line) still ends with a message and a failure code.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (...) {
+    std::fputs("tarnvex-replay: unexpected error\n", stderr);
     return 3;
   }
 }

@@ -115,7 +115,7 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
       kPanelHeight * static_cast<double>(std::max<std::size_t>(shown.size(), 1)) + extra;
   const int decimals = std::max(1, PriceDecimals(pointSize) - 1);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Num(kWidth) << "\" height=\""
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" << Num(kWidth) << "\" height=\""
       << Num(height) << "\" viewBox=\"0 0 " << Num(kWidth) << " " << Num(height)
       << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"12\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
@@ -172,7 +172,7 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
         FormatTime(order.openTime).c_str(), PriceText(order.closePrice, decimals + 1).c_str(),
         CloseReasonName(order.reason), order.profit);
     out << "<g>\n<text x=\"" << Num(plotLeft) << "\" y=\"" << Num(top + 24)
-        << "\" font-size=\"15\" font-weight=\"bold\" fill=\""
+        << R"(" font-size="15" font-weight="bold" fill=")"
         << (order.profit >= 0 ? "#1b5e20" : "#b71c1c") << "\">" << Escape(title) << "</text>\n";
     out << "<rect x=\"" << Num(plotLeft) << "\" y=\"" << Num(plotTop) << "\" width=\""
         << Num(plotRight - plotLeft) << "\" height=\"" << Num(plotBottom - plotTop)
@@ -183,12 +183,17 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
     const double ratio = rough / magnitude;
     const double step = (ratio < 1.5 ? 1 : ratio < 3.5 ? 2 : ratio < 7.5 ? 5 : 10) * magnitude;
     const int gridDecimals = std::max(0, static_cast<int>(-std::floor(std::log10(step))));
-    for (double price = std::ceil(low / step) * step; price <= high; price += step) {
+    const double firstLine = std::ceil(low / step);
+    for (int line = 0; line < 100; ++line) {
+      const double price = (firstLine + static_cast<double>(line)) * step;
+      if (!(price <= high)) {
+        break;
+      }
       const double gy = y(price);
       out << "<line x1=\"" << Num(plotLeft) << "\" y1=\"" << Num(gy) << "\" x2=\"" << Num(plotRight)
           << "\" y2=\"" << Num(gy) << "\" stroke=\"#e0e0e0\"/>\n"
           << "<text x=\"" << Num(plotLeft - 6) << "\" y=\"" << Num(gy + 4)
-          << "\" text-anchor=\"end\" fill=\"#555555\">" << PriceText(price, gridDecimals)
+          << R"(" text-anchor="end" fill="#555555">)" << PriceText(price, gridDecimals)
           << "</text>\n";
     }
     // Time axis.
@@ -202,10 +207,10 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
           << (g == 0   ? "start"
               : g == 4 ? "end"
                        : "middle")
-          << "\" fill=\"#555555\">" << label << "</text>\n";
+          << R"(" fill="#555555">)" << label << "</text>\n";
     }
     out << "<text x=\"" << Num(plotRight) << "\" y=\"" << Num(plotBottom + 30)
-        << "\" text-anchor=\"end\" fill=\"#777777\" font-size=\"11\">UTC"
+        << R"(" text-anchor="end" fill="#777777" font-size="11">UTC)"
         << (multiDay ? ", month-day hour:minute" : "") << "</text>\n";
     // Bid and ask as bands from the low to the high of each bucket.
     // A pause in the prices (a weekend, a closed market) breaks the band:
@@ -231,7 +236,7 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
                     Num(y(bid ? k.bidLow : k.askLow)) + " ";
         }
         out << "<polygon points=\"" << points << "\" fill=\"" << color
-            << "\" fill-opacity=\"0.35\" stroke=\"" << color
+            << R"(" fill-opacity="0.35" stroke=")" << color
             << "\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n";
         first = last;
       }
@@ -247,8 +252,7 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
       std::string path;
       bool drawing = false;
       double lastPrice = 0;
-      for (std::size_t l = 0; l < s.levels.size(); ++l) {
-        const Level& level = s.levels[l];
+      for (const auto& level : s.levels) {
         const double price = stop ? level.stopLoss : level.takeProfit;
         const double lx = x(level.time);
         if (!HasLevel(price)) {
@@ -267,11 +271,11 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
         return;
       }
       path += "H" + Num(x(t1));
-      out << "<path d=\"" << path << "\" fill=\"none\" stroke=\"" << color
+      out << "<path d=\"" << path << R"(" fill="none" stroke=")" << color
           << "\" stroke-width=\"2\"/>\n";
       const bool clipped = lastPrice < low || lastPrice > high;
       out << "<text x=\"" << Num(plotRight + 6) << "\" y=\"" << Num(y(lastPrice) + 4)
-          << "\" fill=\"" << color << "\" font-weight=\"bold\">" << name
+          << "\" fill=\"" << color << R"(" font-weight="bold">)" << name
           << (clipped ? " " + PriceText(lastPrice, decimals + 1) : "") << "</text>\n";
     };
     steps(true, "#c62828", "stop loss");
@@ -284,7 +288,7 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
         << "h14z\" fill=\"" << (buy ? "#2e7d32" : "#c62828")
         << "\" stroke=\"#000000\" stroke-width=\"0.8\"/>\n"
         << "<text x=\"" << Num(ox + 10) << "\" y=\"" << Num(oy + (buy ? 18 : -12))
-        << "\" font-weight=\"bold\">open " << (buy ? "buy" : "sell") << "</text>\n";
+        << R"(" font-weight="bold">open )" << (buy ? "buy" : "sell") << "</text>\n";
     const double cx = x(order.closeTime);
     const double cy = y(order.closePrice);
     out << "<circle cx=\"" << Num(cx) << "\" cy=\"" << Num(cy)
@@ -292,11 +296,11 @@ void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double poi
         << "<path d=\"M" << Num(cx - 4) << "," << Num(cy - 4)
         << "l8,8m0,-8l-8,8\" stroke=\"#000000\" stroke-width=\"1.5\"/>\n"
         << "<text x=\"" << Num(cx - 10) << "\" y=\"" << Num(cy - 12)
-        << "\" text-anchor=\"end\" font-weight=\"bold\">close: " << CloseReasonName(order.reason)
+        << R"(" text-anchor="end" font-weight="bold">close: )" << CloseReasonName(order.reason)
         << "</text>\n</g>\n";
   }
   if (extra > 0) {
-    out << "<text x=\"" << Num(kLeft) << "\" y=\"" << Num(height - 8) << "\" fill=\"#555555\">"
+    out << "<text x=\"" << Num(kLeft) << "\" y=\"" << Num(height - 8) << R"(" fill="#555555">)"
         << opened - shown.size() << " more orders not drawn.</text>\n";
   }
   out << "</svg>\n";

@@ -79,7 +79,7 @@ class FileBytes final : public ByteSource {
       }
     }
   }
-  std::uint64_t Size() const override { return size_; }
+  [[nodiscard]] std::uint64_t Size() const override { return size_; }
 
  private:
   int fd_ = -1;
@@ -99,7 +99,7 @@ class MemoryBytesSource final : public ByteSource {
     position_ += n;
     return n;
   }
-  std::uint64_t Size() const override { return bytes_.size(); }
+  [[nodiscard]] std::uint64_t Size() const override { return bytes_.size(); }
 
  private:
   std::string_view bytes_;
@@ -128,7 +128,7 @@ std::string Quoted(std::string_view text) {
 // Finds the columns of a header by name; the reader calls it once.
 struct Header {
   std::vector<std::string> names;
-  int Find(std::string_view name) const {
+  [[nodiscard]] int Find(std::string_view name) const {
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == name) {
         return static_cast<int>(i);
@@ -243,7 +243,7 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
   // A mapped file is cut into blocks in place.
   ByteSource* source = reader.Source();
   const std::string_view mapped = source != nullptr ? source->Mapped() : std::string_view();
-  std::size_t offset = static_cast<std::size_t>(reader.BytesRead());
+  auto offset = static_cast<std::size_t>(reader.BytesRead());
   const auto takeMapped = [&]() {
     take();
     source->Release(static_cast<std::size_t>(bytes));

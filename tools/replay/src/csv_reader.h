@@ -24,7 +24,7 @@ class ByteSource {
   // Reads up to size bytes; 0 at the end.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   // Total size in bytes, when known (else 0).
-  virtual std::uint64_t Size() const = 0;
+  [[nodiscard]] virtual std::uint64_t Size() const = 0;
   // The whole source in memory, when it can be had without copying (a
   // file mapped into memory); else empty.
   virtual std::string_view Mapped() { return {}; }
@@ -45,11 +45,11 @@ class LineReader {
   // Lines of bytes in memory, read in place (they must outlive the reader).
   LineReader(std::string name, std::string_view bytes);
   bool Next(std::string_view& line);
-  std::size_t LineNumber() const { return lineNumber_; }
-  std::uint64_t BytesRead() const { return bytesRead_; }
-  std::uint64_t TotalBytes() const { return source_ ? source_->Size() : end_; }
+  [[nodiscard]] std::size_t LineNumber() const { return lineNumber_; }
+  [[nodiscard]] std::uint64_t BytesRead() const { return bytesRead_; }
+  [[nodiscard]] std::uint64_t TotalBytes() const { return source_ ? source_->Size() : end_; }
   ByteSource* Source() { return source_.get(); }
-  const std::string& Name() const { return name_; }
+  [[nodiscard]] const std::string& Name() const { return name_; }
   // The bytes not yet split into lines: first what is buffered, then the
   // rest of the source. 0 at the end.
   std::size_t ReadRaw(char* buffer, std::size_t size);
@@ -85,7 +85,7 @@ class PriceReader {
   // Reads rows without a header, laid out as layout's; line numbers count
   // from 1 at the first byte of body.
   PriceReader(const PriceReader& layout, std::string_view body);
-  const std::string& Name() const { return lines_.Name(); }
+  [[nodiscard]] const std::string& Name() const { return lines_.Name(); }
   // The first row whose time was read (even if the rest of that row then
   // failed): its time, line, time field and 1-based column of that field.
   struct FirstTime {
@@ -95,18 +95,18 @@ class PriceReader {
     std::string text;
     std::size_t column = 0;
   };
-  const FirstTime& First() const { return first_; }
+  [[nodiscard]] const FirstTime& First() const { return first_; }
   // The rest of the file, raw (see LineReader::ReadRaw).
   std::size_t ReadRaw(char* buffer, std::size_t size) { return lines_.ReadRaw(buffer, size); }
   ByteSource* Source() { return lines_.Source(); }
-  PriceKind Kind() const { return kind_; }
-  bool HasSpread() const { return spreadColumn_ >= 0; }
+  [[nodiscard]] PriceKind Kind() const { return kind_; }
+  [[nodiscard]] bool HasSpread() const { return spreadColumn_ >= 0; }
   // The next row; false at the end. Throws InputError on a bad row.
   bool NextTick(Quote& quote);
   bool NextBar(Bar& bar);
-  std::size_t LineNumber() const { return lines_.LineNumber(); }
-  std::uint64_t BytesRead() const { return lines_.BytesRead(); }
-  std::uint64_t TotalBytes() const { return lines_.TotalBytes(); }
+  [[nodiscard]] std::size_t LineNumber() const { return lines_.LineNumber(); }
+  [[nodiscard]] std::uint64_t BytesRead() const { return lines_.BytesRead(); }
+  [[nodiscard]] std::uint64_t TotalBytes() const { return lines_.TotalBytes(); }
 
  private:
   bool NextRow();

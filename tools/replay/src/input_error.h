@@ -14,11 +14,11 @@ class InputError : public std::runtime_error {
  public:
   InputError(const std::string& file, std::size_t line, std::size_t column,
              const std::string& message);
-  const std::string& file() const { return file_; }
-  std::size_t line() const { return line_; }
-  std::size_t column() const { return column_; }
+  [[nodiscard]] const std::string& file() const { return file_; }
+  [[nodiscard]] std::size_t line() const { return line_; }
+  [[nodiscard]] std::size_t column() const { return column_; }
   // The message without the place.
-  const std::string& message() const { return message_; }
+  [[nodiscard]] const std::string& message() const { return message_; }
 
  private:
   std::string file_;

@@ -16,7 +16,7 @@ class Progress {
   // done out of total units; redraws at most ten times a second.
   void Update(std::uint64_t done, std::uint64_t total);
   void Finish();
-  bool Enabled() const { return enabled_; }
+  [[nodiscard]] bool Enabled() const { return enabled_; }
 
  private:
   std::string label_;

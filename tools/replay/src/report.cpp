@@ -90,7 +90,7 @@ int PriceDecimals(double pointSize) {
 std::string Exact(double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  return {text, result.ptr};
 }
 
 void PrintEventTables(std::ostream& out, const ReportContext& context, const RunResult& run) {
@@ -187,12 +187,14 @@ void PrintPathSensitivity(std::ostream& out, const std::vector<LabelledRun>& run
       continue;
     }
     std::vector<double> values;
+    values.reserve(runs.size());
     for (const LabelledRun& run : runs) {
       values.push_back(run.result.orders[i].profit);
     }
     row("#" + std::to_string(i + 1) + " " + TypeName(runs.front().result.orders[i].type), values);
   }
   std::vector<double> totals;
+  totals.reserve(runs.size());
   for (const LabelledRun& run : runs) {
     totals.push_back(run.result.summary.totalPoints);
   }
@@ -246,28 +248,27 @@ void WriteJson(std::ostream& out, const ReportContext& context,
         << ", \"time_in_trade_seconds\": " << JsonNumber(s.timeInTrade) << "},\n     \"orders\": [";
     for (std::size_t i = 0; i < run.result.orders.size(); ++i) {
       const OrderResult& o = run.result.orders[i];
-      out << (i == 0 ? "" : ",") << "\n      {\"order\": " << i + 1 << ", \"type\": \""
-          << TypeName(o.type) << "\", \"opened\": " << (o.opened ? "true" : "false");
+      out << (i == 0 ? "" : ",") << "\n      {\"order\": " << i + 1 << R"(, "type": ")"
+          << TypeName(o.type) << R"(", "opened": )" << (o.opened ? "true" : "false");
       if (o.opened) {
-        out << ", \"open_time\": \"" << FormatIsoTime(o.openTime)
-            << "\", \"open_price\": " << JsonNumber(o.openPrice) << ", \"close_time\": \""
-            << FormatIsoTime(o.closeTime) << "\", \"close_price\": " << JsonNumber(o.closePrice)
-            << ", \"close_reason\": \"" << CloseReasonName(o.reason)
-            << "\", \"profit_points\": " << JsonNumber(o.profit)
+        out << R"(, "open_time": ")" << FormatIsoTime(o.openTime) << R"(", "open_price": )"
+            << JsonNumber(o.openPrice) << R"(, "close_time": ")" << FormatIsoTime(o.closeTime)
+            << R"(", "close_price": )" << JsonNumber(o.closePrice) << R"(, "close_reason": ")"
+            << CloseReasonName(o.reason) << R"(", "profit_points": )" << JsonNumber(o.profit)
             << ", \"modifications\": " << o.modifications << ", \"events\": [";
         for (std::size_t e = 0; e < o.events.size(); ++e) {
           const Event& ev = o.events[e];
-          out << (e == 0 ? "" : ", ") << "{\"time\": \"" << FormatIsoTime(ev.time)
-              << "\", \"event\": \"" << EventName(ev) << "\", \"price\": " << JsonNumber(ev.price);
+          out << (e == 0 ? "" : ", ") << R"({"time": ")" << FormatIsoTime(ev.time)
+              << R"(", "event": ")" << EventName(ev) << R"(", "price": )" << JsonNumber(ev.price);
           if (ev.kind == EventKind::Modify) {
-            out << ", \"by\": \"" << ev.by
-                << "\", \"old_stop_loss\": " << JsonNumber(ev.oldStopLoss)
+            out << R"(, "by": ")" << ev.by << R"(", "old_stop_loss": )"
+                << JsonNumber(ev.oldStopLoss)
                 << ", \"old_take_profit\": " << JsonNumber(ev.oldTakeProfit)
                 << ", \"new_stop_loss\": " << JsonNumber(ev.newStopLoss)
                 << ", \"new_take_profit\": " << JsonNumber(ev.newTakeProfit);
           }
           if (ev.kind == EventKind::Close) {
-            out << ", \"reason\": \"" << CloseReasonName(ev.reason) << "\"";
+            out << R"(, "reason": ")" << CloseReasonName(ev.reason) << "\"";
           }
           if (ev.kind != EventKind::Open) {
             out << ", \"profit_points\": " << JsonNumber(ev.profit);

@@ -40,8 +40,8 @@ class SettingsBuilder {
   void LoadTomlText(std::string_view text, const std::string& name);
   // origin names where the value came from in errors, e.g. "--StepPoints".
   void Set(const SettingInfo& setting, double value, const std::string& origin);
-  Settings Finish() const;
-  bool IsSet(const SettingInfo& setting) const;
+  [[nodiscard]] Settings Finish() const;
+  [[nodiscard]] bool IsSet(const SettingInfo& setting) const;
 
  private:
   std::optional<double>

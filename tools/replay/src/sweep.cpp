@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kMostCombinations = 1000000;
 
-std::string Trim(std::string text) {
+std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   const auto last = text.find_last_not_of(" \t");
   return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
@@ -153,7 +153,8 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       value = std::round(value * scale) / scale;
       const std::string problem = CheckSettingValue(*axis.setting, value);
       if (!problem.empty()) {
-        throw std::invalid_argument("--sweep '" + request + "': " + problem);
+        throw std::invalid_argument(
+            std::string("--sweep '").append(request).append("': ").append(problem));
       }
       axis.values.push_back(value);
     }
@@ -411,8 +412,8 @@ void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
     out << "}, \"results\": [";
     for (std::size_t p = 0; p < row.perPath.size(); ++p) {
       const Summary& s = row.perPath[p];
-      out << (p == 0 ? "" : ", ") << "{\"path\": \"" << (bars ? PathName(prices.paths[p]) : "ticks")
-          << "\", \"total_points\": " << Exact(s.totalPoints) << ", \"orders\": " << s.orders
+      out << (p == 0 ? "" : ", ") << R"({"path": ")" << (bars ? PathName(prices.paths[p]) : "ticks")
+          << R"(", "total_points": )" << Exact(s.totalPoints) << ", \"orders\": " << s.orders
           << ", \"wins\": " << s.wins << ", \"losses\": " << s.losses
           << ", \"largest_loss\": " << Exact(s.largestLoss) << "}";
     }

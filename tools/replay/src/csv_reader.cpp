@@ -440,10 +440,10 @@ void LineReader::Fail(std::size_t column, const std::string& message) const {
   throw InputError(name_, lineNumber_, column, message);
 }
 
-void SplitFields(std::string_view line, std::vector<Field>& fields) {
+void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
   fields.clear();
   std::size_t start = 0;
-  for (;;) {
+  while (fields.size() < limit) {
     const std::size_t comma = line.find(',', start);
     const std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
     std::size_t first = start;
@@ -539,29 +539,7 @@ bool PriceReader::NextRow() {
     }
   }
   // Split only as far as the last column the reader needs.
-  fields_.clear();
-  std::size_t start = 0;
-  while (fields_.size() < needed_) {
-    const std::size_t comma = line_.find(',', start);
-    const std::size_t stop = comma == std::string_view::npos ? line_.size() : comma;
-    std::size_t first = start;
-    std::size_t last = stop;
-    while (first < last && (line_[first] == ' ' || line_[first] == '\t')) {
-      ++first;
-    }
-    while (last > first && (line_[last - 1] == ' ' || line_[last - 1] == '\t')) {
-      --last;
-    }
-    if (last - first >= 2 && line_[first] == '"' && line_[last - 1] == '"') {
-      ++first;
-      --last;
-    }
-    fields_.push_back(Field{line_.substr(first, last - first), first});
-    if (comma == std::string_view::npos) {
-      break;
-    }
-    start = comma + 1;
-  }
+  SplitFields(line_, fields_, needed_);
   if (fields_.size() < needed_) {
     lines_.Fail(line_.size() + 1, "the row has " + std::to_string(fields_.size()) +
                                       " fields, but the header names " +

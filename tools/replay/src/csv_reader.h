@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -69,12 +70,14 @@ class LineReader {
 };
 
 // The fields of one line, split at commas, with surrounding blanks and
-// double quotes taken off. Offsets are 0-based bytes into the line.
+// double quotes taken off, at most `limit` of them. Offsets are 0-based
+// bytes into the line.
 struct Field {
   std::string_view text;
   std::size_t offset;
 };
-void SplitFields(std::string_view line, std::vector<Field>& fields);
+void SplitFields(std::string_view line, std::vector<Field>& fields,
+                 std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // A price file: the header row says whether it holds ticks (time, bid, ask)
 // or bars (time, open, high, low, close and optionally spread).

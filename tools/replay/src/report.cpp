@@ -21,24 +21,6 @@ std::string Price(double price, int decimals) {
   return "none";
 }
 
-std::string Points(double points) {
-  // Rounded to a tenth, and a loss that rounds away shows as +0.0.
-  double shown = std::round(points * 10) / 10;
-  if (shown == 0) {
-    shown = 0;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%+.1f", shown);
-  return text;
-}
-
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) {
-    text.append(width - text.size(), ' ');
-  }
-  return text;
-}
-
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -76,6 +58,24 @@ bool Sign(double points, int& sign) {
 }
 
 }  // namespace
+
+std::string Points(double points) {
+  // Rounded to a tenth, and a loss that rounds away shows as +0.0.
+  double shown = std::round(points * 10) / 10;
+  if (shown == 0) {
+    shown = 0;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%+.1f", shown);
+  return text;
+}
+
+std::string Pad(std::string text, std::size_t width) {
+  if (text.size() < width) {
+    text.append(width - text.size(), ' ');
+  }
+  return text;
+}
 
 int PriceDecimals(double pointSize) {
   int decimals = 0;

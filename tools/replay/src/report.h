@@ -2,6 +2,7 @@
 // summary for people, CSV and JSON for scripts.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct ReportContext {
 int PriceDecimals(double pointSize);
 // The shortest text that reads back as the same double.
 std::string Exact(double value);
+// Points to a tenth with their sign; a loss that rounds away shows as +0.0.
+std::string Points(double points);
+// Text padded with blanks to a column's width.
+std::string Pad(std::string text, std::size_t width);
 
 void PrintEventTables(std::ostream& out, const ReportContext& context, const RunResult& run);
 void PrintSummary(std::ostream& out, const Summary& summary, const std::string& title);

@@ -50,24 +50,6 @@ int Decimals(const std::string& text) {
   return static_cast<int>(text.size() - dot - 1);
 }
 
-std::string Points(double points) {
-  // Rounded to a tenth, and a loss that rounds away shows as +0.0.
-  double shown = std::round(points * 10) / 10;
-  if (shown == 0) {
-    shown = 0;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%+.1f", shown);
-  return text;
-}
-
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) {
-    text.append(width - text.size(), ' ');
-  }
-  return text;
-}
-
 double Lowest(const SweepRow& row) {
   double low = row.perPath.front().totalPoints;
   for (const Summary& s : row.perPath) {

@@ -322,9 +322,15 @@ struct OrderGroups::Queue {
   std::deque<std::shared_ptr<const std::vector<Quote>>> blocks;
 };
 
+// Buffers of ticks that every group has finished with.
+struct OrderGroups::Pool {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<std::vector<Quote>>> spare;
+};
+
 OrderGroups::OrderGroups(const Settings& settings, std::span<const OrderRequest> orders,
                          bool recordEvents, Observer* observer, unsigned groups)
-    : orders_(orders.size()) {
+    : pool_(std::make_unique<Pool>()), orders_(orders.size()) {
   groups = std::max(1u, std::min<unsigned>(groups, static_cast<unsigned>(orders.size())));
   requests_.resize(groups);
   index_.resize(groups);
@@ -377,7 +383,25 @@ void OrderGroups::Ticks(std::span<const Quote> quotes) {
   if (quotes.empty()) {
     return;
   }
-  auto block = std::make_shared<const std::vector<Quote>>(quotes.begin(), quotes.end());
+  std::unique_ptr<std::vector<Quote>> buffer;
+  {
+    std::lock_guard lock(pool_->mutex);
+    if (!pool_->spare.empty()) {
+      buffer = std::move(pool_->spare.back());
+      pool_->spare.pop_back();
+    }
+  }
+  if (!buffer) {
+    buffer = std::make_unique<std::vector<Quote>>();
+  }
+  buffer->assign(quotes.begin(), quotes.end());
+  // The last group done with the block hands its buffer back.
+  const std::shared_ptr<const std::vector<Quote>> block(
+      buffer.release(), [pool = pool_.get()](std::vector<Quote>* done) {
+        std::unique_ptr<std::vector<Quote>> owned(done);
+        std::lock_guard lock(pool->mutex);
+        pool->spare.push_back(std::move(owned));
+      });
   for (auto& queue : queues_) {
     std::unique_lock lock(queue->mutex);
     queue->changed.wait(lock, [&] { return queue->blocks.size() < Queue::kDepth; });

@@ -127,7 +127,12 @@ class OrderGroups {
  private:
   class Mapped;
   struct Queue;
+  struct Pool;
   void Play(std::size_t group);
+  // The blocks' memory is recycled: a fresh block of a few MiB would be
+  // faulted in page by page on this thread, the one every group waits for.
+  // Declared first so that it outlives every block the queues still hold.
+  std::unique_ptr<Pool> pool_;
   std::size_t orders_;
   std::vector<std::unique_ptr<Queue>> queues_;
   std::vector<std::thread> threads_;

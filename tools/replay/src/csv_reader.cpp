@@ -185,6 +185,9 @@ template <typename Row>
 void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
                 ParsedBlock<Row>& block) {
   block.rows.clear();
+  // Room for rows of 24 bytes or more at once: growing the vector row by
+  // row would copy it and fault in fresh pages several times per block.
+  block.rows.reserve(block.view.size() / 24 + 1);
   block.failed = false;
   PriceReader rows(layout, block.view);
   try {

@@ -192,8 +192,11 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
     row.perPath.resize(paths);
   }
   // A wave of replays (combination and path) marches over the prices chunk
-  // by chunk: the workers share out the replays of one chunk, which stays
-  // in the cache for all of them, and wait for each other before the next.
+  // by chunk. The workers take turns from one counter: every replay's first
+  // chunk, then every replay's second, and so on, so that all of them work
+  // on one or two chunks at a time, which stay in the cache. A replay's
+  // next chunk waits only for that replay's chunk before; there is no
+  // barrier between chunks, where the workers would wait for the slowest.
   // Every replay sees the same prices in the same order whatever the number
   // of workers, so the answers do not depend on it.
   const std::size_t units = combinations * paths;
@@ -203,9 +206,16 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
   constexpr std::size_t kChunk = 16384;
   const std::size_t chunks = std::max<std::size_t>(1, (length + kChunk - 1) / kChunk);
   const std::size_t waves = (units + wave - 1) / wave;
-  const std::size_t steps = waves * chunks;
+  const std::size_t steps = units * chunks;
   jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(units, 1)));
   std::vector<std::unique_ptr<Simulation>> simulations;
+  // Chunks each replay of the wave has finished, on cache lines of their
+  // own: a worker waits on one while others finish theirs.
+  struct alignas(64) Done {
+    std::atomic<std::size_t> chunks{0};
+  };
+  const std::unique_ptr<Done[]> chunksDone = std::make_unique<Done[]>(wave);
+  std::vector<std::atomic<std::size_t>> tickets(waves);
   std::atomic<std::size_t> stepsDone{0};
   std::size_t first = 0;  // of the wave
   std::size_t count = 0;
@@ -220,6 +230,7 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
         ApplySetting(settings, *axes[a].setting, row.values[a]);
       }
       simulations.push_back(std::make_unique<Simulation>(settings, orders, false));
+      chunksDone[u - first].chunks.store(0);
     }
   };
   const auto tearDown = [&]() {
@@ -229,26 +240,31 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
     }
   };
   setUp(0);
-  std::size_t step = 0;
+  std::size_t waveNow = 0;
   std::barrier sync(static_cast<std::ptrdiff_t>(jobs), [&]() noexcept {
-    ++step;
-    stepsDone.store(step);
-    if (step < steps && step % chunks == 0) {
+    ++waveNow;
+    if (waveNow < waves) {
       tearDown();
-      setUp(step / chunks);
+      setUp(waveNow);
     }
   });
-  std::vector<std::atomic<std::size_t>> next(steps);
   const auto work = [&]() {
-    for (std::size_t k = 0; k < steps; ++k) {
-      const std::size_t chunk = k % chunks;
-      const std::size_t from = chunk * kChunk;
-      const std::size_t to = std::min(length, from + kChunk);
+    for (std::size_t w = 0; w < waves; ++w) {
+      const std::size_t turns = count * chunks;
       for (;;) {
-        const std::size_t i = next[k].fetch_add(1);
-        if (i >= count) {
+        const std::size_t turn = tickets[w].fetch_add(1);
+        if (turn >= turns) {
           break;
         }
+        const std::size_t i = turn % count;
+        const std::size_t chunk = turn / count;
+        std::atomic<std::size_t>& done = chunksDone[i].chunks;
+        for (std::size_t seen = done.load(std::memory_order_acquire); seen < chunk;
+             seen = done.load(std::memory_order_acquire)) {
+          done.wait(seen, std::memory_order_acquire);
+        }
+        const std::size_t from = chunk * kChunk;
+        const std::size_t to = std::min(length, from + kChunk);
         Simulation& simulation = *simulations[i];
         if (prices.kind == PriceKind::Ticks) {
           simulation.Ticks(std::span<const Quote>(prices.quotes).subspan(from, to - from));
@@ -259,6 +275,9 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
             simulation.OnBar(bar, path, std::isnan(bar.spread) ? prices.spreadPoints : bar.spread);
           }
         }
+        done.store(chunk + 1, std::memory_order_release);
+        done.notify_all();
+        stepsDone.fetch_add(1, std::memory_order_relaxed);
       }
       sync.arrive_and_wait();
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "order/order.h"
@@ -17,6 +18,21 @@ inline constexpr std::array<std::int32_t, 13> FibonacciLevels = {3,  5,   8,   1
 
 constexpr double kFibonacciEntryPoints = 3.0;
 constexpr double kFibonacciTargetMultiplier = 5.0;
+
+// The rung at an index, converted exactly to a double.
+constexpr double Rung(std::size_t index) { return static_cast<double>(FibonacciLevels[index]); }
+
+// The index of the first rung from `from` up to, not including, `last` that
+// is above the lockable profit, or `last` when none of them is: the caller
+// knows that the rung at `last` is above.
+constexpr std::size_t FirstRungAbove(std::size_t from, std::size_t last, double lockable) {
+  for (std::size_t i = from; i < last; ++i) {
+    if (IsAbove(Rung(i), lockable)) {
+      return i;
+    }
+  }
+  return last;
+}
 
 constexpr void FibonacciLadder(const double* tradeParams, const double* orderSnapshot,
                                std::int32_t* actionCode, double* newStopLoss,
@@ -37,16 +53,17 @@ constexpr void FibonacciLadder(const double* tradeParams, const double* orderSna
   // is above can only turn from false to true up the ladder (the rounded
   // difference grows with the rung), so when the top rung is not above,
   // none is: that profit gets no stop, told by one test instead of twelve.
-  if (!IsAbove(static_cast<double>(FibonacciLevels.back()), lockable)) {
+  // For the same reason the middle rung tells which half of the ladder holds
+  // the first rung above, and only that half is walked.
+  constexpr std::size_t kTop = FibonacciLevels.size() - 1;
+  constexpr std::size_t kMiddle = kTop / 2;
+  if (!IsAbove(Rung(kTop), lockable)) {
     return;
   }
-  double rung = 0.0;
-  for (std::size_t i = 1; i < FibonacciLevels.size(); ++i) {
-    if (IsAbove(static_cast<double>(FibonacciLevels[i]), lockable)) {
-      rung = static_cast<double>(FibonacciLevels[i - 1]);
-      break;
-    }
-  }
+  const std::size_t above = IsAbove(Rung(kMiddle), lockable)
+                                ? FirstRungAbove(1, kMiddle, lockable)
+                                : FirstRungAbove(kMiddle + 1, kTop, lockable);
+  const double rung = Rung(above - 1);
 
   const double direction = OrderDirection(orderSnapshot);
   const double open = orderSnapshot[OpenPrice];

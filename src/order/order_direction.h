@@ -14,8 +14,16 @@ constexpr double OrderDirection(const double* orderSnapshot) {
 }
 
 // The price at which the order would close now: a buy sells at Bid, a sell
-// buys back at Ask.
+// buys back at Ask. Written as a choice, so that inside a decision, where the
+// type steers other branches too, the compiler keeps the buy and the sell
+// paths apart instead of merging them and testing the type again.
 constexpr double OrderPrice(const double* orderSnapshot) {
+  return IsBuy(orderSnapshot) ? orderSnapshot[Bid] : orderSnapshot[Ask];
+}
+
+// The same price picked by its slot: a conditional move and no branch, for
+// the OrderPrice export alone, which a host calls on buys and sells alike.
+constexpr double OrderPriceBySlot(const double* orderSnapshot) {
   static_assert(Ask == Bid + 1);
   return orderSnapshot[Ask - (IsBuy(orderSnapshot) ? 1 : 0)];
 }

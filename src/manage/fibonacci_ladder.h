@@ -65,17 +65,21 @@ constexpr void FibonacciLadder(const double* tradeParams, const double* orderSna
                                 : FirstRungAbove(kMiddle + 1, kTop, lockable);
   const double rung = Rung(above - 1);
 
-  const double direction = OrderDirection(orderSnapshot);
-  const double open = orderSnapshot[OpenPrice];
-  const double point = tradeParams[PointSize];
-  const double stop = open + direction * rung * point;
-  if (!StopImproves(orderSnapshot, tradeParams, stop)) {
-    return;
-  }
-  const double target = open + direction * kFibonacciTargetMultiplier * rung * point;
-  *actionCode = ActionModify;
-  *newStopLoss = stop;
-  *newTakeProfit = target;
+  // The stop and the target, on one path for a buy and one for a sell.
+  OnEachSide(
+      orderSnapshot, [&](bool buy) __attribute__((always_inline)) {
+        const double direction = buy ? 1.0 : -1.0;
+        const double open = orderSnapshot[OpenPrice];
+        const double point = tradeParams[PointSize];
+        const double stop = open + direction * rung * point;
+        if (!StopImproves(orderSnapshot, tradeParams, stop)) {
+          return;
+        }
+        const double target = open + direction * kFibonacciTargetMultiplier * rung * point;
+        *actionCode = ActionModify;
+        *newStopLoss = stop;
+        *newTakeProfit = target;
+      });
 }
 
 }  // namespace tarnvex

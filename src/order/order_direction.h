@@ -28,4 +28,18 @@ constexpr double OrderPriceBySlot(const double* orderSnapshot) {
   return orderSnapshot[Ask - (IsBuy(orderSnapshot) ? 1 : 0)];
 }
 
+// Runs a decision on a path of its own for each side: decide(true) for a
+// buy, decide(false) for a sell. The decision reads the type through the
+// rules it applies (the direction, the exit price, StopImproves) as often as
+// they need it; on each path here the answer is known, so the compiler drops
+// all those tests. What the decision does is the same on both paths.
+template <typename Decide>
+[[gnu::always_inline]] constexpr void OnEachSide(const double* orderSnapshot, Decide decide) {
+  if (IsBuy(orderSnapshot)) {
+    decide(true);
+  } else {
+    decide(false);
+  }
+}
+
 }  // namespace tarnvex

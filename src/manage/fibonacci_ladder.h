@@ -22,16 +22,20 @@ constexpr double kFibonacciTargetMultiplier = 5.0;
 // The rung at an index, converted exactly to a double.
 constexpr double Rung(std::size_t index) { return static_cast<double>(FibonacciLevels[index]); }
 
-// The index of the first rung from `from` up to, not including, `last` that
-// is above the lockable profit, or `last` when none of them is: the caller
-// knows that the rung at `last` is above.
-constexpr std::size_t FirstRungAbove(std::size_t from, std::size_t last, double lockable) {
-  for (std::size_t i = from; i < last; ++i) {
-    if (IsAbove(Rung(i), lockable)) {
-      return i;
-    }
+// The index of the first rung from From up to, not including, Last that is
+// above the lockable profit, or Last when none of them is: the caller knows
+// that the rung at Last is above. A binary search, unrolled as the bounds
+// are constants: whether the middle rung is above tells which half holds the
+// first rung above.
+template <std::size_t From, std::size_t Last>
+constexpr std::size_t FirstRungAbove(double lockable) {
+  if constexpr (From == Last) {
+    return Last;
+  } else {
+    constexpr std::size_t kMiddle = From + (Last - From) / 2;
+    return IsAbove(Rung(kMiddle), lockable) ? FirstRungAbove<From, kMiddle>(lockable)
+                                            : FirstRungAbove<kMiddle + 1, Last>(lockable);
   }
-  return last;
 }
 
 constexpr void FibonacciLadder(const double* tradeParams, const double* orderSnapshot,
@@ -53,16 +57,12 @@ constexpr void FibonacciLadder(const double* tradeParams, const double* orderSna
   // is above can only turn from false to true up the ladder (the rounded
   // difference grows with the rung), so when the top rung is not above,
   // none is: that profit gets no stop, told by one test instead of twelve.
-  // For the same reason the middle rung tells which half of the ladder holds
-  // the first rung above, and only that half is walked.
+  // For the same reason the first rung above can be found by halving.
   constexpr std::size_t kTop = FibonacciLevels.size() - 1;
-  constexpr std::size_t kMiddle = kTop / 2;
   if (!IsAbove(Rung(kTop), lockable)) {
     return;
   }
-  const std::size_t above = IsAbove(Rung(kMiddle), lockable)
-                                ? FirstRungAbove(1, kMiddle, lockable)
-                                : FirstRungAbove(kMiddle + 1, kTop, lockable);
+  const std::size_t above = FirstRungAbove<1, kTop>(lockable);
   const double rung = Rung(above - 1);
 
   // The stop and the target, on one path for a buy and one for a sell.

@@ -27,43 +27,47 @@ constexpr void StepLadder(const std::int32_t* modeFlags, const double* tradePara
     return;
   }
 
-  const std::int32_t steps = StepCount(profit, step);
-  const double stepStop = orderSnapshot[OpenPrice] + OrderDirection(orderSnapshot) *
-                                                         static_cast<double>(steps) * step *
-                                                         tradeParams[PointSize];
-  // A refused step stop ends the call: no trailing stop is tried instead.
-  if (!StopImproves(orderSnapshot, tradeParams, stepStop)) {
-    return;
-  }
-  // Both modifications below carry the same target, worked out only where
-  // one is made, and before the first output is written: an output may
-  // alias an input for all the compiler knows, and would make it read the
-  // order again.
-  if (StopClearOfPrice(tradeParams, orderSnapshot, stepStop)) {
-    const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
-    *actionCode = ActionModify;
-    *newStopLoss = stepStop;
-    *newTakeProfit = target;
-    return;
-  }
+  // The rest of the call, on one path for a buy and one for a sell.
+  OnEachSide(
+      orderSnapshot, [&](bool buy) __attribute__((always_inline)) {
+        const double direction = buy ? 1.0 : -1.0;
+        const std::int32_t steps = StepCount(profit, step);
+        const double stepStop = orderSnapshot[OpenPrice] + direction * static_cast<double>(steps) *
+                                                               step * tradeParams[PointSize];
+        // A refused step stop ends the call: no trailing stop is tried instead.
+        if (!StopImproves(orderSnapshot, tradeParams, stepStop)) {
+          return;
+        }
+        // Both modifications below carry the same target, worked out only where
+        // one is made, and before the first output is written: an output may
+        // alias an input for all the compiler knows, and would make it read the
+        // order again.
+        if (StopClearOfPrice(tradeParams, orderSnapshot, stepStop)) {
+          const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
+          *actionCode = ActionModify;
+          *newStopLoss = stepStop;
+          *newTakeProfit = target;
+          return;
+        }
 
-  // The step stop is too close to the price. Trail it instead, but only
-  // once more whole steps are made than TrailAfterSteps: an exact
-  // comparison, false for a NaN setting.
-  if (modeFlags[UseTrailing] == 0) {
-    return;
-  }
-  if (!(tradeParams[TrailAfterSteps] < static_cast<double>(steps))) {
-    return;
-  }
-  const double trailingStop = TrailingStop(tradeParams, orderSnapshot);
-  if (!StopImproves(orderSnapshot, tradeParams, trailingStop)) {
-    return;
-  }
-  const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
-  *actionCode = ActionModify;
-  *newStopLoss = trailingStop;
-  *newTakeProfit = target;
+        // The step stop is too close to the price. Trail it instead, but only
+        // once more whole steps are made than TrailAfterSteps: an exact
+        // comparison, false for a NaN setting.
+        if (modeFlags[UseTrailing] == 0) {
+          return;
+        }
+        if (!(tradeParams[TrailAfterSteps] < static_cast<double>(steps))) {
+          return;
+        }
+        const double trailingStop = TrailingStop(tradeParams, orderSnapshot);
+        if (!StopImproves(orderSnapshot, tradeParams, trailingStop)) {
+          return;
+        }
+        const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
+        *actionCode = ActionModify;
+        *newStopLoss = trailingStop;
+        *newTakeProfit = target;
+      });
 }
 
 }  // namespace tarnvex

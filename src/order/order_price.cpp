@@ -2,5 +2,5 @@
 #include "tarnvex.h"
 
 double TARNVEX_CALL OrderPrice(const double* orderSnapshot) {
-  return tarnvex::OrderPrice(orderSnapshot);
+  return tarnvex::OrderPriceBySlot(orderSnapshot);
 }

@@ -46,8 +46,14 @@ int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double* tradeParam
                               const double* orderSnapshot, int32_t currentTime) {
   // Every test is pure, so their order cannot change the answer. IsSafe
   // comes last: most calls find no exit due, which costs less to see than
-  // whether the stop is locked.
-  if (modeFlags[UseSafe] == 0 || !ExitDue(modeFlags, tradeParams, orderSnapshot, currentTime) ||
+  // whether the stop is locked. The hint on the switch only lays the code
+  // out: a call with the mode off takes as many instructions either way,
+  // and most others one fewer, as the compiler then no longer sets the
+  // no-action answer before the first test and again at the stall exit.
+  if (modeFlags[UseSafe] == 0) [[unlikely]] {
+    return ActionNone;
+  }
+  if (!ExitDue(modeFlags, tradeParams, orderSnapshot, currentTime) ||
       tarnvex::IsSafe(orderSnapshot) == 1) {
     return ActionNone;
   }

@@ -3,7 +3,6 @@
 // take profit, and reports what happened. See docs/replay.md.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -11,11 +10,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chart.h"
 #include "csv_reader.h"
+#include "engine.h"
 #include "input_error.h"
 #include "output_file.h"
 #include "progress.h"
@@ -23,6 +22,7 @@
 #include "settings.h"
 #include "simulation.h"
 #include "sweep.h"
+#include "thread_pool.h"
 
 namespace replay = tarnvex::replay;
 
@@ -92,55 +92,42 @@ double BarSpread(const Options& options, const replay::PriceReader& reader) {
   return options.spread.value_or(0);
 }
 
+// The replays' side of the pool: the orders of a single replay are dealt
+// out to groups that play side by side, half as many as there are threads.
+unsigned GroupsFor(const replay::ThreadPool& pool) {
+  return std::clamp(std::max(pool.Threads(), 1u) / 2, 1u, 8u);
+}
+
 int RunSweepMode(const Options& options, const replay::Settings& settings,
                  const std::vector<replay::SweepAxis>& axes,
-                 const std::vector<replay::OrderRequest>& orders) {
+                 const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
   if (!options.eventsFile.empty() || !options.chartFile.empty()) {
     UsageError("--events and --chart show one replay; a sweep writes --csv or --json");
   }
+  replay::CountCombinations(axes);
   replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
-  replay::SweepPrices prices;
-  prices.kind = reader.Kind();
-  prices.paths = ChosenPaths(options, reader.Kind());
+  replay::SweepLayout layout;
+  layout.bars = reader.Kind() == replay::PriceKind::Bars;
+  layout.paths = ChosenPaths(options, reader.Kind());
+  const double spread = layout.bars ? BarSpread(options, reader) : 0;
   const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
-  {
-    replay::Progress progress("reading " + options.prices,
-                              terminal && reader.TotalBytes() >= kLargeFile);
-    if (prices.kind == replay::PriceKind::Ticks) {
-      // About one row for every 40 bytes; a guess that spares most of the
-      // copying as the list grows.
-      prices.quotes.reserve(static_cast<std::size_t>(reader.TotalBytes() / 40));
-      replay::ReadTicksInParallel(
-          reader, options.jobs, [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
-            prices.quotes.insert(prices.quotes.end(), quotes.begin(), quotes.end());
-            progress.Update(bytes, reader.TotalBytes());
-          });
-    } else {
-      prices.spreadPoints = BarSpread(options, reader);
-      replay::ReadBarsInParallel(reader, options.jobs,
-                                 [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
-                                   prices.bars.insert(prices.bars.end(), bars.begin(), bars.end());
-                                   progress.Update(bytes, reader.TotalBytes());
-                                 });
-    }
-  }
   std::vector<replay::SweepRow> rows;
   {
     replay::Progress progress("sweep", terminal);
     rows = replay::RunSweep(
-        settings, axes, orders, prices, options.jobs,
-        [&](std::size_t done, std::size_t total) { progress.Update(done, total); });
+        settings, axes, orders, reader, pool, layout, spread,
+        [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); });
   }
   replay::RankSweep(rows);
   std::unique_ptr<replay::OutputFile> csv;
   std::unique_ptr<replay::OutputFile> json;
   if (!options.csvFile.empty()) {
     csv = std::make_unique<replay::OutputFile>(options.csvFile);
-    replay::WriteSweepCsv(csv->Stream(), axes, prices, rows);
+    replay::WriteSweepCsv(csv->Stream(), axes, layout, rows);
   }
   if (!options.jsonFile.empty()) {
     json = std::make_unique<replay::OutputFile>(options.jsonFile);
-    replay::WriteSweepJson(json->Stream(), axes, prices, rows);
+    replay::WriteSweepJson(json->Stream(), axes, layout, rows);
   }
   if (csv) {
     csv->Commit();
@@ -149,14 +136,15 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     json->Commit();
   }
   if (options.jsonFile != "-" && options.csvFile != "-") {
-    replay::PrintSweepTable(std::cout, axes, prices, rows, options.top);
+    replay::PrintSweepTable(std::cout, axes, layout, rows, options.top);
   }
   return 0;
 }
 
 int RunOnce(const Options& options, const replay::Settings& settings,
-            const std::vector<replay::OrderRequest>& orders) {
+            const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
   replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  const bool bars = reader.Kind() == replay::PriceKind::Bars;
   const std::vector<replay::Path> paths = ChosenPaths(options, reader.Kind());
   if (!options.chartFile.empty() && paths.size() > 1) {
     UsageError("--chart draws one replay: choose one --path");
@@ -166,53 +154,37 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   if (!options.chartFile.empty()) {
     chart = std::make_unique<replay::ChartRecorder>(orders.size());
   }
-  const bool record =
-      !options.summaryOnly || !options.eventsFile.empty() || !options.jsonFile.empty();
-  std::vector<std::unique_ptr<replay::Simulation>> simulations;
-  replay::RunResult tickResult;
-  const std::size_t runs = paths.size();
-  for (std::size_t r = 0; r < runs; ++r) {
-    simulations.push_back(
-        std::make_unique<replay::Simulation>(settings, orders, record, chart.get()));
+  // Ticks are one replay; bars one per path.
+  std::vector<replay::ReplayRequest> requests;
+  std::vector<std::string> labels;
+  if (bars) {
+    for (replay::Path path : paths) {
+      requests.push_back(replay::ReplayRequest{settings, path});
+      labels.emplace_back(replay::PathName(path));
+    }
+  } else {
+    requests.push_back(replay::ReplayRequest{settings, replay::Path::Ohlc});
+    labels.emplace_back("ticks");
   }
+  replay::EngineOptions engine;
+  engine.spreadPoints = bars ? BarSpread(options, reader) : 0;
+  engine.recordEvents =
+      !options.summaryOnly || !options.eventsFile.empty() || !options.jsonFile.empty();
+  engine.observer = chart.get();
+  engine.groups = GroupsFor(pool);
+  std::vector<replay::RunResult> runs;
   {
     replay::Progress progress("replaying " + options.prices,
                               !options.noProgress && replay::StandardErrorIsTerminal() &&
                                   reader.TotalBytes() >= kLargeFile);
-    // The file is parsed on several threads, block by block; the
-    // simulations take the rows in file order on this thread.
-    if (reader.Kind() == replay::PriceKind::Ticks) {
-      // The orders are dealt out to groups that play each block side by side.
-      const unsigned cores = options.jobs > 0 ? options.jobs : std::thread::hardware_concurrency();
-      replay::OrderGroups groups(settings, orders, record, chart.get(),
-                                 std::clamp(cores / 2, 1u, 8u));
-      replay::ReadTicksInParallel(reader, options.jobs,
-                                  [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
-                                    groups.Ticks(quotes);
-                                    progress.Update(bytes, reader.TotalBytes());
-                                  });
-      tickResult = groups.Finish();
-    } else {
-      const double spread = BarSpread(options, reader);
-      replay::ReadBarsInParallel(
-          reader, options.jobs, [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
-            for (const replay::Bar& bar : bars) {
-              const double barSpread = std::isnan(bar.spread) ? spread : bar.spread;
-              for (std::size_t r = 0; r < runs; ++r) {
-                simulations[r]->OnBar(bar, paths[r], barSpread);
-              }
-            }
-            progress.Update(bytes, reader.TotalBytes());
-          });
-    }
+    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
+      progress.Update(done, total);
+    };
+    runs = replay::RunReplays(reader, pool, orders, requests, engine);
   }
   std::vector<replay::LabelledRun> results;
-  if (reader.Kind() == replay::PriceKind::Ticks) {
-    results.push_back(replay::LabelledRun{"ticks", std::move(tickResult)});
-  } else {
-    for (std::size_t r = 0; r < runs; ++r) {
-      results.push_back(replay::LabelledRun{replay::PathName(paths[r]), simulations[r]->Finish()});
-    }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    results.push_back(replay::LabelledRun{labels[r], std::move(runs[r])});
   }
   // Every file is written whole before any is renamed into place.
   std::vector<std::unique_ptr<replay::OutputFile>> files;
@@ -337,13 +309,14 @@ int Main(int argc, char** argv) {
     } else {
       UsageError("say which orders to open: --orders FILE or --open buy|sell");
     }
+    replay::ThreadPool pool(replay::JobsFor(options.jobs));
     if (!axes.empty()) {
-      return RunSweepMode(options, settings, axes, orders);
+      return RunSweepMode(options, settings, axes, orders, pool);
     }
     if (!options.csvFile.empty()) {
       UsageError("--csv writes the ranked table of a sweep; give --sweep");
     }
-    return RunOnce(options, settings, orders);
+    return RunOnce(options, settings, orders, pool);
   } catch (const replay::InputError& error) {
     std::cerr << "tarnvex-replay: " << error.what() << "\n";
     return 1;

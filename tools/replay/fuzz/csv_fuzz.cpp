@@ -69,9 +69,10 @@ Outcome Parallel(std::string_view bytes, bool mappable, std::size_t blockSize) {
   Outcome outcome;
   try {
     replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes, mappable));
+    replay::ThreadPool pool(3);
     if (reader.Kind() == replay::PriceKind::Ticks) {
       replay::ReadTicksInParallel(
-          reader, 3,
+          reader, pool,
           [&](std::span<const replay::Quote> rows, std::uint64_t) {
             for (const auto& row : rows) {
               Add(outcome, row);
@@ -80,7 +81,7 @@ Outcome Parallel(std::string_view bytes, bool mappable, std::size_t blockSize) {
           blockSize);
     } else {
       replay::ReadBarsInParallel(
-          reader, 3,
+          reader, pool,
           [&](std::span<const replay::Bar> rows, std::uint64_t) {
             for (const auto& row : rows) {
               Add(outcome, row);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "report.h"
+#include "format.h"
 #include "time_text.h"
 
 namespace tarnvex::replay {

@@ -10,11 +10,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <deque>
-#include <future>
-#include <thread>
 
 #include "input_error.h"
+#include "ordered_blocks.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -206,24 +204,22 @@ void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
 }
 
 template <typename Row>
-void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*next)(Row&),
+void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*next)(Row&),
                     const std::function<void(std::span<const Row>, std::uint64_t)>& consume,
                     std::size_t blockSize) {
-  if (threads == 0) {
-    threads = std::max(1u, std::thread::hardware_concurrency());
-  }
-  const std::size_t inFlight = std::min<std::size_t>(threads, 16) + 1;
+  // Enough blocks in flight to keep every thread parsing while the oldest
+  // is consumed; a few MiB each.
+  const std::size_t inFlight = std::min<std::size_t>(std::max(pool.Threads(), 1u), 16) + 1;
   using Block = ParsedBlock<Row>;
   std::vector<std::unique_ptr<Block>> spare;
-  std::deque<std::pair<std::unique_ptr<Block>, std::future<void>>> pending;
+  OrderedBlocks<Block> pending(pool);
   std::size_t lineBase = reader.LineNumber();
   std::uint64_t bytes = reader.BytesRead();
   double lastTime = 0;
   bool haveLast = false;
+  const auto parse = [&reader, next](Block& block) { ParseBlock<Row>(reader, next, block); };
   const auto take = [&]() {
-    pending.front().second.get();
-    std::unique_ptr<Block> block = std::move(pending.front().first);
-    pending.pop_front();
+    std::unique_ptr<Block> block = pending.Take();
     // A first row earlier than the row before fails on its time, before
     // anything else in the block (as it does when read line by line).
     if (haveLast && block->first.known && block->first.time < lastTime) {
@@ -243,6 +239,14 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
     consume(block->rows, bytes);
     spare.push_back(std::move(block));
   };
+  const auto fresh = [&spare]() {
+    if (spare.empty()) {
+      return std::make_unique<Block>();
+    }
+    std::unique_ptr<Block> block = std::move(spare.back());
+    spare.pop_back();
+    return block;
+  };
   // A mapped file is cut into blocks in place.
   ByteSource* source = reader.Source();
   const std::string_view mapped = source != nullptr ? source->Mapped() : std::string_view();
@@ -253,7 +257,7 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
   };
   while (!mapped.empty()) {
     if (offset >= mapped.size()) {
-      while (!pending.empty()) {
+      while (pending.Pending() > 0) {
         takeMapped();
       }
       return;
@@ -268,33 +272,18 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
         end = cut + 1;
       }
     }
-    std::unique_ptr<Block> block;
-    if (spare.empty()) {
-      block = std::make_unique<Block>();
-    } else {
-      block = std::move(spare.back());
-      spare.pop_back();
-    }
+    std::unique_ptr<Block> block = fresh();
     block->view = mapped.substr(offset, end - offset);
     block->size = block->view.size();
     offset = end;
-    Block* raw = block.get();
-    auto done = std::async(std::launch::async,
-                           [&reader, next, raw]() { ParseBlock<Row>(reader, next, *raw); });
-    pending.emplace_back(std::move(block), std::move(done));
-    while (pending.size() >= inFlight) {
+    pending.Push(std::move(block), parse);
+    while (pending.Pending() >= inFlight) {
       takeMapped();
     }
   }
   std::vector<char> carry;
   for (;;) {
-    std::unique_ptr<Block> block;
-    if (spare.empty()) {
-      block = std::make_unique<Block>();
-    } else {
-      block = std::move(spare.back());
-      spare.pop_back();
-    }
+    std::unique_ptr<Block> block = fresh();
     // The unfinished line of the block before, then a block of the file.
     const std::size_t kept = carry.size();
     if (block->text.size() < kept + blockSize) {
@@ -334,12 +323,9 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
     }
     if (block->size > 0) {
       block->view = std::string_view(block->text.data(), block->size);
-      Block* raw = block.get();
-      auto done = std::async(std::launch::async,
-                             [&reader, next, raw]() { ParseBlock<Row>(reader, next, *raw); });
-      pending.emplace_back(std::move(block), std::move(done));
+      pending.Push(std::move(block), parse);
     }
-    while (pending.size() >= inFlight || (atEnd && !pending.empty())) {
+    while (pending.Pending() >= inFlight || (atEnd && pending.Pending() > 0)) {
       take();
     }
     if (atEnd) {
@@ -350,16 +336,16 @@ void ReadInParallel(PriceReader& reader, unsigned threads, bool (PriceReader::*n
 
 }  // namespace
 
-void ReadTicksInParallel(PriceReader& reader, unsigned threads,
+void ReadTicksInParallel(PriceReader& reader, ThreadPool& pool,
                          const std::function<void(std::span<const Quote>, std::uint64_t)>& consume,
                          std::size_t blockSize) {
-  ReadInParallel<Quote>(reader, threads, &PriceReader::NextTick, consume, blockSize);
+  ReadInParallel<Quote>(reader, pool, &PriceReader::NextTick, consume, blockSize);
 }
 
-void ReadBarsInParallel(PriceReader& reader, unsigned threads,
+void ReadBarsInParallel(PriceReader& reader, ThreadPool& pool,
                         const std::function<void(std::span<const Bar>, std::uint64_t)>& consume,
                         std::size_t blockSize) {
-  ReadInParallel<Bar>(reader, threads, &PriceReader::NextBar, consume, blockSize);
+  ReadInParallel<Bar>(reader, pool, &PriceReader::NextBar, consume, blockSize);
 }
 
 std::unique_ptr<ByteSource> OpenFile(const std::string& path) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "prices.h"
+#include "thread_pool.h"
 #include "time_text.h"
 
 namespace tarnvex::replay {
@@ -134,16 +135,17 @@ class PriceReader {
   FirstTime first_;
 };
 
-// Reads the rows after the header on several threads, in blocks of a few
-// MiB, and hands them to consume in file order with the bytes read so far.
+// Reads the rows after the header on the pool's threads, in blocks of a few
+// MiB, and hands them to consume, on the caller, in file order with the
+// bytes read so far.
 // Memory stays bounded by the blocks in flight. Errors are those of the
 // serial reader, at the same line and column; the first in the file wins.
 // blockSize is the size of a block (smaller ones are for tests and fuzzing).
 inline constexpr std::size_t kParallelBlock = std::size_t{4} << 20;
-void ReadTicksInParallel(PriceReader& reader, unsigned threads,
+void ReadTicksInParallel(PriceReader& reader, ThreadPool& pool,
                          const std::function<void(std::span<const Quote>, std::uint64_t)>& consume,
                          std::size_t blockSize = kParallelBlock);
-void ReadBarsInParallel(PriceReader& reader, unsigned threads,
+void ReadBarsInParallel(PriceReader& reader, ThreadPool& pool,
                         const std::function<void(std::span<const Bar>, std::uint64_t)>& consume,
                         std::size_t blockSize = kParallelBlock);
 

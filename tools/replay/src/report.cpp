@@ -12,15 +12,6 @@ namespace {
 
 const char* TypeName(int32_t type) { return type == 0 ? "buy" : "sell"; }
 
-std::string Price(double price, int decimals) {
-  if (!(price > -Epsilon && price < Epsilon) || !std::isfinite(price)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, price);
-    return text;
-  }
-  return "none";
-}
-
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -58,40 +49,6 @@ bool Sign(double points, int& sign) {
 }
 
 }  // namespace
-
-std::string Points(double points) {
-  // Rounded to a tenth, and a loss that rounds away shows as +0.0.
-  double shown = std::round(points * 10) / 10;
-  if (shown == 0) {
-    shown = 0;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%+.1f", shown);
-  return text;
-}
-
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) {
-    text.append(width - text.size(), ' ');
-  }
-  return text;
-}
-
-int PriceDecimals(double pointSize) {
-  int decimals = 0;
-  double scaled = pointSize;
-  while (decimals < 10 && std::fabs(scaled - std::round(scaled)) > 1e-9 * std::fabs(scaled)) {
-    scaled *= 10;
-    ++decimals;
-  }
-  return decimals + 1;
-}
-
-std::string Exact(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return {text, result.ptr};
-}
 
 void PrintEventTables(std::ostream& out, const ReportContext& context, const RunResult& run) {
   const int decimals = PriceDecimals(context.settings.params[PointSize]);

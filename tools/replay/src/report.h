@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
 #include "simulation.h"
 
 namespace tarnvex::replay {
@@ -22,16 +23,6 @@ struct ReportContext {
   PriceKind kind = PriceKind::Ticks;
   Settings settings;
 };
-
-// Decimals to print prices with: those of PointSize, plus one for the
-// half points of a trailing stop.
-int PriceDecimals(double pointSize);
-// The shortest text that reads back as the same double.
-std::string Exact(double value);
-// Points to a tenth with their sign; a loss that rounds away shows as +0.0.
-std::string Points(double points);
-// Text padded with blanks to a column's width.
-std::string Pad(std::string text, std::size_t width);
 
 void PrintEventTables(std::ostream& out, const ReportContext& context, const RunResult& run);
 void PrintSummary(std::ostream& out, const Summary& summary, const std::string& title);

@@ -2,59 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 namespace tarnvex::replay {
 namespace {
 
 bool HasLevel(double price) { return !(price > -Epsilon && price < Epsilon); }
 
-// The bids a bar shows to one order, in the order of the path.
-std::size_t BarPath(const Bar& bar, Path path, bool buy, double (&bids)[4]) {
-  bool highFirst = true;
-  switch (path) {
-    case Path::Close:
-      bids[0] = bar.close;
-      return 1;
-    case Path::Ohlc:
-      highFirst = true;
-      break;
-    case Path::Olhc:
-      highFirst = false;
-      break;
-    case Path::Pessimistic:
-      highFirst = !buy;  // a buy loses as the price falls
-      break;
-    case Path::Optimistic:
-      highFirst = buy;
-      break;
-  }
-  bids[0] = bar.open;
-  bids[1] = highFirst ? bar.high : bar.low;
-  bids[2] = highFirst ? bar.low : bar.high;
-  bids[3] = bar.close;
-  return 4;
-}
-
 }  // namespace
-
-const char* PathName(Path path) {
-  switch (path) {
-    case Path::Ohlc:
-      return "ohlc";
-    case Path::Olhc:
-      return "olhc";
-    case Path::Pessimistic:
-      return "pessimistic";
-    case Path::Optimistic:
-      return "optimistic";
-    case Path::Close:
-      return "close";
-  }
-  return "?";
-}
 
 const char* CloseReasonName(CloseReason reason) {
   switch (reason) {
@@ -195,7 +149,6 @@ bool Simulation::Step(Live& live, double time, double bid, double ask) {
 }
 
 void Simulation::Tick(const Quote& quote) {
-  ++prices_;
   lastTime_ = quote.time;
   if (!live_.empty()) {
     std::erase_if(live_, [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask); });
@@ -207,7 +160,7 @@ void Simulation::Tick(const Quote& quote) {
   }
 }
 
-void Simulation::Ticks(std::span<const Quote> quotes) {
+void Simulation::Feed(std::span<const Quote> quotes) {
   std::size_t i = 0;
   while (i < quotes.size()) {
     if (live_.empty()) {
@@ -221,42 +174,12 @@ void Simulation::Ticks(std::span<const Quote> quotes) {
             quotes.begin());
       }
       if (due > i) {
-        prices_ += due - i;
         lastTime_ = quotes[due - 1].time;
         i = due;
         continue;
       }
     }
     Tick(quotes[i++]);
-  }
-}
-
-void Simulation::OnBar(const Bar& bar, Path path, double spreadPoints) {
-  lastTime_ = bar.time;
-  const double spread = spreadPoints * settings_.params[PointSize];
-  double bids[4];
-  std::erase_if(live_, [&](Live& live) {
-    const std::size_t n = BarPath(bar, path, live.snapshot[OrderType] == 0, bids);
-    prices_ += n;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!Step(live, bar.time, bids[i], bids[i] + spread)) {
-        return true;
-      }
-    }
-    return false;
-  });
-  while (next_ < requests_.size() && requests_[next_].time <= bar.time) {
-    const std::size_t index = next_++;
-    const std::size_t n = BarPath(bar, path, requests_[index].type == 0, bids);
-    prices_ += n;
-    Open(index, bar.time, bids[0], bids[0] + spread);
-    Live& live = live_.back();
-    for (std::size_t i = 1; i < n; ++i) {
-      if (!Step(live, bar.time, bids[i], bids[i] + spread)) {
-        live_.pop_back();
-        break;
-      }
-    }
   }
 }
 
@@ -268,7 +191,6 @@ RunResult Simulation::Finish() {
   RunResult run;
   run.summary = Summarize(results_);
   run.orders = std::move(results_);
-  run.prices = prices_;
   return run;
 }
 
@@ -296,160 +218,6 @@ Summary Summarize(const std::vector<OrderResult>& orders) {
     summary.averageTimeInTrade = summary.timeInTrade / static_cast<double>(summary.orders);
   }
   return summary;
-}
-
-class OrderGroups::Mapped final : public Observer {
- public:
-  Mapped(Observer* target, const std::vector<std::size_t>& index)
-      : target_(target), index_(index) {}
-  void OnPrice(std::size_t order, double time, double bid, double ask) override {
-    target_->OnPrice(index_[order], time, bid, ask);
-  }
-  void OnLevels(std::size_t order, double time, double stopLoss, double takeProfit) override {
-    target_->OnLevels(index_[order], time, stopLoss, takeProfit);
-  }
-
- private:
-  Observer* target_;
-  const std::vector<std::size_t>& index_;
-};
-
-// Blocks of ticks waiting for one group; a null block is the end.
-struct OrderGroups::Queue {
-  static constexpr std::size_t kDepth = 8;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::shared_ptr<const std::vector<Quote>>> blocks;
-};
-
-// Buffers of ticks that every group has finished with.
-struct OrderGroups::Pool {
-  std::mutex mutex;
-  std::vector<std::unique_ptr<std::vector<Quote>>> spare;
-};
-
-OrderGroups::OrderGroups(const Settings& settings, std::span<const OrderRequest> orders,
-                         bool recordEvents, Observer* observer, unsigned groups)
-    : pool_(std::make_unique<Pool>()), orders_(orders.size()) {
-  groups = std::max(1u, std::min<unsigned>(groups, static_cast<unsigned>(orders.size())));
-  requests_.resize(groups);
-  index_.resize(groups);
-  // Dealt out in turn, so orders near in time fall into different groups.
-  for (std::size_t i = 0; i < orders.size(); ++i) {
-    requests_[i % groups].push_back(orders[i]);
-    index_[i % groups].push_back(i);
-  }
-  for (unsigned g = 0; g < groups; ++g) {
-    Observer* mapped = nullptr;
-    if (observer != nullptr) {
-      // Each order's drawing is touched by its own group only.
-      observers_.push_back(std::make_unique<Mapped>(observer, index_[g]));
-      mapped = observers_.back().get();
-    }
-    simulations_.push_back(
-        std::make_unique<Simulation>(settings, requests_[g], recordEvents, mapped));
-    queues_.push_back(std::make_unique<Queue>());
-  }
-  for (unsigned g = 0; g < groups; ++g) {
-    threads_.emplace_back(&OrderGroups::Play, this, g);
-  }
-}
-
-OrderGroups::~OrderGroups() {
-  if (!threads_.empty()) {
-    Finish();
-  }
-}
-
-void OrderGroups::Play(std::size_t group) {
-  Queue& queue = *queues_[group];
-  for (;;) {
-    std::shared_ptr<const std::vector<Quote>> block;
-    {
-      std::unique_lock lock(queue.mutex);
-      queue.changed.wait(lock, [&] { return !queue.blocks.empty(); });
-      block = std::move(queue.blocks.front());
-      queue.blocks.pop_front();
-    }
-    queue.changed.notify_all();
-    if (!block) {
-      return;
-    }
-    simulations_[group]->Ticks(*block);
-  }
-}
-
-void OrderGroups::Ticks(std::span<const Quote> quotes) {
-  if (quotes.empty()) {
-    return;
-  }
-  std::unique_ptr<std::vector<Quote>> buffer;
-  {
-    std::lock_guard lock(pool_->mutex);
-    if (!pool_->spare.empty()) {
-      buffer = std::move(pool_->spare.back());
-      pool_->spare.pop_back();
-    }
-  }
-  if (!buffer) {
-    buffer = std::make_unique<std::vector<Quote>>();
-  }
-  buffer->assign(quotes.begin(), quotes.end());
-  // The last group done with the block hands its buffer back.
-  const std::shared_ptr<const std::vector<Quote>> block(
-      buffer.release(), [pool = pool_.get()](std::vector<Quote>* done) {
-        std::unique_ptr<std::vector<Quote>> owned(done);
-        std::lock_guard lock(pool->mutex);
-        pool->spare.push_back(std::move(owned));
-      });
-  for (auto& queue : queues_) {
-    std::unique_lock lock(queue->mutex);
-    queue->changed.wait(lock, [&] { return queue->blocks.size() < Queue::kDepth; });
-    queue->blocks.push_back(block);
-    lock.unlock();
-    queue->changed.notify_all();
-  }
-}
-
-RunResult OrderGroups::Finish() {
-  for (auto& queue : queues_) {
-    {
-      std::lock_guard lock(queue->mutex);
-      queue->blocks.push_back(nullptr);
-    }
-    queue->changed.notify_all();
-  }
-  for (std::thread& thread : threads_) {
-    thread.join();
-  }
-  threads_.clear();
-  RunResult run;
-  run.orders.resize(orders_);
-  for (std::size_t g = 0; g < simulations_.size(); ++g) {
-    RunResult part = simulations_[g]->Finish();
-    run.prices = part.prices;
-    for (std::size_t i = 0; i < part.orders.size(); ++i) {
-      run.orders[index_[g][i]] = std::move(part.orders[i]);
-    }
-  }
-  run.summary = Summarize(run.orders);
-  return run;
-}
-
-RunResult RunTicks(const Settings& settings, std::span<const OrderRequest> orders,
-                   std::span<const Quote> quotes, bool recordEvents) {
-  Simulation simulation(settings, orders, recordEvents);
-  simulation.Ticks(quotes);
-  return simulation.Finish();
-}
-
-RunResult RunBars(const Settings& settings, std::span<const OrderRequest> orders,
-                  std::span<const Bar> bars, Path path, double spreadPoints, bool recordEvents) {
-  Simulation simulation(settings, orders, recordEvents);
-  for (const Bar& bar : bars) {
-    simulation.OnBar(bar, path, std::isnan(bar.spread) ? spreadPoints : bar.spread);
-  }
-  return simulation.Finish();
 }
 
 }  // namespace tarnvex::replay

@@ -1,27 +1,18 @@
-// The simulated host and broker. A Simulation is fed prices in time order
-// (ticks, or bars turned into a short path of prices) and plays them
-// through the library's exports for every order, as a host script would.
-// It depends on nothing but its settings, its orders and the prices it is
-// fed, so sweeps run many of them side by side over one shared price list.
+// The simulated host and broker. A Simulation is fed quotes in time order
+// and plays them through the library's exports for every order, as a host
+// script would. It depends on nothing but its settings, its orders and the
+// quotes it is fed, so many of them run side by side over one shared stream.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "prices.h"
 #include "settings.h"
 
 namespace tarnvex::replay {
-
-// The order in which a bar's prices are seen.
-enum class Path { Ohlc, Olhc, Pessimistic, Optimistic, Close };
-inline constexpr Path kAllPaths[] = {Path::Ohlc, Path::Olhc, Path::Pessimistic, Path::Optimistic,
-                                     Path::Close};
-const char* PathName(Path path);
 
 enum class EventKind { Open, Modify, Close };
 enum class CloseReason { None, StopLoss, TakeProfit, StealthClose, SafeClose, EndOfData };
@@ -77,13 +68,11 @@ class Simulation {
   // of each order is kept, which is what sweeps need.
   Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
              Observer* observer = nullptr);
-  void Tick(const Quote& quote);
-  // The same for a run of ticks in time order; skips quickly over ticks
-  // while no order is open or due.
-  void Ticks(std::span<const Quote> quotes);
-  // spreadPoints is the bar's spread column, or the --spread setting.
-  void OnBar(const Bar& bar, Path path, double spreadPoints);
-  // Closes what is still open at the last price and sums up.
+  // The next quotes, in time order; skips quickly over quotes while no
+  // order is open or due.
+  void Feed(std::span<const Quote> quotes);
+  // Closes what is still open at the last price and sums up (without the
+  // count of prices, which is the stream's).
   RunResult Finish();
 
  private:
@@ -92,6 +81,7 @@ class Simulation {
     double snapshot[OrderSnapshotLength];
     double lastTime;
   };
+  void Tick(const Quote& quote);
   void Open(std::size_t index, double time, double bid, double ask);
   // One price seen by one open order; false once it has closed.
   bool Step(Live& live, double time, double bid, double ask);
@@ -105,48 +95,8 @@ class Simulation {
   std::vector<OrderResult> results_;
   std::vector<Live> live_;
   std::size_t next_ = 0;
-  std::uint64_t prices_ = 0;
   double lastTime_ = 0;
 };
-
-// The orders dealt out to a few Simulations, each on a thread of its own,
-// that play the same ticks side by side; each takes the blocks of ticks at
-// its own pace, up to a few blocks behind. Orders never affect one another,
-// so the result is exactly that of one Simulation of all of them.
-class OrderGroups {
- public:
-  OrderGroups(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
-              Observer* observer, unsigned groups);
-  ~OrderGroups();
-  OrderGroups(const OrderGroups&) = delete;
-  OrderGroups& operator=(const OrderGroups&) = delete;
-  // Hands a run of consecutive ticks (copied) to every group.
-  void Ticks(std::span<const Quote> quotes);
-  RunResult Finish();
-
- private:
-  class Mapped;
-  struct Queue;
-  struct Pool;
-  void Play(std::size_t group);
-  // The blocks' memory is recycled: a fresh block of a few MiB would be
-  // faulted in page by page on this thread, the one every group waits for.
-  // Declared first so that it outlives every block the queues still hold.
-  std::unique_ptr<Pool> pool_;
-  std::size_t orders_;
-  std::vector<std::unique_ptr<Queue>> queues_;
-  std::vector<std::thread> threads_;
-  std::vector<std::vector<OrderRequest>> requests_;
-  std::vector<std::vector<std::size_t>> index_;  // group's order -> order
-  std::vector<std::unique_ptr<Mapped>> observers_;
-  std::vector<std::unique_ptr<Simulation>> simulations_;
-};
-
-// Plays a whole price list; what sweeps run on each worker.
-RunResult RunTicks(const Settings& settings, std::span<const OrderRequest> orders,
-                   std::span<const Quote> quotes, bool recordEvents);
-RunResult RunBars(const Settings& settings, std::span<const OrderRequest> orders,
-                  std::span<const Bar> bars, Path path, double spreadPoints, bool recordEvents);
 
 Summary Summarize(const std::vector<OrderResult>& orders);
 

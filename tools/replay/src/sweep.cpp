@@ -3,16 +3,12 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
-#include <atomic>
-#include <barrier>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
-#include <thread>
 
-#include "report.h"
+#include "engine.h"
+#include "format.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -161,10 +157,7 @@ SweepAxis ParseSweepAxis(const std::string& request) {
   return axis;
 }
 
-std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
-                               std::span<const OrderRequest> orders, const SweepPrices& prices,
-                               unsigned jobs,
-                               const std::function<void(std::size_t, std::size_t)>& progress) {
+std::size_t CountCombinations(const std::vector<SweepAxis>& axes) {
   std::size_t combinations = 1;
   for (const SweepAxis& axis : axes) {
     combinations *= axis.values.size();
@@ -173,11 +166,20 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
                                   " combinations");
     }
   }
+  return combinations;
+}
+
+std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
+                               std::span<const OrderRequest> orders, PriceReader& reader,
+                               ThreadPool& pool, const SweepLayout& layout, double spreadPoints,
+                               const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+  const std::size_t combinations = CountCombinations(axes);
   std::vector<SweepRow> rows(combinations);
-  if (jobs == 0) {
-    jobs = std::max(1u, std::thread::hardware_concurrency());
-  }
-  const std::size_t paths = prices.kind == PriceKind::Ticks ? 1 : prices.paths.size();
+  const std::size_t paths = layout.Runs();
+  // Each combination is one replay per path; the engine runs them all over
+  // one reading of the file.
+  std::vector<ReplayRequest> requests;
+  requests.reserve(combinations * paths);
   for (std::size_t c = 0; c < combinations; ++c) {
     SweepRow& row = rows[c];
     row.combination = c;
@@ -189,115 +191,25 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
       row.values[a] = axes[a].values[rest % n];
       rest /= n;
     }
-    row.perPath.resize(paths);
-  }
-  // A wave of replays (combination and path) marches over the prices chunk
-  // by chunk. The workers take turns from one counter: every replay's first
-  // chunk, then every replay's second, and so on, so that all of them work
-  // on one or two chunks at a time, which stay in the cache. A replay's
-  // next chunk waits only for that replay's chunk before; there is no
-  // barrier between chunks, where the workers would wait for the slowest.
-  // Every replay sees the same prices in the same order whatever the number
-  // of workers, so the answers do not depend on it.
-  const std::size_t units = combinations * paths;
-  const std::size_t wave = std::max<std::size_t>(std::size_t{jobs} * 16, 256);
-  const std::size_t length =
-      prices.kind == PriceKind::Ticks ? prices.quotes.size() : prices.bars.size();
-  constexpr std::size_t kChunk = 16384;
-  const std::size_t chunks = std::max<std::size_t>(1, (length + kChunk - 1) / kChunk);
-  const std::size_t waves = (units + wave - 1) / wave;
-  const std::size_t steps = units * chunks;
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(units, 1)));
-  std::vector<std::unique_ptr<Simulation>> simulations;
-  // Chunks each replay of the wave has finished, on cache lines of their
-  // own: a worker waits on one while others finish theirs.
-  struct alignas(64) Done {
-    std::atomic<std::size_t> chunks{0};
-  };
-  const std::unique_ptr<Done[]> chunksDone = std::make_unique<Done[]>(wave);
-  std::vector<std::atomic<std::size_t>> tickets(waves);
-  std::atomic<std::size_t> stepsDone{0};
-  std::size_t first = 0;  // of the wave
-  std::size_t count = 0;
-  const auto setUp = [&](std::size_t w) {
-    first = w * wave;
-    count = std::min(wave, units - first);
-    simulations.clear();
-    for (std::size_t u = first; u < first + count; ++u) {
-      Settings settings = base;
-      const SweepRow& row = rows[u / paths];
-      for (std::size_t a = 0; a < axes.size(); ++a) {
-        ApplySetting(settings, *axes[a].setting, row.values[a]);
-      }
-      simulations.push_back(std::make_unique<Simulation>(settings, orders, false));
-      chunksDone[u - first].chunks.store(0);
+    Settings settings = base;
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+      ApplySetting(settings, *axes[a].setting, row.values[a]);
     }
-  };
-  const auto tearDown = [&]() {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t u = first + i;
-      rows[u / paths].perPath[u % paths] = simulations[i]->Finish().summary;
+    for (std::size_t p = 0; p < paths; ++p) {
+      requests.push_back(ReplayRequest{settings, layout.bars ? layout.paths[p] : Path::Ohlc});
     }
-  };
-  setUp(0);
-  std::size_t waveNow = 0;
-  std::barrier sync(static_cast<std::ptrdiff_t>(jobs), [&]() noexcept {
-    ++waveNow;
-    if (waveNow < waves) {
-      tearDown();
-      setUp(waveNow);
+  }
+  EngineOptions options;
+  options.spreadPoints = spreadPoints;
+  options.progress = progress;
+  const std::vector<RunResult> runs = RunReplays(reader, pool, orders, requests, options);
+  for (std::size_t c = 0; c < combinations; ++c) {
+    SweepRow& row = rows[c];
+    for (std::size_t p = 0; p < paths; ++p) {
+      row.perPath.push_back(runs[c * paths + p].summary);
     }
-  });
-  const auto work = [&]() {
-    for (std::size_t w = 0; w < waves; ++w) {
-      const std::size_t turns = count * chunks;
-      for (;;) {
-        const std::size_t turn = tickets[w].fetch_add(1);
-        if (turn >= turns) {
-          break;
-        }
-        const std::size_t i = turn % count;
-        const std::size_t chunk = turn / count;
-        std::atomic<std::size_t>& done = chunksDone[i].chunks;
-        for (std::size_t seen = done.load(std::memory_order_acquire); seen < chunk;
-             seen = done.load(std::memory_order_acquire)) {
-          done.wait(seen, std::memory_order_acquire);
-        }
-        const std::size_t from = chunk * kChunk;
-        const std::size_t to = std::min(length, from + kChunk);
-        Simulation& simulation = *simulations[i];
-        if (prices.kind == PriceKind::Ticks) {
-          simulation.Ticks(std::span<const Quote>(prices.quotes).subspan(from, to - from));
-        } else {
-          const Path path = prices.paths[(first + i) % paths];
-          for (std::size_t b = from; b < to; ++b) {
-            const Bar& bar = prices.bars[b];
-            simulation.OnBar(bar, path, std::isnan(bar.spread) ? prices.spreadPoints : bar.spread);
-          }
-        }
-        done.store(chunk + 1, std::memory_order_release);
-        done.notify_all();
-        stepsDone.fetch_add(1, std::memory_order_relaxed);
-      }
-      sync.arrive_and_wait();
-    }
-  };
-  std::vector<std::thread> workers;
-  for (unsigned j = 0; j < jobs; ++j) {
-    workers.emplace_back(work);
-  }
-  while (stepsDone.load() < steps) {
-    progress(stepsDone.load(), steps);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
-  tearDown();
-  for (SweepRow& row : rows) {
     row.rankKey = Lowest(row);
   }
-  progress(steps, steps);
   return rows;
 }
 
@@ -311,13 +223,13 @@ void RankSweep(std::vector<SweepRow>& rows) {
 }
 
 void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
-                     const SweepPrices& prices, const std::vector<SweepRow>& rows,
+                     const SweepLayout& layout, const std::vector<SweepRow>& rows,
                      std::size_t shown) {
-  const bool paths = prices.kind == PriceKind::Bars && prices.paths.size() > 1;
+  const bool paths = layout.Runs() > 1;
   out << "Sweep: " << rows.size() << " combinations";
-  if (prices.kind == PriceKind::Bars) {
+  if (layout.bars) {
     out << ", path" << (paths ? "s" : "");
-    for (Path path : prices.paths) {
+    for (Path path : layout.paths) {
       out << " " << PathName(path);
     }
   }
@@ -364,16 +276,16 @@ void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
   }
 }
 
-void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepPrices& prices,
+void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepLayout& layout,
                    const std::vector<SweepRow>& rows) {
   out << "rank";
   for (const SweepAxis& axis : axes) {
     out << ',' << axis.setting->name;
   }
-  const bool bars = prices.kind == PriceKind::Bars;
-  const std::size_t paths = bars ? prices.paths.size() : 1;
+  const bool bars = layout.bars;
+  const std::size_t paths = layout.Runs();
   for (std::size_t p = 0; p < paths; ++p) {
-    const std::string prefix = bars ? std::string(PathName(prices.paths[p])) + "_" : "";
+    const std::string prefix = bars ? std::string(PathName(layout.paths[p])) + "_" : "";
     out << ',' << prefix << "total_points," << prefix << "orders," << prefix << "wins," << prefix
         << "losses," << prefix << "largest_loss";
   }
@@ -400,8 +312,8 @@ void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const 
 }
 
 void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
-                    const SweepPrices& prices, const std::vector<SweepRow>& rows) {
-  const bool bars = prices.kind == PriceKind::Bars;
+                    const SweepLayout& layout, const std::vector<SweepRow>& rows) {
+  const bool bars = layout.bars;
   out << "{\n  \"combinations\": " << rows.size() << ",\n  \"rows\": [";
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const SweepRow& row = rows[r];
@@ -413,7 +325,7 @@ void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
     out << "}, \"results\": [";
     for (std::size_t p = 0; p < row.perPath.size(); ++p) {
       const Summary& s = row.perPath[p];
-      out << (p == 0 ? "" : ", ") << R"({"path": ")" << (bars ? PathName(prices.paths[p]) : "ticks")
+      out << (p == 0 ? "" : ", ") << R"({"path": ")" << (bars ? PathName(layout.paths[p]) : "ticks")
           << R"(", "total_points": )" << Exact(s.totalPoints) << ", \"orders\": " << s.orders
           << ", \"wins\": " << s.wins << ", \"losses\": " << s.losses
           << ", \"largest_loss\": " << Exact(s.largestLoss) << "}";

@@ -1,15 +1,19 @@
-// Settings sweeps: every combination of the swept values, replayed on a
-// pool of threads over one price list parsed once and shared read-only.
+// Settings sweeps: every combination of the swept values, replayed by the
+// engine over one reading of the price file.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "csv_reader.h"
+#include "quote_stream.h"
 #include "simulation.h"
+#include "thread_pool.h"
 
 namespace tarnvex::replay {
 
@@ -25,13 +29,12 @@ struct SweepAxis {
 // fit the setting.
 SweepAxis ParseSweepAxis(const std::string& request);
 
-// The prices a sweep replays: ticks, or bars with the paths to replay.
-struct SweepPrices {
-  PriceKind kind = PriceKind::Ticks;
-  std::vector<Quote> quotes;
-  std::vector<Bar> bars;
+// What a sweep replays each combination on: ticks, or bars through each
+// of the chosen paths.
+struct SweepLayout {
+  bool bars = false;
   std::vector<Path> paths;  // bars only
-  double spreadPoints = 0;  // bars without a spread column
+  [[nodiscard]] std::size_t Runs() const { return bars ? paths.size() : 1; }
 };
 
 struct SweepRow {
@@ -41,22 +44,26 @@ struct SweepRow {
   double rankKey;                // total points; with several paths the lowest
 };
 
-// Runs every combination on jobs threads (0: one per core). progress is
-// called from the calling thread with the number of runs done.
+// The number of combinations; throws std::invalid_argument when there are
+// too many to run.
+std::size_t CountCombinations(const std::vector<SweepAxis>& axes);
+
+// Replays every combination over the rest of the price file on the pool.
+// progress is called from the calling thread with the work done so far.
 std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
-                               std::span<const OrderRequest> orders, const SweepPrices& prices,
-                               unsigned jobs,
-                               const std::function<void(std::size_t, std::size_t)>& progress);
+                               std::span<const OrderRequest> orders, PriceReader& reader,
+                               ThreadPool& pool, const SweepLayout& layout, double spreadPoints,
+                               const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
 // Best first: the highest rank key, ties in combination order.
 void RankSweep(std::vector<SweepRow>& rows);
 
 void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
-                     const SweepPrices& prices, const std::vector<SweepRow>& rows,
+                     const SweepLayout& layout, const std::vector<SweepRow>& rows,
                      std::size_t shown);
-void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepPrices& prices,
+void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepLayout& layout,
                    const std::vector<SweepRow>& rows);
 void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
-                    const SweepPrices& prices, const std::vector<SweepRow>& rows);
+                    const SweepLayout& layout, const std::vector<SweepRow>& rows);
 
 }  // namespace tarnvex::replay

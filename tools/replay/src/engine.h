@@ -1,0 +1,62 @@
+// The replay engine. Everything the tool replays, a single run, the five
+// paths of --path all, the orders dealt out to groups, every combination of
+// a sweep, is a number of replay units over the quote streams of one price
+// file: a unit is a Simulation of some settings and some orders over one
+// stream. The engine reads the file once, turns each block into quotes at
+// the reader's boundary and moves every unit over the blocks in order, all
+// on one pool of threads. Units that fit in one pass stream the file; more
+// run in waves over the quotes kept in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "csv_reader.h"
+#include "quote_stream.h"
+#include "settings.h"
+#include "simulation.h"
+#include "thread_pool.h"
+
+namespace tarnvex::replay {
+
+// One replay to report: its settings, and the path a bar file is seen
+// through (ignored for ticks).
+struct ReplayRequest {
+  Settings settings;
+  Path path = Path::Ohlc;
+};
+
+struct EngineOptions {
+  // Stands in for the spread of bars without a spread column.
+  double spreadPoints = 0;
+  // Keep every event (for the tables, CSV and JSON), not only the outcome.
+  bool recordEvents = false;
+  // Sees the prices and levels of every order; with one replay only.
+  Observer* observer = nullptr;
+  // The orders of each replay are dealt out to this many units, which run
+  // side by side; the results are those of one unit with all of them.
+  unsigned groups = 1;
+  // Called on the caller's thread as the work goes on: done out of total.
+  std::function<void(std::uint64_t, std::uint64_t)> progress;
+};
+
+// Replays the whole price file (its header already read) once for every
+// request. The results come back in the order of the requests, each as if
+// one Simulation had played all the orders, whatever the threads and
+// groups. Throws what the reader or a unit threw.
+std::vector<RunResult> RunReplays(PriceReader& reader, ThreadPool& pool,
+                                  std::span<const OrderRequest> orders,
+                                  std::span<const ReplayRequest> requests,
+                                  const EngineOptions& options);
+
+// How many units run over the stream side by side in one pass at most; more
+// are run in waves over the quotes held in memory. The wave is large enough
+// to keep every thread busy and small enough that the units' work on a
+// chunk of quotes stays in the cache.
+std::size_t WaveSize(const ThreadPool& pool);
+
+}  // namespace tarnvex::replay

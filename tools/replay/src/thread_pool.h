@@ -1,0 +1,69 @@
+// The tool's one pool of worker threads. Everything that runs in parallel
+// (parsing the price file, the replays) is a task on it; no other part of
+// the tool starts a thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarnvex::replay {
+
+// The most threads --jobs may ask for: far more than any machine the tool
+// runs on has cores, and few enough that starting them cannot exhaust the
+// system's threads.
+inline constexpr unsigned kMostJobs = 1024;
+
+// Threads for --jobs N: N itself, or one per core for 0.
+unsigned JobsFor(unsigned requested);
+
+class ThreadPool {
+ public:
+  // With threads of 1 or less no thread is started: the tasks queue up and
+  // run on the caller, in RunQueued and Wait. Throws std::system_error (with
+  // the threads started so far joined) when a thread cannot be started.
+  explicit ThreadPool(unsigned threads);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  [[nodiscard]] unsigned Threads() const { return static_cast<unsigned>(workers_.size()); }
+  [[nodiscard]] bool Serial() const { return workers_.empty(); }
+
+  // Queues a task; tasks start in the order they were submitted, urgent
+  // ones before all others. A task that throws cancels the pool: the tasks
+  // still queued are dropped, later submissions are ignored, and Wait
+  // rethrows the first exception.
+  void Submit(std::function<void()> task, bool urgent = false);
+  // Waits until every submitted task has finished, then rethrows the first
+  // exception a task threw (and the pool may be used again).
+  void Wait();
+  // Without threads: runs the queued tasks, and those they queue, on the
+  // caller; with threads it does nothing. A caller about to wait for what
+  // tasks produce calls it first.
+  void RunQueued();
+  // Drops the queued tasks; running ones finish. Wait then returns.
+  void Cancel();
+  [[nodiscard]] bool Cancelled() const;
+
+ private:
+  void Work();
+  void Failed(std::exception_ptr error);
+
+  mutable std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t running_ = 0;
+  bool stopping_ = false;
+  bool cancelled_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace tarnvex::replay

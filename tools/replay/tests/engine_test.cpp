@@ -1,0 +1,271 @@
+// The pool, the ordered block queue and the engine, without the command
+// line: what runs in parallel must give what one thread gives.
+#include "engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "csv_reader.h"
+#include "input_error.h"
+#include "ordered_blocks.h"
+#include "thread_pool.h"
+
+namespace tarnvex::replay {
+namespace {
+
+TEST(ThreadPool, RunsEveryTaskWithOneWorkerOrMany) {
+  for (unsigned threads : {0u, 1u, 2u, 7u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ThreadPool pool(threads);
+    std::atomic<int> sum{0};
+    // More tasks than workers, some of them queueing more.
+    for (int i = 1; i <= 100; ++i) {
+      pool.Submit([&pool, &sum, i] {
+        sum += i;
+        if (i % 10 == 0) {
+          pool.Submit([&sum] { sum += 1000; });
+        }
+      });
+    }
+    pool.Wait();
+    EXPECT_EQ(sum.load(), 5050 + 10 * 1000);
+  }
+}
+
+TEST(ThreadPool, RunsTasksInTheOrderSubmittedOnOneThread) {
+  ThreadPool pool(1);
+  std::vector<int> order;
+  for (int i = 0; i < 5; ++i) {
+    pool.Submit([&order, i] { order.push_back(i); });
+  }
+  pool.Submit([&order] { order.push_back(-1); }, /*urgent=*/true);
+  pool.Wait();
+  EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2, 3, 4}));
+}
+
+TEST(ThreadPool, TheFirstExceptionReachesTheCallerAndCancelsTheRest) {
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ThreadPool pool(threads);
+    std::atomic<int> ran{0};
+    // The failing task goes first; the others wait until it has cancelled
+    // the pool, so at most one per worker has started by then.
+    pool.Submit([] { throw std::runtime_error("first"); });
+    for (int i = 0; i < 50; ++i) {
+      pool.Submit([&] {
+        while (!pool.Cancelled()) {
+          std::this_thread::yield();
+        }
+        ++ran;
+      });
+    }
+    try {
+      pool.Wait();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "first");
+    }
+    EXPECT_LE(ran.load(), static_cast<int>(threads));
+    // The pool is usable again after Wait.
+    bool again = false;
+    pool.Submit([&] { again = true; });
+    pool.Wait();
+    EXPECT_TRUE(again);
+  }
+}
+
+TEST(OrderedBlocks, HandsBackInTheOrderPushedWhateverFinishesFirst) {
+  for (unsigned threads : {0u, 6u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ThreadPool pool(threads);
+    OrderedBlocks<int> blocks(pool);
+    std::vector<int> taken;
+    for (int i = 0; i < 40; ++i) {
+      // Early blocks take longest, so later ones finish first.
+      blocks.Push(std::make_unique<int>(i), [i](int& value) {
+        std::this_thread::sleep_for(std::chrono::microseconds(40 * (40 - i)));
+        value *= 2;
+      });
+      if (blocks.Pending() > 8) {
+        taken.push_back(*blocks.Take());
+      }
+    }
+    while (blocks.Pending() > 0) {
+      taken.push_back(*blocks.Take());
+    }
+    ASSERT_EQ(taken.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(taken[static_cast<std::size_t>(i)], 2 * i);
+    }
+    EXPECT_EQ(blocks.Take(), nullptr);
+  }
+}
+
+TEST(OrderedBlocks, AFailedBlockRethrowsWhenItsTurnComes) {
+  ThreadPool pool(3);
+  OrderedBlocks<int> blocks(pool);
+  for (int i = 0; i < 5; ++i) {
+    blocks.Push(std::make_unique<int>(i), [](int& value) {
+      if (value == 2) {
+        throw std::runtime_error("block 2");
+      }
+    });
+  }
+  EXPECT_EQ(*blocks.Take(), 0);
+  EXPECT_EQ(*blocks.Take(), 1);
+  EXPECT_THROW(blocks.Take(), std::runtime_error);
+  EXPECT_EQ(*blocks.Take(), 3);
+}
+
+TEST(OrderedBlocks, ACancelledPoolDropsTheQueuedBlocksWithoutHanging) {
+  ThreadPool pool(1);
+  auto blocks = std::make_unique<OrderedBlocks<int>>(pool);
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  for (int i = 0; i < 10; ++i) {
+    blocks->Push(std::make_unique<int>(i), [&gate](int&) { const std::lock_guard wait(gate); });
+  }
+  pool.Cancel();
+  hold.unlock();
+  // The one block the worker had started is done; the dropped ones fail.
+  bool failed = false;
+  for (int i = 0; i < 10 && !failed; ++i) {
+    try {
+      blocks->Take();
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+  }
+  EXPECT_TRUE(failed);
+  blocks.reset();  // returns: nothing still refers to the blocks
+  pool.Wait();
+}
+
+// A synthetic tick file: a slow wave with some noise, a tick a second.
+std::string Ticks(std::size_t count) {
+  std::string text = "time,bid,ask\n";
+  double bid = 1.1;
+  unsigned state = 12345;
+  for (std::size_t i = 0; i < count; ++i) {
+    state = state * 1103515245U + 12345U;
+    bid += (static_cast<double>((state >> 16) % 201) - 100) * 0.000003;
+    char line[96];
+    std::snprintf(line, sizeof line, "%zu,%.5f,%.5f\n", 1700000000 + i, bid, bid + 0.00012);
+    text += line;
+  }
+  return text;
+}
+
+Settings StealthSettings() {
+  Settings settings;
+  settings.flags[UseStealth] = 1;
+  settings.flags[UseTrailing] = 1;
+  settings.params[StepPoints] = 40;
+  settings.params[TrailAfterSteps] = 1;
+  settings.params[MaxLossPoints] = 60;
+  settings.params[TakeProfitPoints] = 150;
+  settings.params[StopLossPoints] = 80;
+  settings.params[PointSize] = 0.00001;
+  settings.params[StopGapPoints] = 20;
+  return settings;
+}
+
+std::vector<RunResult> Replay(const std::string& file, std::span<const OrderRequest> orders,
+                              std::span<const ReplayRequest> requests, unsigned jobs,
+                              unsigned groups) {
+  PriceReader reader("ticks.csv", MemoryBytes(file, /*mappable=*/true));
+  ThreadPool pool(jobs);
+  EngineOptions options;
+  options.recordEvents = true;
+  options.groups = groups;
+  return RunReplays(reader, pool, orders, requests, options);
+}
+
+void ExpectSameOrders(const RunResult& a, const RunResult& b) {
+  ASSERT_EQ(a.orders.size(), b.orders.size());
+  EXPECT_EQ(a.prices, b.prices);
+  for (std::size_t i = 0; i < a.orders.size(); ++i) {
+    const OrderResult& x = a.orders[i];
+    const OrderResult& y = b.orders[i];
+    SCOPED_TRACE("order " + std::to_string(i + 1));
+    EXPECT_EQ(x.opened, y.opened);
+    EXPECT_EQ(x.openTime, y.openTime);
+    EXPECT_EQ(x.closeTime, y.closeTime);
+    EXPECT_EQ(x.closePrice, y.closePrice);
+    EXPECT_EQ(x.profit, y.profit);
+    EXPECT_EQ(x.reason, y.reason);
+    EXPECT_EQ(x.events.size(), y.events.size());
+  }
+  EXPECT_EQ(a.summary.totalPoints, b.summary.totalPoints);
+}
+
+TEST(Engine, ManyOrdersGiveTheSameAnswerOnOneThreadAndOnSixteen) {
+  // Several blocks of the file, so the units cross block boundaries.
+  const std::string file = Ticks(400000);
+  std::vector<OrderRequest> orders;
+  for (std::size_t i = 0; i < 500; ++i) {
+    orders.push_back(
+        OrderRequest{1700000000.0 + static_cast<double>(i) * 797, (i % 3 == 0) ? 1 : 0, i + 2});
+  }
+  const std::vector<ReplayRequest> requests = {{StealthSettings(), Path::Ohlc}};
+  const RunResult one = Replay(file, orders, requests, 1, 1).front();
+  const RunResult many = Replay(file, orders, requests, 16, 8).front();
+  ExpectSameOrders(one, many);
+  EXPECT_EQ(one.prices, 400000u);
+  std::size_t closed = 0;
+  for (const OrderResult& order : one.orders) {
+    closed += order.reason != CloseReason::EndOfData ? 1 : 0;
+  }
+  EXPECT_GT(closed, 400u);  // the settings act: most orders close on their own
+}
+
+TEST(Engine, MoreReplaysThanAWaveGiveWhatEachGivesAlone) {
+  const std::string file = Ticks(30000);
+  const std::vector<OrderRequest> orders = {
+      {1700000000, 0, 2}, {1700005000, 1, 3}, {1700012000, 0, 4}, {1700020000, 1, 5}};
+  ThreadPool probe(2);
+  std::vector<ReplayRequest> requests;
+  for (std::size_t i = 0; i < WaveSize(probe) + 40; ++i) {
+    Settings settings = StealthSettings();
+    settings.params[StepPoints] = 10 + static_cast<double>(i);
+    requests.push_back(ReplayRequest{settings, Path::Ohlc});
+  }
+  const std::vector<RunResult> waves = Replay(file, orders, requests, 2, 1);
+  ASSERT_EQ(waves.size(), requests.size());
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, WaveSize(probe) - 1, WaveSize(probe),
+                        requests.size() - 1}) {
+    SCOPED_TRACE("replay " + std::to_string(i));
+    const RunResult alone = Replay(file, orders, std::span(&requests[i], 1), 1, 1).front();
+    ExpectSameOrders(waves[i], alone);
+  }
+}
+
+TEST(Engine, AnErrorInTheFileReachesTheCallerFromAnyThread) {
+  std::string file = Ticks(300000);
+  // A bad row deep in the file, in a block parsed on some worker.
+  const std::size_t at = file.find('\n', file.size() * 3 / 4) + 1;
+  file.insert(at, "1700250000,x,1\n");
+  const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};
+  const std::vector<ReplayRequest> requests = {{StealthSettings(), Path::Ohlc}};
+  for (unsigned jobs : {1u, 8u}) {
+    try {
+      Replay(file, orders, requests, jobs, 4);
+      ADD_FAILURE() << "no error with " << jobs << " jobs";
+    } catch (const InputError& error) {
+      EXPECT_NE(std::string(error.what()).find("the bid 'x' is not a number"), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnvex::replay

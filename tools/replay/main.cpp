@@ -3,6 +3,7 @@
 // take profit, and reports what happened. See docs/replay.md.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -10,12 +11,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "chart.h"
 #include "csv_reader.h"
 #include "engine.h"
+#include "format.h"
 #include "input_error.h"
+#include "input_text.h"
 #include "output_file.h"
 #include "progress.h"
 #include "report.h"
@@ -40,12 +44,12 @@ struct Options {
   std::string jsonFile;
   std::string chartFile;
   std::string csvFile;
-  std::size_t chartOrders = 20;
+  long long chartOrders = 20;
   std::string path;
   std::optional<double> spread;
   std::vector<std::string> sweeps;
-  unsigned jobs = 0;
-  std::size_t top = 20;
+  long long jobs = 0;
+  long long top = 20;
   bool summaryOnly = false;
   bool noProgress = false;
   std::map<std::string, double> overrides;
@@ -77,8 +81,8 @@ std::vector<replay::Path> ChosenPaths(const Options& options, replay::PriceKind 
   }
   const auto path = PathByName(options.path);
   if (!path) {
-    UsageError("--path: '" + options.path +
-               "' is none of ohlc, olhc, pessimistic, optimistic, close, all");
+    UsageError("--path: " + replay::QuoteInput(options.path) +
+               " is none of ohlc, olhc, pessimistic, optimistic, close, all");
   }
   return {*path};
 }
@@ -122,11 +126,11 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   std::unique_ptr<replay::OutputFile> csv;
   std::unique_ptr<replay::OutputFile> json;
   if (!options.csvFile.empty()) {
-    csv = std::make_unique<replay::OutputFile>(options.csvFile);
+    csv = std::make_unique<replay::OutputFile>("--csv", options.csvFile);
     replay::WriteSweepCsv(csv->Stream(), axes, layout, rows);
   }
   if (!options.jsonFile.empty()) {
-    json = std::make_unique<replay::OutputFile>(options.jsonFile);
+    json = std::make_unique<replay::OutputFile>("--json", options.jsonFile);
     replay::WriteSweepJson(json->Stream(), axes, layout, rows);
   }
   if (csv) {
@@ -136,7 +140,7 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     json->Commit();
   }
   if (options.jsonFile != "-" && options.csvFile != "-") {
-    replay::PrintSweepTable(std::cout, axes, layout, rows, options.top);
+    replay::PrintSweepTable(std::cout, axes, layout, rows, static_cast<std::size_t>(options.top));
   }
   return 0;
 }
@@ -152,7 +156,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   replay::ReportContext context{options.prices, reader.Kind(), settings};
   std::unique_ptr<replay::ChartRecorder> chart;
   if (!options.chartFile.empty()) {
-    chart = std::make_unique<replay::ChartRecorder>(orders.size());
+    chart = std::make_unique<replay::ChartRecorder>(orders.size(),
+                                                    static_cast<std::size_t>(options.chartOrders));
   }
   // Ticks are one replay; bars one per path.
   std::vector<replay::ReplayRequest> requests;
@@ -189,17 +194,17 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   // Every file is written whole before any is renamed into place.
   std::vector<std::unique_ptr<replay::OutputFile>> files;
   if (!options.eventsFile.empty()) {
-    files.push_back(std::make_unique<replay::OutputFile>(options.eventsFile));
+    files.push_back(std::make_unique<replay::OutputFile>("--events", options.eventsFile));
     replay::WriteEventsCsv(files.back()->Stream(), results);
   }
   if (!options.jsonFile.empty()) {
-    files.push_back(std::make_unique<replay::OutputFile>(options.jsonFile));
+    files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
     replay::WriteJson(files.back()->Stream(), context, results);
   }
   if (chart) {
-    files.push_back(std::make_unique<replay::OutputFile>(options.chartFile));
+    files.push_back(std::make_unique<replay::OutputFile>("--chart", options.chartFile));
     chart->WriteSvg(files.back()->Stream(), results.front().result, settings.params[PointSize],
-                    options.chartOrders);
+                    static_cast<std::size_t>(options.chartOrders));
   }
   for (auto& file : files) {
     file->Commit();
@@ -226,11 +231,104 @@ int RunOnce(const Options& options, const replay::Settings& settings,
 
 }  // namespace
 
+// Values the tool checks in its files are checked the same way on the
+// command line, before any work.
+void CheckOptions(const Options& options) {
+  if (options.spread && !(std::isfinite(*options.spread) && *options.spread >= 0)) {
+    UsageError("--spread " + replay::Exact(*options.spread) +
+               ": the spread is a finite number of points, 0 or more");
+  }
+  if (options.chartOrders < 0) {
+    UsageError("--chart-orders " + std::to_string(options.chartOrders) +
+               ": the number of orders to draw is 0 or more");
+  }
+  if (options.top < 0) {
+    UsageError("--top " + std::to_string(options.top) + ": the number of rows is 0 or more");
+  }
+  if (options.jobs < 0 || options.jobs > replay::kMostJobs) {
+    UsageError("--jobs " + std::to_string(options.jobs) + ": give 1 to " +
+               std::to_string(replay::kMostJobs) + " threads, or 0 for one per core");
+  }
+  std::vector<replay::NamedFile> inputs = {{"the price file", options.prices}};
+  if (!options.settingsFile.empty()) {
+    inputs.push_back({"the settings file", options.settingsFile});
+  }
+  if (!options.ordersFile.empty()) {
+    inputs.push_back({"the orders file", options.ordersFile});
+  }
+  std::vector<replay::NamedFile> outputs;
+  for (const auto& [option, path] :
+       {std::pair{"--events", &options.eventsFile}, std::pair{"--json", &options.jsonFile},
+        std::pair{"--chart", &options.chartFile}, std::pair{"--csv", &options.csvFile}}) {
+    if (!path->empty()) {
+      outputs.push_back({option, *path});
+    }
+  }
+  replay::CheckOutputs(inputs, outputs);
+}
+
+// The settings: a file's problems are bad input, the command line's are
+// usage.
+replay::Settings CollectSettings(const Options& options, std::vector<replay::SweepAxis>& axes) {
+  replay::SettingsBuilder builder;
+  if (!options.settingsFile.empty()) {
+    builder.LoadToml(options.settingsFile);
+  }
+  try {
+    for (const auto& [name, value] : options.overrides) {
+      builder.Set(*replay::FindSetting(name), value, "--" + name);
+    }
+  } catch (const replay::InputError& error) {
+    UsageError(error.what());
+  }
+  for (const std::string& request : options.sweeps) {
+    axes.push_back(replay::ParseSweepAxis(request));
+    for (std::size_t a = 0; a + 1 < axes.size(); ++a) {
+      if (axes[a].setting == axes.back().setting) {
+        UsageError("--sweep " + replay::QuoteInput(request) + ": " + axes.back().setting->name +
+                   " is swept twice");
+      }
+    }
+    // A swept setting needs no other value.
+    if (!builder.IsSet(*axes.back().setting)) {
+      builder.Set(*axes.back().setting, axes.back().values.front(), "--sweep");
+    }
+  }
+  replay::CountCombinations(axes);
+  if (options.settingsFile.empty()) {
+    try {
+      return builder.Finish();
+    } catch (const replay::InputError& error) {
+      UsageError(error.message());
+    }
+  }
+  return builder.Finish();
+}
+
+std::unique_ptr<replay::ThreadPool> StartPool(long long jobs) {
+  const unsigned threads = replay::JobsFor(static_cast<unsigned>(jobs));
+  try {
+    return std::make_unique<replay::ThreadPool>(threads);
+  } catch (const std::system_error& error) {
+    throw std::runtime_error("cannot start " + std::to_string(threads) +
+                             " threads: " + error.code().message() + " (give fewer --jobs)");
+  }
+}
+
+constexpr const char* kUsageHint = " (see --help)";
+
 int Main(int argc, char** argv) {
+  replay::InstallSignalHandlers();
+  replay::CaptureStandardOutput();
   CLI::App app{
       "Plays recorded prices through the Tarnvex library as a host script would, fills stop "
       "losses and take profits as a broker would, and reports every order's life.",
       "tarnvex-replay"};
+  app.set_version_flag("--version", "tarnvex-replay " TARNVEX_REPLAY_VERSION
+                                    ", built with the Tarnvex library " +
+                                        std::to_string(TARNVEX_VERSION_MAJOR) + "." +
+                                        std::to_string(TARNVEX_VERSION_MINOR) + "." +
+                                        std::to_string(TARNVEX_VERSION_PATCH));
   Options options;
   // An option given twice takes its last value, so a script's defaults can
   // be overridden by appending options.
@@ -275,31 +373,18 @@ int Main(int argc, char** argv) {
   }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& request) {
+    return app.exit(request);
+  } catch (const CLI::CallForVersion& request) {
+    return app.exit(request);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    std::cerr << "tarnvex-replay: " << replay::QuoteName(error.what()) << kUsageHint << "\n";
+    return 2;
   }
   try {
-    replay::SettingsBuilder builder;
-    if (!options.settingsFile.empty()) {
-      builder.LoadToml(options.settingsFile);
-    }
-    for (const auto& [name, value] : options.overrides) {
-      builder.Set(*replay::FindSetting(name), value, "--" + name);
-    }
+    CheckOptions(options);
     std::vector<replay::SweepAxis> axes;
-    for (const std::string& request : options.sweeps) {
-      axes.push_back(replay::ParseSweepAxis(request));
-      for (std::size_t a = 0; a + 1 < axes.size(); ++a) {
-        if (axes[a].setting == axes.back().setting) {
-          UsageError("--sweep '" + request + "': " + axes.back().setting->name + " is swept twice");
-        }
-      }
-      // A swept setting needs no other value.
-      if (!builder.IsSet(*axes.back().setting)) {
-        builder.Set(*axes.back().setting, axes.back().values.front(), "--sweep");
-      }
-    }
-    const replay::Settings settings = builder.Finish();
+    const replay::Settings settings = CollectSettings(options, axes);
     std::vector<replay::OrderRequest> orders;
     if (!options.ordersFile.empty()) {
       orders = replay::ReadOrders(options.ordersFile, replay::OpenFile(options.ordersFile));
@@ -309,19 +394,17 @@ int Main(int argc, char** argv) {
     } else {
       UsageError("say which orders to open: --orders FILE or --open buy|sell");
     }
-    replay::ThreadPool pool(replay::JobsFor(options.jobs));
-    if (!axes.empty()) {
-      return RunSweepMode(options, settings, axes, orders, pool);
-    }
-    if (!options.csvFile.empty()) {
+    if (axes.empty() && !options.csvFile.empty()) {
       UsageError("--csv writes the ranked table of a sweep; give --sweep");
     }
-    return RunOnce(options, settings, orders, pool);
+    const std::unique_ptr<replay::ThreadPool> pool = StartPool(options.jobs);
+    return axes.empty() ? RunOnce(options, settings, orders, *pool)
+                        : RunSweepMode(options, settings, axes, orders, *pool);
   } catch (const replay::InputError& error) {
     std::cerr << "tarnvex-replay: " << error.what() << "\n";
     return 1;
   } catch (const std::invalid_argument& error) {
-    std::cerr << "tarnvex-replay: " << error.what() << "\n";
+    std::cerr << "tarnvex-replay: " << error.what() << kUsageHint << "\n";
     return 2;
   } catch (const std::exception& error) {
     std::cerr << "tarnvex-replay: " << error.what() << "\n";
@@ -333,7 +416,16 @@ int Main(int argc, char** argv) {
 // setting up the command line) still ends with a message and a failure code.
 int main(int argc, char** argv) {
   try {
-    return Main(argc, argv);
+    const int status = Main(argc, argv);
+    // What was printed (help and version included) must reach standard
+    // output, or the tool has failed.
+    try {
+      replay::FlushStandardOutput();
+    } catch (const replay::InputError& error) {
+      std::cerr << "tarnvex-replay: " << error.what() << "\n";
+      return status == 0 ? 1 : status;
+    }
+    return status;
   } catch (...) {
     std::fputs("tarnvex-replay: unexpected error\n", stderr);
     return 3;

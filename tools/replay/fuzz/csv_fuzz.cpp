@@ -2,7 +2,7 @@
 // file. Any input must either read or fail with an InputError; a crash, a
 // sanitizer report or another exception is a bug. The parallel reader, cut
 // into tiny blocks, must give exactly the rows and the error of the reader
-// that goes line by line, both from mapped memory and from a stream.
+// that goes line by line, both read at positions, like a file, and from a stream.
 // (The corpus files start with one byte for the block size.)
 #include <cstddef>
 #include <cstdint>
@@ -65,15 +65,15 @@ Outcome Serial(std::string_view bytes) {
   return outcome;
 }
 
-Outcome Parallel(std::string_view bytes, bool mappable, std::size_t blockSize) {
+Outcome Parallel(std::string_view bytes, bool positional, std::size_t blockSize) {
   Outcome outcome;
   try {
-    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes, mappable));
+    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes, positional));
     replay::ThreadPool pool(3);
     if (reader.Kind() == replay::PriceKind::Ticks) {
       replay::ReadTicksInParallel(
           reader, pool,
-          [&](std::span<const replay::Quote> rows, std::uint64_t) {
+          [&](std::vector<replay::Quote>& rows, std::uint64_t) {
             for (const auto& row : rows) {
               Add(outcome, row);
             }
@@ -82,7 +82,7 @@ Outcome Parallel(std::string_view bytes, bool mappable, std::size_t blockSize) {
     } else {
       replay::ReadBarsInParallel(
           reader, pool,
-          [&](std::span<const replay::Bar> rows, std::uint64_t) {
+          [&](std::vector<replay::Bar>& rows, std::uint64_t) {
             for (const auto& row : rows) {
               Add(outcome, row);
             }

@@ -55,9 +55,13 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
-ChartRecorder::ChartRecorder(std::size_t orders) : series_(orders) {}
+ChartRecorder::ChartRecorder(std::size_t orders, std::size_t drawn)
+    : series_(std::min(orders, drawn)) {}
 
 void ChartRecorder::OnPrice(std::size_t order, double time, double bid, double ask) {
+  if (order >= series_.size()) {
+    return;
+  }
   Series& s = series_[order];
   if (!s.started) {
     s.origin = time;
@@ -95,13 +99,15 @@ void ChartRecorder::OnPrice(std::size_t order, double time, double bid, double a
 }
 
 void ChartRecorder::OnLevels(std::size_t order, double time, double stopLoss, double takeProfit) {
-  series_[order].levels.push_back(Level{time, stopLoss, takeProfit});
+  if (order < series_.size()) {
+    series_[order].levels.push_back(Level{time, stopLoss, takeProfit});
+  }
 }
 
 void ChartRecorder::WriteSvg(std::ostream& out, const RunResult& run, double pointSize,
                              std::size_t maxPanels) const {
   std::vector<std::size_t> shown;
-  for (std::size_t i = 0; i < run.orders.size() && shown.size() < maxPanels; ++i) {
+  for (std::size_t i = 0; i < series_.size() && shown.size() < maxPanels; ++i) {
     if (run.orders[i].opened && !series_[i].buckets.empty()) {
       shown.push_back(i);
     }

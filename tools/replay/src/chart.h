@@ -14,10 +14,14 @@ namespace tarnvex::replay {
 
 class ChartRecorder final : public Observer {
  public:
-  explicit ChartRecorder(std::size_t orders);
+  // Only the first drawn orders are recorded: orders are sorted by time,
+  // so once one never opens no later one does, and the panels drawn are
+  // those of the first orders.
+  ChartRecorder(std::size_t orders, std::size_t drawn);
   void OnPrice(std::size_t order, double time, double bid, double ask) override;
   void OnLevels(std::size_t order, double time, double stopLoss, double takeProfit) override;
-  // Writes the SVG for the finished run; at most maxPanels orders.
+  // Writes the SVG for the finished run; at most maxPanels orders (no more
+  // than were recorded).
   void WriteSvg(std::ostream& out, const RunResult& run, double pointSize,
                 std::size_t maxPanels) const;
 

@@ -2,7 +2,6 @@
 
 #include <fast_float/fast_float.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "input_error.h"
+#include "input_text.h"
 #include "ordered_blocks.h"
 
 namespace tarnvex::replay {
@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
 
 class FileBytes final : public ByteSource {
  public:
@@ -30,38 +31,33 @@ class FileBytes final : public ByteSource {
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
       size_ = static_cast<std::uint64_t>(info.st_size);
+      regular_ = true;
     } else if (S_ISDIR(info.st_mode)) {
       ::close(fd_);
       throw InputError(path, 0, 0, "is a directory, not a file");
     }
     path_ = path;
   }
-  ~FileBytes() override {
-    if (map_ != nullptr) {
-      ::munmap(map_, static_cast<std::size_t>(size_));
+  ~FileBytes() override { ::close(fd_); }
+  bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override {
+    if (!regular_) {
+      return false;
     }
-    ::close(fd_);
-  }
-  std::string_view Mapped() override {
-    if (map_ == nullptr && size_ > 0) {
-      void* map = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
-      if (map == MAP_FAILED) {
-        return {};
+    got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd_, buffer + got, size - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) {
+        continue;
       }
-      ::madvise(map, static_cast<std::size_t>(size_), MADV_SEQUENTIAL);
-      map_ = static_cast<char*>(map);
+      if (n < 0) {
+        throw InputError(path_, 0, 0, std::string("cannot read: ") + std::strerror(errno));
+      }
+      if (n == 0) {
+        break;
+      }
+      got += static_cast<std::size_t>(n);
     }
-    return map_ == nullptr ? std::string_view()
-                           : std::string_view(map_, static_cast<std::size_t>(size_));
-  }
-  void Release(std::size_t offset) override {
-    // Whole pages only; the pages go back to the page cache.
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t end = offset / page * page;
-    if (map_ != nullptr && end > released_) {
-      ::madvise(map_ + released_, end - released_, MADV_DONTNEED);
-      released_ = end;
-    }
+    return true;
   }
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
@@ -83,14 +79,22 @@ class FileBytes final : public ByteSource {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::string path_;
-  char* map_ = nullptr;
-  std::size_t released_ = 0;
+  bool regular_ = false;
 };
 
 class MemoryBytesSource final : public ByteSource {
  public:
-  MemoryBytesSource(std::string_view bytes, bool mappable) : bytes_(bytes), mappable_(mappable) {}
-  std::string_view Mapped() override { return mappable_ ? bytes_ : std::string_view(); }
+  MemoryBytesSource(std::string_view bytes, bool positional)
+      : bytes_(bytes), positional_(positional) {}
+  bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override {
+    if (!positional_) {
+      return false;
+    }
+    const std::size_t from = std::min<std::size_t>(bytes_.size(), offset);
+    got = std::min(size, bytes_.size() - from);
+    std::memcpy(buffer, bytes_.data() + from, got);
+    return true;
+  }
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = std::min(size, bytes_.size() - position_);
     std::memcpy(buffer, bytes_.data() + position_, n);
@@ -101,7 +105,7 @@ class MemoryBytesSource final : public ByteSource {
 
  private:
   std::string_view bytes_;
-  bool mappable_;
+  bool positional_;
   std::size_t position_ = 0;
 };
 
@@ -113,14 +117,6 @@ std::string Lower(std::string_view text) {
     }
   }
   return lower;
-}
-
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  if (text.size() > kShown) {
-    return "'" + std::string(text.substr(0, kShown)) + "...'";
-  }
-  return "'" + std::string(text) + "'";
 }
 
 // Finds the columns of a header by name; the reader calls it once.
@@ -150,7 +146,8 @@ Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* exp
   for (const Field& field : fields) {
     std::string name = Lower(field.text);
     if (!name.empty() && header.Find(name) >= 0) {
-      lines.Fail(field.offset + 1, "the header names the column " + Quoted(field.text) + " twice");
+      lines.Fail(field.offset + 1,
+                 "the header names the column " + QuoteInput(field.text) + " twice");
     }
     header.names.push_back(std::move(name));
   }
@@ -158,18 +155,18 @@ Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* exp
 }
 
 std::string BackwardsMessage(std::string_view text, double previous) {
-  return "the time " + Quoted(text) + " goes backwards: the row before was at " +
+  return "the time " + QuoteInput(text) + " goes backwards: the row before was at " +
          FormatTime(previous) + "; rows must be in time order";
 }
-
-constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
 
 // One block of the file and what its parse gave. Blocks are recycled, so
 // their memory is allocated (and faulted in) once.
 template <typename Row>
 struct ParsedBlock {
-  std::vector<char> text;  // when the file is read, not mapped
-  std::string_view view;   // the block's bytes
+  std::vector<char> text;
+  std::string_view view;    // the block's lines
+  std::uint64_t start = 0;  // read at a position: the lines starting from here on
+  std::string fileError;    // the file itself failed (it shrank while read)
   std::size_t size = 0;
   std::vector<Row> rows;
   std::size_t lines = 0;
@@ -178,6 +175,67 @@ struct ParsedBlock {
   std::string errorMessage;
   PriceReader::FirstTime first;  // of the first row
 };
+
+// Reads the lines that start in [block.start, block.start + blockSize) of
+// a file of size bytes (as it was when opened) into block.text, the last
+// line read to its end. A file that has shrunk since is an error of its own.
+template <typename Block>
+void ReadBlockAt(ByteSource& source, std::uint64_t size, std::size_t blockSize, Block& block) {
+  block.fileError.clear();
+  // One byte before the range says whether a line starts at its first byte.
+  const std::uint64_t from = block.start - (block.start > 0 ? 1 : 0);
+  const std::uint64_t rangeEnd = std::min(size, block.start + blockSize);
+  std::size_t length = static_cast<std::size_t>(std::min(size, rangeEnd + 4096) - from);
+  std::size_t got = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  for (;;) {
+    if (block.text.size() < length) {
+      block.text.resize(length);
+    }
+    std::size_t more = 0;
+    source.ReadAt(from + got, block.text.data() + got, length - got, more);
+    got += more;
+    if (got < length) {
+      block.fileError = "the file shrank while it was read: it had " + std::to_string(size) +
+                        " bytes, now " + std::to_string(from + got);
+      return;
+    }
+    const char* text = block.text.data();
+    // The first line that starts in the range.
+    begin = block.start == from ? 0 : 1;
+    if (begin == 1 && text[0] != '\n') {
+      const void* newline = std::memchr(text, '\n', got);
+      begin = newline == nullptr
+                  ? got
+                  : static_cast<std::size_t>(static_cast<const char*>(newline) - text) + 1;
+    }
+    const auto rangeLength = static_cast<std::size_t>(rangeEnd - from);
+    if (begin >= rangeLength) {
+      end = begin = rangeLength;  // a long line from an earlier block covers the range
+      break;
+    }
+    // The last line that starts in the range ends at the first line break
+    // from the range's last byte on.
+    const void* newline = std::memchr(text + rangeLength - 1, '\n', got - (rangeLength - 1));
+    if (newline != nullptr) {
+      end = static_cast<std::size_t>(static_cast<const char*>(newline) - text) + 1;
+      break;
+    }
+    if (from + got >= size) {
+      end = got;
+      break;
+    }
+    if (got - begin > kLongestBlock) {
+      block.fileError =
+          "a line is longer than " + std::to_string(kLongestBlock) + " bytes; is this a CSV file?";
+      return;
+    }
+    length = static_cast<std::size_t>(std::min<std::uint64_t>(size - from, got * 2));
+  }
+  block.view = std::string_view(block.text.data() + begin, end - begin);
+  block.size = static_cast<std::size_t>(rangeEnd - block.start);
+}
 
 template <typename Row>
 void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
@@ -205,7 +263,7 @@ void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
 
 template <typename Row>
 void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*next)(Row&),
-                    const std::function<void(std::span<const Row>, std::uint64_t)>& consume,
+                    const std::function<void(std::vector<Row>&, std::uint64_t)>& consume,
                     std::size_t blockSize) {
   // Enough blocks in flight to keep every thread parsing while the oldest
   // is consumed; a few MiB each.
@@ -220,6 +278,9 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
   const auto parse = [&reader, next](Block& block) { ParseBlock<Row>(reader, next, block); };
   const auto take = [&]() {
     std::unique_ptr<Block> block = pending.Take();
+    if (!block->fileError.empty()) {
+      throw InputError(reader.Name(), 0, 0, block->fileError);
+    }
     // A first row earlier than the row before fails on its time, before
     // anything else in the block (as it does when read line by line).
     if (haveLast && block->first.known && block->first.time < lastTime) {
@@ -247,39 +308,34 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
     spare.pop_back();
     return block;
   };
-  // A mapped file is cut into blocks in place.
+  // A file is read at positions, each block by the thread that parses it:
+  // it takes the lines that start in its range of bytes, the last one read
+  // on past the range's end.
   ByteSource* source = reader.Source();
-  const std::string_view mapped = source != nullptr ? source->Mapped() : std::string_view();
-  auto offset = static_cast<std::size_t>(reader.BytesRead());
-  const auto takeMapped = [&]() {
-    take();
-    source->Release(static_cast<std::size_t>(bytes));
-  };
-  while (!mapped.empty()) {
-    if (offset >= mapped.size()) {
-      while (pending.Pending() > 0) {
-        takeMapped();
+  std::size_t probe = 0;
+  char none = 0;
+  if (source != nullptr && source->ReadAt(0, &none, 0, probe)) {
+    const std::uint64_t size = reader.TotalBytes();
+    const std::uint64_t body = reader.BytesRead();
+    const auto readAndParse = [&reader, next, source, size, blockSize](Block& block) {
+      ReadBlockAt(*source, size, blockSize, block);
+      if (block.fileError.empty()) {
+        ParseBlock<Row>(reader, next, block);
       }
-      return;
-    }
-    std::size_t end = std::min(mapped.size(), offset + blockSize);
-    if (end < mapped.size()) {
-      const std::size_t cut = mapped.rfind('\n', end - 1);
-      if (cut == std::string_view::npos || cut < offset) {
-        const std::size_t after = mapped.find('\n', end);
-        end = after == std::string_view::npos ? mapped.size() : after + 1;
-      } else {
-        end = cut + 1;
+    };
+    for (std::uint64_t start = body; start < size; start += blockSize) {
+      std::unique_ptr<Block> block = fresh();
+      block->start = start;
+      block->first = {};
+      pending.Push(std::move(block), readAndParse);
+      while (pending.Pending() >= inFlight) {
+        take();
       }
     }
-    std::unique_ptr<Block> block = fresh();
-    block->view = mapped.substr(offset, end - offset);
-    block->size = block->view.size();
-    offset = end;
-    pending.Push(std::move(block), parse);
-    while (pending.Pending() >= inFlight) {
-      takeMapped();
+    while (pending.Pending() > 0) {
+      take();
     }
+    return;
   }
   std::vector<char> carry;
   for (;;) {
@@ -337,13 +393,13 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
 }  // namespace
 
 void ReadTicksInParallel(PriceReader& reader, ThreadPool& pool,
-                         const std::function<void(std::span<const Quote>, std::uint64_t)>& consume,
+                         const std::function<void(std::vector<Quote>&, std::uint64_t)>& consume,
                          std::size_t blockSize) {
   ReadInParallel<Quote>(reader, pool, &PriceReader::NextTick, consume, blockSize);
 }
 
 void ReadBarsInParallel(PriceReader& reader, ThreadPool& pool,
-                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume,
+                        const std::function<void(std::vector<Bar>&, std::uint64_t)>& consume,
                         std::size_t blockSize) {
   ReadInParallel<Bar>(reader, pool, &PriceReader::NextBar, consume, blockSize);
 }
@@ -352,8 +408,8 @@ std::unique_ptr<ByteSource> OpenFile(const std::string& path) {
   return std::make_unique<FileBytes>(path);
 }
 
-std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool mappable) {
-  return std::make_unique<MemoryBytesSource>(bytes, mappable);
+std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool positional) {
+  return std::make_unique<MemoryBytesSource>(bytes, positional);
 }
 
 LineReader::LineReader(std::string name, std::unique_ptr<ByteSource> source)
@@ -468,8 +524,8 @@ PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source)
     if (timeColumn_ >= 0) {
       lines_.Fail(fields_[column].offset + 1,
                   "the header has two time columns, " +
-                      Quoted(fields_[static_cast<std::size_t>(timeColumn_)].text) + " and " +
-                      Quoted(fields_[column].text) + "; keep one of time, timestamp or date");
+                      QuoteInput(fields_[static_cast<std::size_t>(timeColumn_)].text) + " and " +
+                      QuoteInput(fields_[column].text) + "; keep one of time, timestamp or date");
     }
     timeColumn_ = static_cast<int>(column);
   }
@@ -550,7 +606,7 @@ double PriceReader::Number(int column, const char* what) {
 
 void PriceReader::BadNumber(const Field& field, const char* what) const {
   lines_.Fail(field.offset + 1,
-              std::string("the ") + what + " " + Quoted(field.text) + " is not a number");
+              std::string("the ") + what + " " + QuoteInput(field.text) + " is not a number");
 }
 
 void PriceReader::BadTime(const Field& field, int problem, double time) {
@@ -561,7 +617,7 @@ void PriceReader::BadTime(const Field& field, int problem, double time) {
     lines_.Fail(field.offset + offset + 1, error);
   }
   if (time < kEarliestTime || time > kLatestTime) {
-    lines_.Fail(field.offset + 1, "the time " + Quoted(field.text) +
+    lines_.Fail(field.offset + 1, "the time " + QuoteInput(field.text) +
                                       " lies outside the 32-bit seconds clock that SafeMode reads "
                                       "(1901-12-13 to 2038-01-19)");
   }
@@ -600,9 +656,9 @@ bool PriceReader::NextTick(Quote& quote) {
   }
   if (quote.bid > quote.ask) {
     lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
-                "the bid " + Quoted(fields_[static_cast<std::size_t>(columns_[0])].text) +
+                "the bid " + QuoteInput(fields_[static_cast<std::size_t>(columns_[0])].text) +
                     " is above the ask " +
-                    Quoted(fields_[static_cast<std::size_t>(columns_[1])].text));
+                    QuoteInput(fields_[static_cast<std::size_t>(columns_[1])].text));
   }
   return true;
 }
@@ -682,7 +738,7 @@ std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<By
       order.type = 1;
     } else {
       lines.Fail(typeField.offset + 1,
-                 "the order type " + Quoted(typeField.text) + " is neither buy nor sell");
+                 "the order type " + QuoteInput(typeField.text) + " is neither buy nor sell");
     }
     orders.push_back(order);
   }

@@ -27,18 +27,20 @@ class ByteSource {
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   // Total size in bytes, when known (else 0).
   [[nodiscard]] virtual std::uint64_t Size() const = 0;
-  // The whole source in memory, when it can be had without copying (a
-  // file mapped into memory); else empty.
-  virtual std::string_view Mapped() { return {}; }
-  // The mapped bytes before offset are no longer needed.
-  virtual void Release(std::size_t /*offset*/) {}
+  // Reads up to size bytes at offset without moving Read's position, into
+  // got (fewer only at the end); false when the source cannot be read at a
+  // position (a pipe). Safe to call from several threads at once.
+  virtual bool ReadAt(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/,
+                      std::size_t& /*got*/) {
+    return false;
+  }
 };
 
 // Opens a file; throws InputError naming it when it cannot be opened.
 std::unique_ptr<ByteSource> OpenFile(const std::string& path);
-// Bytes in memory; mappable ones are cut into blocks in place by the
-// parallel readers, like a mapped file.
-std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool mappable = false);
+// Bytes in memory; positional ones are read at positions by the parallel
+// readers, like a file, the others in sequence, like a pipe.
+std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool positional = false);
 
 // Lines without their "\n" or "\r\n", numbered from 1.
 class LineReader {
@@ -137,16 +139,16 @@ class PriceReader {
 
 // Reads the rows after the header on the pool's threads, in blocks of a few
 // MiB, and hands them to consume, on the caller, in file order with the
-// bytes read so far.
+// bytes read so far. consume may take the rows (swap them out).
 // Memory stays bounded by the blocks in flight. Errors are those of the
 // serial reader, at the same line and column; the first in the file wins.
 // blockSize is the size of a block (smaller ones are for tests and fuzzing).
 inline constexpr std::size_t kParallelBlock = std::size_t{4} << 20;
 void ReadTicksInParallel(PriceReader& reader, ThreadPool& pool,
-                         const std::function<void(std::span<const Quote>, std::uint64_t)>& consume,
+                         const std::function<void(std::vector<Quote>&, std::uint64_t)>& consume,
                          std::size_t blockSize = kParallelBlock);
 void ReadBarsInParallel(PriceReader& reader, ThreadPool& pool,
-                        const std::function<void(std::span<const Bar>, std::uint64_t)>& consume,
+                        const std::function<void(std::vector<Bar>&, std::uint64_t)>& consume,
                         std::size_t blockSize = kParallelBlock);
 
 // Reads the whole orders file (time, type: buy or sell). The orders come

@@ -70,7 +70,7 @@ class Engine {
   std::size_t StreamOf(const StreamSpec& spec);
   std::shared_ptr<QuoteBlock> FreshBlock();
   template <typename Row>
-  void Convert(std::span<const Row> rows, QuoteBlock& block) const;
+  void Convert(std::vector<Row>& rows, QuoteBlock& block) const;
   template <typename Row>
   void Read(PriceReader& reader);
   void Publish(std::shared_ptr<const QuoteBlock> block);
@@ -189,13 +189,14 @@ std::shared_ptr<QuoteBlock> Engine::FreshBlock() {
           }};
 }
 
+// Ticks are the quotes already: the block takes them over.
 template <>
-void Engine::Convert(std::span<const Quote> rows, QuoteBlock& block) const {
-  AppendQuotes(rows, block.streams[0]);
+void Engine::Convert(std::vector<Quote>& rows, QuoteBlock& block) const {
+  block.streams[0].swap(rows);
 }
 
 template <>
-void Engine::Convert(std::span<const Bar> rows, QuoteBlock& block) const {
+void Engine::Convert(std::vector<Bar>& rows, QuoteBlock& block) const {
   for (std::size_t s = 0; s < streams_.size(); ++s) {
     AppendQuotes(rows, streams_[s], options_.spreadPoints, block.streams[s]);
   }
@@ -204,7 +205,7 @@ void Engine::Convert(std::span<const Bar> rows, QuoteBlock& block) const {
 template <typename Row>
 void Engine::Read(PriceReader& reader) {
   const std::uint64_t total = reader.TotalBytes();
-  const auto consume = [&](std::span<const Row> rows, std::uint64_t bytes) {
+  const auto consume = [&](std::vector<Row>& rows, std::uint64_t bytes) {
     if (!rows.empty()) {
       std::shared_ptr<QuoteBlock> block = FreshBlock();
       block->rows = rows.size();

@@ -1,10 +1,12 @@
 #include "input_error.h"
 
+#include "input_text.h"
+
 namespace tarnvex::replay {
 namespace {
 
 std::string Where(const std::string& file, std::size_t line, std::size_t column) {
-  std::string where = file;
+  std::string where = QuoteName(file);
   if (line > 0) {
     where += ":" + std::to_string(line);
     if (column > 0) {

@@ -41,10 +41,6 @@ std::size_t QuotesPerRow(PathPoints points) {
   return points == PathPoints::OpenHighLowClose || points == PathPoints::OpenLowHighClose ? 4 : 1;
 }
 
-void AppendQuotes(std::span<const Quote> ticks, std::vector<Quote>& out) {
-  out.insert(out.end(), ticks.begin(), ticks.end());
-}
-
 void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spreadPoints,
                   std::vector<Quote>& out) {
   const std::size_t first = out.size();

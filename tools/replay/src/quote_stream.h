@@ -49,9 +49,8 @@ struct QuoteBlock {
   std::size_t rows = 0;
 };
 
-// Appends the quotes of the rows to out. spreadPoints stands in for a bar
-// without a spread column of its own.
-void AppendQuotes(std::span<const Quote> ticks, std::vector<Quote>& out);
+// Appends the quotes of the bars to out (ticks are quotes as they are).
+// spreadPoints stands in for a bar without a spread column of its own.
 void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spreadPoints,
                   std::vector<Quote>& out);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "input_error.h"
+#include "input_text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -112,8 +113,8 @@ void SettingsBuilder::LoadTomlText(std::string_view text, const std::string& nam
     const auto& where = key.source().begin.line > 0 ? key.source() : node.source();
     if (setting == nullptr) {
       throw InputError(name, where.begin.line, where.begin.column,
-                       "unknown setting '" + std::string(key.str()) +
-                           "'; the settings are: " + KnownSettingNames());
+                       "unknown setting " + QuoteInput(key.str()) +
+                           "; the settings are: " + KnownSettingNames());
     }
     double value = 0;
     if (const auto* flag = node.as_boolean()) {

@@ -3,12 +3,14 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
 #include "engine.h"
 #include "format.h"
+#include "input_text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -29,21 +31,34 @@ double ParseValue(const SettingInfo& setting, const std::string& text, const std
   const char* end = text.data() + text.size();
   const auto result = fast_float::from_chars(text.data(), end, value);
   if (text.empty() || result.ec != std::errc() || result.ptr != end) {
-    throw std::invalid_argument("--sweep '" + request + "': '" + text + "' is not a number");
+    throw std::invalid_argument("--sweep " + QuoteInput(request) + ": " + QuoteInput(text) +
+                                " is not a number");
   }
   const std::string problem = CheckSettingValue(setting, value);
   if (!problem.empty()) {
-    throw std::invalid_argument("--sweep '" + request + "': " + problem + " (not " + text + ")");
+    throw std::invalid_argument("--sweep " + QuoteInput(request) + ": " + problem + " (not " +
+                                text + ")");
   }
   return value;
 }
 
+// The decimals a number is written with: 2 for 0.25, and for an exponent
+// those of the mantissa less the exponent (1 for 1e-1, 4 for 2.5e-3).
 int Decimals(const std::string& text) {
-  const auto dot = text.find('.');
-  if (dot == std::string::npos || text.find_first_of("eE") != std::string::npos) {
-    return 0;
+  const auto exponent = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, exponent);
+  const auto dot = mantissa.find('.');
+  int decimals = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+  if (exponent != std::string::npos) {
+    const std::string power = text.substr(exponent + 1);
+    int shift = 0;
+    const auto result = std::from_chars(power.data() + (power.starts_with('+') ? 1 : 0),
+                                        power.data() + power.size(), shift);
+    if (result.ec == std::errc()) {
+      decimals = std::clamp(decimals - shift, 0, 300);
+    }
   }
-  return static_cast<int>(text.size() - dot - 1);
+  return decimals;
 }
 
 double Lowest(const SweepRow& row) {
@@ -69,18 +84,18 @@ bool SignChanges(const SweepRow& row) { return Lowest(row) <= -Epsilon && Highes
 SweepAxis ParseSweepAxis(const std::string& request) {
   const auto equals = request.find('=');
   if (equals == std::string::npos) {
-    throw std::invalid_argument("--sweep '" + request +
-                                "': expected NAME=V1,V2,... or NAME=FROM:TO:STEP");
+    throw std::invalid_argument("--sweep " + QuoteInput(request) +
+                                ": expected NAME=V1,V2,... or NAME=FROM:TO:STEP");
   }
   const std::string name = Trim(request.substr(0, equals));
   const std::string list = Trim(request.substr(equals + 1));
   SweepAxis axis{FindSetting(name), {}, {}};
   if (axis.setting == nullptr) {
-    throw std::invalid_argument("--sweep '" + request + "': unknown setting '" + name +
-                                "'; the settings are: " + KnownSettingNames());
+    throw std::invalid_argument("--sweep " + QuoteInput(request) + ": unknown setting " +
+                                QuoteInput(name) + "; the settings are: " + KnownSettingNames());
   }
   if (list.empty()) {
-    throw std::invalid_argument("--sweep '" + request + "': no values");
+    throw std::invalid_argument("--sweep " + QuoteInput(request) + ": no values");
   }
   if (list.find(':') != std::string::npos) {
     std::vector<std::string> parts;
@@ -94,7 +109,7 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       start = colon + 1;
     }
     if (parts.size() != 3) {
-      throw std::invalid_argument("--sweep '" + request + "': a range is FROM:TO:STEP");
+      throw std::invalid_argument("--sweep " + QuoteInput(request) + ": a range is FROM:TO:STEP");
     }
     const double from = ParseValue(*axis.setting, parts[0], request);
     const double to = ParseValue(*axis.setting, parts[1], request);
@@ -104,22 +119,23 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       const auto result = fast_float::from_chars(parts[2].data(), end, step);
       if (parts[2].empty() || result.ec != std::errc() || result.ptr != end ||
           !std::isfinite(step)) {
-        throw std::invalid_argument("--sweep '" + request + "': the step '" + parts[2] +
-                                    "' is not a number");
+        throw std::invalid_argument("--sweep " + QuoteInput(request) + ": the step " +
+                                    QuoteInput(parts[2]) + " is not a number");
       }
     }
     if (step == 0) {
-      throw std::invalid_argument("--sweep '" + request + "': a step of zero never gets from " +
-                                  parts[0] + " to " + parts[1]);
+      throw std::invalid_argument("--sweep " + QuoteInput(request) +
+                                  ": a step of zero never gets from " + parts[0] + " to " +
+                                  parts[1]);
     }
     if ((to - from) / step < 0) {
-      throw std::invalid_argument("--sweep '" + request + "': the range is empty (a step of " +
-                                  parts[2] + " never gets from " + parts[0] + " to " + parts[1] +
-                                  ")");
+      throw std::invalid_argument("--sweep " + QuoteInput(request) +
+                                  ": the range is empty (a step of " + parts[2] +
+                                  " never gets from " + parts[0] + " to " + parts[1] + ")");
     }
     const double count = std::floor((to - from) / step + 1e-9) + 1;
     if (count > static_cast<double>(kMostCombinations)) {
-      throw std::invalid_argument("--sweep '" + request + "': more than " +
+      throw std::invalid_argument("--sweep " + QuoteInput(request) + ": more than " +
                                   std::to_string(kMostCombinations) + " values");
     }
     // Values are worked out as FROM + i * STEP and rounded to the decimals
@@ -128,11 +144,11 @@ SweepAxis ParseSweepAxis(const std::string& request) {
     const double scale = std::pow(10.0, decimals);
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
       double value = from + static_cast<double>(i) * step;
-      value = std::round(value * scale) / scale;
+      const double rounded = std::round(value * scale) / scale;
+      value = std::isfinite(rounded) ? rounded : value;
       const std::string problem = CheckSettingValue(*axis.setting, value);
       if (!problem.empty()) {
-        throw std::invalid_argument(
-            std::string("--sweep '").append(request).append("': ").append(problem));
+        throw std::invalid_argument(("--sweep " + QuoteInput(request) + ": ").append(problem));
       }
       axis.values.push_back(value);
     }
@@ -142,7 +158,8 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       const auto comma = list.find(',', start);
       const std::string text = Trim(list.substr(start, comma - start));
       if (text.empty()) {
-        throw std::invalid_argument("--sweep '" + request + "': an empty value in the list");
+        throw std::invalid_argument("--sweep " + QuoteInput(request) +
+                                    ": an empty value in the list");
       }
       axis.values.push_back(ParseValue(*axis.setting, text, request));
       if (comma == std::string::npos) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "input_text.h"
+
 namespace tarnvex::replay {
 namespace {
 
@@ -69,19 +71,18 @@ std::string TimeParser::Describe(Error error, std::string_view text, std::size_t
     case Error::None:
       return {};
     case Error::NotATime:
-      return "'" + std::string(text) +
-             "' is not a time: expected Unix seconds or an ISO 8601 UTC time such as "
+      return QuoteInput(text) +
+             " is not a time: expected Unix seconds or an ISO 8601 UTC time such as "
              "2024-03-01T09:30:00.250Z";
     case Error::NotIso:
-      return "'" + std::string(text) +
-             "' is not an ISO 8601 time of the form 2024-03-01T09:30:00.250Z";
+      return QuoteInput(text) + " is not an ISO 8601 time of the form 2024-03-01T09:30:00.250Z";
     case Error::BadDate:
-      return "'" + std::string(text.substr(0, 16)) +
-             "' is not a valid UTC date and time (year-month-day hour:minute)";
+      return QuoteInput(text.substr(0, 16)) +
+             " is not a valid UTC date and time (year-month-day hour:minute)";
     case Error::BadSeconds:
       offset = 17;
-      return "'" + std::string(text.substr(17)) +
-             "' is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
+      return QuoteInput(text.substr(17)) +
+             " is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
              "times are in UTC)";
   }
   return {};

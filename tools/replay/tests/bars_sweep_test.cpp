@@ -101,7 +101,7 @@ TEST(ReplayBars, ASpreadColumnOrASpreadSettingIsNeeded) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
             "tarnvex-replay: bars.csv is a bar file without a spread column: give the "
-            "spread in points with --spread POINTS\n");
+            "spread in points with --spread POINTS (see --help)\n");
   dir.Write("spread.csv",
             "time,open,high,low,close,spread\n"
             "2024-03-01T09:00:00Z,100.00,100.00,100.00,100.00,2\n");
@@ -136,7 +136,7 @@ TEST(ReplayUsage, OptionsThatDoNotFitAreNamed) {
     SCOPED_TRACE(usage.name);
     const Outcome run = dir.Replay(std::string("-s settings.toml ") + usage.arguments);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + usage.expected + "\n");
+    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + usage.expected + " (see --help)\n");
   }
 }
 
@@ -243,12 +243,13 @@ TEST(ReplaySweep, BadRequestsAreNamed) {
     const Outcome run = dir.Replay(std::string("ticks.csv -s settings.toml --open buy --sweep '") +
                                    bad.request + "'");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + bad.expected + "\n");
+    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + bad.expected + " (see --help)\n");
   }
   const Outcome twice = dir.Replay(
       "ticks.csv -s settings.toml --open buy --sweep StepPoints=1,2 --sweep StepPoints=3");
   EXPECT_EQ(twice.exitCode, 2);
-  EXPECT_EQ(twice.err, "tarnvex-replay: --sweep 'StepPoints=3': StepPoints is swept twice\n");
+  EXPECT_EQ(twice.err,
+            "tarnvex-replay: --sweep 'StepPoints=3': StepPoints is swept twice (see --help)\n");
 }
 
 }  // namespace

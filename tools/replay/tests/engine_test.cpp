@@ -182,7 +182,7 @@ Settings StealthSettings() {
 std::vector<RunResult> Replay(const std::string& file, std::span<const OrderRequest> orders,
                               std::span<const ReplayRequest> requests, unsigned jobs,
                               unsigned groups) {
-  PriceReader reader("ticks.csv", MemoryBytes(file, /*mappable=*/true));
+  PriceReader reader("ticks.csv", MemoryBytes(file, /*positional=*/true));
   ThreadPool pool(jobs);
   EngineOptions options;
   options.recordEvents = true;

@@ -358,7 +358,8 @@ TEST(ReplayBadInput, NoOrdersIsAUsageError) {
   const Outcome run = dir.Replay("ticks.csv -s settings.toml");
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
-            "tarnvex-replay: say which orders to open: --orders FILE or --open buy|sell\n");
+            "tarnvex-replay: say which orders to open: --orders FILE or --open buy|sell "
+            "(see --help)\n");
 }
 
 // The chart of the shipped sample parses as XML, is an SVG, and has one

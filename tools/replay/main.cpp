@@ -422,8 +422,11 @@ int main(int argc, char** argv) {
     try {
       replay::FlushStandardOutput();
     } catch (const replay::InputError& error) {
+      if (status != 0) {
+        return status;  // the failure that ended the run is said already
+      }
       std::cerr << "tarnvex-replay: " << error.what() << "\n";
-      return status == 0 ? 1 : status;
+      return 1;
     }
     return status;
   } catch (...) {

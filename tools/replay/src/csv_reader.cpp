@@ -132,6 +132,12 @@ struct Header {
   }
 };
 
+// A field cut in two at a comma inside its double quotes.
+std::string QuotedFieldMessage(std::string_view piece) {
+  return "a quoted field holding a comma (" + QuoteInput(piece) +
+         "...) cannot be read: fields are separated by commas, and a field may not contain one";
+}
+
 Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* expected) {
   std::string_view line;
   if (!lines.Next(line)) {
@@ -141,7 +147,23 @@ Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* exp
   if (line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
     line.remove_prefix(3);  // a byte order mark
   }
+  // Files that are not lines of UTF-8 text, named as what they are.
+  if ((line.size() >= 2 && (std::memcmp(line.data(), "\xFF\xFE", 2) == 0 ||
+                            std::memcmp(line.data(), "\xFE\xFF", 2) == 0)) ||
+      line.find('\0') != std::string_view::npos) {
+    lines.Fail(1, "the file is UTF-16 text (or holds NUL bytes): save it as UTF-8 CSV");
+  }
+  if (const auto cr = line.find('\r'); cr != std::string_view::npos) {
+    lines.Fail(cr + 1,
+               "the lines end in a lone CR (carriage return), as in old Mac files: convert the "
+               "line ends to LF or CR LF");
+  }
   SplitFields(line, fields);
+  for (const Field& field : fields) {
+    if (field.text.starts_with('"') != field.text.ends_with('"')) {
+      lines.Fail(field.offset + 1, QuotedFieldMessage(field.text));
+    }
+  }
   Header header;
   for (const Field& field : fields) {
     std::string name = Lower(field.text);
@@ -152,6 +174,11 @@ Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* exp
     header.names.push_back(std::move(name));
   }
   return header;
+}
+
+std::string OutsideClockMessage(std::string_view text) {
+  return "the time " + QuoteInput(text) +
+         " lies outside the 32-bit seconds clock that SafeMode reads (1901-12-13 to 2038-01-19)";
 }
 
 std::string BackwardsMessage(std::string_view text, double previous) {
@@ -583,14 +610,53 @@ bool PriceReader::NextRow() {
       break;
     }
   }
-  // Split only as far as the last column the reader needs.
+  // Split only as far as the last column the reader needs; count the rest.
   SplitFields(line_, fields_, needed_);
   if (fields_.size() < needed_) {
     lines_.Fail(line_.size() + 1, "the row has " + std::to_string(fields_.size()) +
                                       " fields, but the header names " +
                                       std::to_string(headerFields_) + " columns");
   }
+  const Field& last = fields_.back();
+  std::size_t comma = line_.find(',', last.offset + last.text.size());
+  if (comma != std::string_view::npos) [[unlikely]] {
+    std::size_t count = needed_;
+    std::size_t firstExtra = std::string_view::npos;
+    for (; comma != std::string_view::npos; comma = line_.find(',', comma + 1)) {
+      if (++count == headerFields_ + 1) {
+        firstExtra = comma + 1;
+      }
+    }
+    if (count > headerFields_) {
+      TooManyFields(count, firstExtra);
+    }
+  }
   return true;
+}
+
+void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const {
+  std::string message = "the row has " + std::to_string(count) + " fields, the header " +
+                        std::to_string(headerFields_);
+  // 1,08493 where 1.08493 was meant: every field of digits, and more of them
+  // than the header has columns.
+  std::vector<Field> all;
+  SplitFields(line_, all);
+  for (const Field& field : all) {
+    if (field.text.starts_with('"') && !field.text.ends_with('"')) {
+      lines_.Fail(field.offset + 1, QuotedFieldMessage(field.text));
+    }
+  }
+  bool digits = true;
+  for (std::size_t f = 1; f < all.size() && digits; ++f) {
+    digits = !all[f].text.empty() &&
+             all[f].text.find_first_not_of("0123456789") == std::string_view::npos;
+  }
+  if (digits) {
+    message +=
+        ": are these decimal commas? Prices must be written with a decimal point (1.08493), "
+        "the fields separated by commas";
+  }
+  lines_.Fail(firstExtra + 1, message);
 }
 
 double PriceReader::Number(int column, const char* what) {
@@ -605,8 +671,21 @@ double PriceReader::Number(int column, const char* what) {
 }
 
 void PriceReader::BadNumber(const Field& field, const char* what) const {
+  if (field.text.starts_with('"') && !field.text.ends_with('"')) {
+    lines_.Fail(field.offset + 1, QuotedFieldMessage(field.text));
+  }
+  double value = 0;
+  const char* end = field.text.data() + field.text.size();
+  const auto result = fast_float::from_chars(field.text.data(), end, value);
+  const bool spelled = field.text.find_first_of("iInN") != std::string_view::npos;
+  if (result.ptr == end && !spelled &&
+      (result.ec == std::errc::result_out_of_range || !std::isfinite(value))) {
+    lines_.Fail(field.offset + 1, std::string("the ") + what + " " + QuoteInput(field.text) +
+                                      " is out of range: no price is that large");
+  }
   lines_.Fail(field.offset + 1,
-              std::string("the ") + what + " " + QuoteInput(field.text) + " is not a number");
+              std::string("the ") + what + " " + QuoteInput(field.text) +
+                  (result.ptr == end && spelled ? " is not a finite number" : " is not a number"));
 }
 
 void PriceReader::BadTime(const Field& field, int problem, double time) {
@@ -617,9 +696,7 @@ void PriceReader::BadTime(const Field& field, int problem, double time) {
     lines_.Fail(field.offset + offset + 1, error);
   }
   if (time < kEarliestTime || time > kLatestTime) {
-    lines_.Fail(field.offset + 1, "the time " + QuoteInput(field.text) +
-                                      " lies outside the 32-bit seconds clock that SafeMode reads "
-                                      "(1901-12-13 to 2038-01-19)");
+    lines_.Fail(field.offset + 1, OutsideClockMessage(field.text));
   }
   if (!first_.known) {
     first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
@@ -730,6 +807,9 @@ std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<By
     std::size_t offset = 0;
     if (!times.Parse(timeField.text, order.time, error, offset)) {
       lines.Fail(timeField.offset + offset + 1, error);
+    }
+    if (order.time < kEarliestTime || order.time > kLatestTime) {
+      lines.Fail(timeField.offset + 1, OutsideClockMessage(timeField.text));
     }
     const std::string type = Lower(typeField.text);
     if (type == "buy") {

@@ -121,6 +121,8 @@ class PriceReader {
   // The error paths of Number and Time, kept out of their way.
   [[noreturn, gnu::cold, gnu::noinline]] void BadNumber(const Field& field, const char* what) const;
   [[noreturn, gnu::cold, gnu::noinline]] void BadTime(const Field& field, int problem, double time);
+  [[noreturn, gnu::cold, gnu::noinline]] void TooManyFields(std::size_t count,
+                                                            std::size_t firstExtra) const;
 
   LineReader lines_;
   PriceKind kind_ = PriceKind::Ticks;

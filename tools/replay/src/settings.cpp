@@ -1,10 +1,13 @@
 #include "settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "input_error.h"
 #include "input_text.h"
@@ -86,13 +89,40 @@ double ReadSetting(const Settings& settings, const SettingInfo& setting) {
 }
 
 void SettingsBuilder::LoadToml(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw InputError(path, 0, 0, "cannot open the settings file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw InputError(path, 0, 0,
+                     std::string("cannot open the settings file: ") + std::strerror(errno));
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  LoadTomlText(text.str(), path);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw InputError(path, 0, 0, "is a folder, not a settings file");
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw InputError(path, 0, 0,
+                       std::string("cannot read the settings file: ") + std::strerror(error));
+    }
+    if (got == 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > (std::size_t{16} << 20)) {
+      ::close(fd);
+      throw InputError(path, 0, 0, "is larger than 16 MiB: not a settings file");
+    }
+  }
+  ::close(fd);
+  LoadTomlText(text, path);
 }
 
 void SettingsBuilder::LoadTomlText(std::string_view text, const std::string& name) {

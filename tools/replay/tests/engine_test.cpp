@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -263,6 +264,53 @@ TEST(Engine, AnErrorInTheFileReachesTheCallerFromAnyThread) {
     } catch (const InputError& error) {
       EXPECT_NE(std::string(error.what()).find("the bid 'x' is not a number"), std::string::npos)
           << error.what();
+    }
+  }
+}
+
+// A file that had size bytes when it was opened and has fewer now.
+class ShrunkFile final : public ByteSource {
+ public:
+  ShrunkFile(std::string bytes, std::uint64_t size) : bytes_(std::move(bytes)), size_(size) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  [[nodiscard]] std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override {
+    const std::size_t from = std::min<std::size_t>(bytes_.size(), offset);
+    got = std::min(size, bytes_.size() - from);
+    std::memcpy(buffer, bytes_.data() + from, got);
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::uint64_t size_;
+  std::size_t position_ = 0;
+};
+
+TEST(Engine, AFileThatShrinksWhileItIsReadIsAnError) {
+  const std::string file = Ticks(200000);
+  const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};
+  const std::vector<ReplayRequest> requests = {{StealthSettings(), Path::Ohlc}};
+  for (unsigned jobs : {1u, 8u}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    // Cut in the middle of a block, and at a block's first byte.
+    for (std::size_t kept : {file.size() / 2 + 7, kParallelBlock + 1}) {
+      PriceReader reader("ticks.csv",
+                         std::make_unique<ShrunkFile>(file.substr(0, kept), file.size()));
+      ThreadPool pool(jobs);
+      try {
+        RunReplays(reader, pool, orders, requests, EngineOptions{});
+        ADD_FAILURE() << "no error";
+      } catch (const InputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "ticks.csv: the file shrank while it was read: it had " +
+                      std::to_string(file.size()) + " bytes, now " + std::to_string(kept));
+      }
     }
   }
 }

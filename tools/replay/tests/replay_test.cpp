@@ -225,7 +225,7 @@ TEST(ReplayBadInput, EachGetsOneErrorWithFileLineAndColumn) {
        "2024-03-01T09:00:01Z,1oo.31,100.33\n",
        settings, "", "ticks.csv:3:22: the bid '1oo.31' is not a number"},
       {"not a finite number", "time,bid,ask\n2024-03-01T09:00:00Z,99.98,inf\n", settings, "",
-       "ticks.csv:2:28: the ask 'inf' is not a number"},
+       "ticks.csv:2:28: the ask 'inf' is not a finite number"},
       {"time going backwards",
        "time,bid,ask\n2024-03-01T09:00:05Z,99.98,100.00\n"
        "2024-03-01T09:00:04.5Z,99.98,100.00\n",

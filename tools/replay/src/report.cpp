@@ -46,6 +46,8 @@ const char* EventName(const Event& event) {
       return "open";
     case EventKind::Modify:
       return "modify";
+    case EventKind::Refused:
+      return "refused";
     case EventKind::Close:
       return "close";
   }
@@ -112,12 +114,16 @@ void PrintEventTables(std::ostream& out, const ReportContext& context, const Run
       std::string stop;
       std::string target;
       std::string profit;
-      if (event.kind == EventKind::Modify) {
+      std::string note;
+      if (event.kind == EventKind::Modify || event.kind == EventKind::Refused) {
         what += std::string(" (") + event.by + ")";
         stop = Price(event.oldStopLoss, decimals) + " -> " + Price(event.newStopLoss, decimals);
         target =
             Price(event.oldTakeProfit, decimals) + " -> " + Price(event.newTakeProfit, decimals);
         profit = Points(event.profit);
+        if (event.kind == EventKind::Refused) {
+          note = std::string("  ") + RefusalName(event.refusal);
+        }
       } else if (event.kind == EventKind::Close) {
         what += std::string(": ") + CloseReasonName(event.reason);
         stop = Price(event.oldStopLoss, decimals);
@@ -126,7 +132,7 @@ void PrintEventTables(std::ostream& out, const ReportContext& context, const Run
       }
       out << "  " << Pad(FormatTime(event.time), 25) << Pad(what, 36)
           << Pad(Price(event.price, decimals), 14) << Pad(stop, 26) << Pad(target, 26) << profit
-          << "\n";
+          << note << "\n";
     }
     out << "  result: " << Points(order.profit) << " points, " << CloseReasonName(order.reason)
         << ", in trade " << FormatDuration(order.closeTime - order.openTime) << "\n\n";
@@ -210,8 +216,10 @@ void WriteEventsCsv(std::ostream& out, const std::vector<LabelledRun>& runs) {
       for (const Event& event : order.events) {
         out << run.label << ',' << i + 1 << ',' << TypeName(order.type) << ','
             << FormatIsoTime(event.time) << ',' << EventName(event) << ','
-            << (event.kind == EventKind::Close ? CloseReasonName(event.reason) : "") << ','
-            << event.by << ',' << Exact(event.price) << ',';
+            << (event.kind == EventKind::Close     ? CloseReasonName(event.reason)
+                : event.kind == EventKind::Refused ? RefusalName(event.refusal)
+                                                   : "")
+            << ',' << event.by << ',' << Exact(event.price) << ',';
         if (event.kind == EventKind::Open) {
           out << ",,,,\n";
           continue;
@@ -260,7 +268,7 @@ void WriteJson(std::ostream& out, const ReportContext& context,
           const Event& ev = o.events[e];
           out << (e == 0 ? "" : ", ") << R"({"time": ")" << FormatIsoTime(ev.time)
               << R"(", "event": ")" << EventName(ev) << R"(", "price": )" << JsonNumber(ev.price);
-          if (ev.kind == EventKind::Modify) {
+          if (ev.kind == EventKind::Modify || ev.kind == EventKind::Refused) {
             out << R"(, "by": ")" << ev.by << R"(", "old_stop_loss": )"
                 << JsonNumber(ev.oldStopLoss)
                 << ", \"old_take_profit\": " << JsonNumber(ev.oldTakeProfit)
@@ -269,6 +277,9 @@ void WriteJson(std::ostream& out, const ReportContext& context,
           }
           if (ev.kind == EventKind::Close) {
             out << R"(, "reason": ")" << CloseReasonName(ev.reason) << "\"";
+          }
+          if (ev.kind == EventKind::Refused) {
+            out << R"(, "reason": ")" << RefusalName(ev.refusal) << "\"";
           }
           if (ev.kind != EventKind::Open) {
             out << ", \"profit_points\": " << JsonNumber(ev.profit);

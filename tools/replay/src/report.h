@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "simulation.h"
+#include "statistics.h"
 
 namespace tarnvex::replay {
 
@@ -15,12 +17,16 @@ namespace tarnvex::replay {
 struct LabelledRun {
   std::string label;
   RunResult result;
+  Statistics statistics = {};
 };
 
 struct ReportContext {
   std::string pricesFile;
   PriceKind kind = PriceKind::Ticks;
   Settings settings;
+  BrokerRules broker = {};
+  MoneyUnit money = {};
+  std::optional<Period> breakdown = {};
 };
 
 // Decimals to print prices with: those of PointSize, plus one for the
@@ -32,15 +38,39 @@ std::string Exact(double value);
 std::string Points(double points);
 // Text padded with blanks to a column's width.
 std::string Pad(std::string text, std::size_t width);
+// Money to the cent with its sign and the currency, "+390.00 EUR".
+std::string MoneyText(double money, const MoneyUnit& unit);
+// The same without the sign, for a size such as a drawdown.
+std::string MoneySize(double money, const MoneyUnit& unit);
+// A share as a percentage to a tenth, "62.5%"; "none" when unset.
+std::string Percent(const std::optional<double>& share);
+// A ratio to two decimals, "infinite" or "none".
+std::string Ratio(const std::optional<double>& ratio);
+// A figure for CSV: the shortest exact text, "inf" for an infinity, empty
+// when unset; and for JSON: a number, "inf" as a string, or null.
+std::string CsvFigure(const std::optional<double>& figure);
+std::string JsonFigure(const std::optional<double>& figure);
 
 void PrintEventTables(std::ostream& out, const ReportContext& context, const RunResult& run);
 void PrintSummary(std::ostream& out, const Summary& summary, const std::string& title);
+// The lines of the summary that follow PrintSummary's: the statistics, the
+// broker's rules at work, the table by exit reason and, when asked for,
+// the breakdown by period.
+void PrintStatistics(std::ostream& out, const ReportContext& context, const LabelledRun& run);
 // With several paths: each order's result under each path, how far they
 // lie apart, and whether the sign changes.
 void PrintPathSensitivity(std::ostream& out, const std::vector<LabelledRun>& runs);
 
-void WriteEventsCsv(std::ostream& out, const std::vector<LabelledRun>& runs);
+// With a point value, every profit also in money (a last column).
+void WriteEventsCsv(std::ostream& out, const std::vector<LabelledRun>& runs,
+                    const MoneyUnit& money = {});
 void WriteJson(std::ostream& out, const ReportContext& context,
                const std::vector<LabelledRun>& runs);
+// The statistics as the fields of a JSON object, without the braces; the
+// figures in money too when a point value is given.
+std::string StatisticsJson(const Statistics& statistics, const MoneyUnit& money);
+// The equity curve of each run: one row per closed order, by closing time.
+void WriteEquityCsv(std::ostream& out, const ReportContext& context,
+                    const std::vector<LabelledRun>& runs);
 
 }  // namespace tarnvex::replay

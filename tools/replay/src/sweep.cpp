@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "report.h"
+#include "time_text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -67,6 +68,48 @@ double Highest(const SweepRow& row) {
 }
 
 bool SignChanges(const SweepRow& row) { return Lowest(row) <= -Epsilon && Highest(row) >= Epsilon; }
+
+// A figure over the paths as the worst of them: the lowest (or with
+// highest, the highest), leaving out the paths where it is unset.
+std::optional<double> Worst(const SweepRow& row, std::optional<double> Statistics::*figure,
+                            bool highest = false) {
+  std::optional<double> worst;
+  for (const Statistics& s : row.statistics) {
+    if (const std::optional<double>& value = s.*figure) {
+      worst = !worst ? *value : highest ? std::max(*worst, *value) : std::min(*worst, *value);
+    }
+  }
+  return worst;
+}
+
+double DeepestDrawdown(const SweepRow& row) {
+  double deepest = 0;
+  for (const Statistics& s : row.statistics) {
+    deepest = std::max(deepest, s.maxDrawdown.points);
+  }
+  return deepest;
+}
+
+// The statistics' columns of the CSV, after the columns of the totals.
+const char* const kStatisticsColumns[] = {"win_rate",
+                                          "profit_factor",
+                                          "expectancy",
+                                          "average_win",
+                                          "average_loss",
+                                          "largest_win",
+                                          "max_drawdown",
+                                          "max_drawdown_start",
+                                          "max_drawdown_end",
+                                          "longest_losing_run",
+                                          "recovery_factor",
+                                          "exposure",
+                                          "longest_in_trade_seconds",
+                                          "refusals",
+                                          "commission"};
+
+std::string CsvTime(const std::optional<double>& time) {
+  return time ? FormatIsoTime(*time) : std::string();
+}
 
 }  // namespace
 
@@ -164,7 +207,8 @@ SweepAxis ParseSweepAxis(const std::string& request) {
 std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
                                std::span<const OrderRequest> orders, const SweepPrices& prices,
                                unsigned jobs,
-                               const std::function<void(std::size_t, std::size_t)>& progress) {
+                               const std::function<void(std::size_t, std::size_t)>& progress,
+                               const BrokerRules& broker) {
   std::size_t combinations = 1;
   for (const SweepAxis& axis : axes) {
     combinations *= axis.values.size();
@@ -190,6 +234,16 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
       rest /= n;
     }
     row.perPath.resize(paths);
+    row.statistics.resize(paths);
+  }
+  // The data's first and last price, for the exposure.
+  TimeSpan span;
+  if (prices.kind == PriceKind::Ticks && !prices.quotes.empty()) {
+    span.See(prices.quotes.front().time);
+    span.See(prices.quotes.back().time);
+  } else if (prices.kind == PriceKind::Bars && !prices.bars.empty()) {
+    span.See(prices.bars.front().time);
+    span.See(prices.bars.back().time);
   }
   // A wave of replays (combination and path) marches over the prices chunk
   // by chunk. The workers take turns from one counter: every replay's first
@@ -229,14 +283,16 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
       for (std::size_t a = 0; a < axes.size(); ++a) {
         ApplySetting(settings, *axes[a].setting, row.values[a]);
       }
-      simulations.push_back(std::make_unique<Simulation>(settings, orders, false));
+      simulations.push_back(std::make_unique<Simulation>(settings, orders, false, nullptr, broker));
       chunksDone[u - first].chunks.store(0);
     }
   };
   const auto tearDown = [&]() {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t u = first + i;
-      rows[u / paths].perPath[u % paths] = simulations[i]->Finish().summary;
+      const RunResult run = simulations[i]->Finish();
+      rows[u / paths].perPath[u % paths] = run.summary;
+      rows[u / paths].statistics[u % paths] = ComputeStatistics(run.orders, span);
     }
   };
   setUp(0);
@@ -312,7 +368,7 @@ void RankSweep(std::vector<SweepRow>& rows) {
 
 void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
                      const SweepPrices& prices, const std::vector<SweepRow>& rows,
-                     std::size_t shown) {
+                     std::size_t shown, const MoneyUnit& money) {
   const bool paths = prices.kind == PriceKind::Bars && prices.paths.size() > 1;
   out << "Sweep: " << rows.size() << " combinations";
   if (prices.kind == PriceKind::Bars) {
@@ -331,7 +387,12 @@ void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
   if (paths) {
     out << Pad("highest", 11) << Pad("spread", 9);
   }
-  out << "\n";
+  // With several paths, each figure is the worst over them.
+  out << Pad("win rate", 10) << Pad("PF", 10) << Pad("drawdown", 11);
+  if (money.pointValue) {
+    out << Pad("drawdown " + (money.currency.empty() ? std::string("money") : money.currency), 16);
+  }
+  out << Pad("recovery", 10) << "\n";
   for (std::size_t r = 0; r < rows.size() && r < shown; ++r) {
     const SweepRow& row = rows[r];
     out << "  " << Pad(std::to_string(r + 1), 6);
@@ -354,10 +415,17 @@ void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
     if (paths) {
       char spread[32];
       std::snprintf(spread, sizeof spread, "%.1f", Highest(row) - Lowest(row));
-      out << Pad(Points(Highest(row)), 11) << Pad(spread, 9)
-          << (SignChanges(row) ? "SIGN CHANGES" : "");
+      out << Pad(Points(Highest(row)), 11) << Pad(spread, 9);
     }
-    out << "\n";
+    char drawdown[32];
+    std::snprintf(drawdown, sizeof drawdown, "%.1f", DeepestDrawdown(row));
+    out << Pad(Percent(Worst(row, &Statistics::winRate)), 10)
+        << Pad(Ratio(Worst(row, &Statistics::profitFactor)), 10) << Pad(drawdown, 11);
+    if (const auto inMoney = Money(DeepestDrawdown(row), money)) {
+      out << Pad(MoneySize(*inMoney, {}), 16);
+    }
+    out << Pad(Ratio(Worst(row, &Statistics::recoveryFactor)), 10)
+        << (paths && SignChanges(row) ? "SIGN CHANGES" : "") << "\n";
   }
   if (rows.size() > shown) {
     out << "  ... " << rows.size() - shown << " more (--top N shows more, --csv FILE writes all)\n";
@@ -365,7 +433,7 @@ void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
 }
 
 void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepPrices& prices,
-                   const std::vector<SweepRow>& rows) {
+                   const std::vector<SweepRow>& rows, const MoneyUnit& money) {
   out << "rank";
   for (const SweepAxis& axis : axes) {
     out << ',' << axis.setting->name;
@@ -379,6 +447,17 @@ void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const 
   }
   if (paths > 1) {
     out << ",lowest_total,highest_total,spread,sign_changes";
+  }
+  // The statistics follow, path by path, so that the columns before them
+  // stay where they were.
+  for (std::size_t p = 0; p < paths; ++p) {
+    const std::string prefix = bars ? std::string(PathName(prices.paths[p])) + "_" : "";
+    for (const char* column : kStatisticsColumns) {
+      out << ',' << prefix << column;
+    }
+    if (money.pointValue) {
+      out << ',' << prefix << "total_money," << prefix << "max_drawdown_money";
+    }
   }
   out << '\n';
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -395,12 +474,26 @@ void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const 
       out << ',' << Exact(Lowest(row)) << ',' << Exact(Highest(row)) << ','
           << Exact(Highest(row) - Lowest(row)) << ',' << (SignChanges(row) ? "yes" : "no");
     }
+    for (const Statistics& s : row.statistics) {
+      out << ',' << CsvFigure(s.winRate) << ',' << CsvFigure(s.profitFactor) << ','
+          << CsvFigure(s.expectancy) << ',' << CsvFigure(s.averageWin) << ','
+          << CsvFigure(s.averageLoss) << ',' << CsvFigure(s.largestWin) << ','
+          << Exact(s.maxDrawdown.points) << ',' << CsvTime(s.maxDrawdown.start) << ','
+          << CsvTime(s.maxDrawdown.end) << ',' << s.longestLosingRun << ','
+          << CsvFigure(s.recoveryFactor) << ',' << CsvFigure(s.exposure) << ','
+          << CsvFigure(s.longestInTrade) << ',' << s.refusals << ',' << Exact(s.commission);
+      if (money.pointValue) {
+        out << ',' << Exact(*Money(s.total, money)) << ','
+            << Exact(*Money(s.maxDrawdown.points, money));
+      }
+    }
     out << '\n';
   }
 }
 
 void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
-                    const SweepPrices& prices, const std::vector<SweepRow>& rows) {
+                    const SweepPrices& prices, const std::vector<SweepRow>& rows,
+                    const MoneyUnit& money) {
   const bool bars = prices.kind == PriceKind::Bars;
   out << "{\n  \"combinations\": " << rows.size() << ",\n  \"rows\": [";
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -416,7 +509,8 @@ void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
       out << (p == 0 ? "" : ", ") << R"({"path": ")" << (bars ? PathName(prices.paths[p]) : "ticks")
           << R"(", "total_points": )" << Exact(s.totalPoints) << ", \"orders\": " << s.orders
           << ", \"wins\": " << s.wins << ", \"losses\": " << s.losses
-          << ", \"largest_loss\": " << Exact(s.largestLoss) << "}";
+          << ", \"largest_loss\": " << Exact(s.largestLoss) << ", "
+          << StatisticsJson(row.statistics[p], money) << "}";
     }
     out << "]";
     if (row.perPath.size() > 1) {

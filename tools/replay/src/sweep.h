@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simulation.h"
+#include "statistics.h"
 
 namespace tarnvex::replay {
 
@@ -35,28 +36,33 @@ struct SweepPrices {
 };
 
 struct SweepRow {
-  std::size_t combination;       // index in the order the axes enumerate
-  std::vector<double> values;    // one per axis
-  std::vector<Summary> perPath;  // one for ticks
-  double rankKey;                // total points; with several paths the lowest
+  std::size_t combination;             // index in the order the axes enumerate
+  std::vector<double> values;          // one per axis
+  std::vector<Summary> perPath;        // one for ticks
+  std::vector<Statistics> statistics;  // one per path, as perPath
+  double rankKey;                      // total points; with several paths the lowest
 };
 
-// Runs every combination on jobs threads (0: one per core). progress is
-// called from the calling thread with the number of runs done.
+// Runs every combination on jobs threads (0: one per core), each against
+// the broker's rules. progress is called from the calling thread with the
+// number of runs done.
 std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
                                std::span<const OrderRequest> orders, const SweepPrices& prices,
                                unsigned jobs,
-                               const std::function<void(std::size_t, std::size_t)>& progress);
+                               const std::function<void(std::size_t, std::size_t)>& progress,
+                               const BrokerRules& broker = {});
 
 // Best first: the highest rank key, ties in combination order.
 void RankSweep(std::vector<SweepRow>& rows);
 
+// With a point value the money figures are written too.
 void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
                      const SweepPrices& prices, const std::vector<SweepRow>& rows,
-                     std::size_t shown);
+                     std::size_t shown, const MoneyUnit& money = {});
 void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepPrices& prices,
-                   const std::vector<SweepRow>& rows);
+                   const std::vector<SweepRow>& rows, const MoneyUnit& money = {});
 void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
-                    const SweepPrices& prices, const std::vector<SweepRow>& rows);
+                    const SweepPrices& prices, const std::vector<SweepRow>& rows,
+                    const MoneyUnit& money = {});
 
 }  // namespace tarnvex::replay

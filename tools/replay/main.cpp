@@ -22,6 +22,7 @@
 #include "report.h"
 #include "settings.h"
 #include "simulation.h"
+#include "statistics.h"
 #include "sweep.h"
 
 namespace replay = tarnvex::replay;
@@ -30,6 +31,18 @@ namespace {
 
 // Files from this size on get a progress bar (on a terminal).
 constexpr std::uint64_t kLargeFile = std::uint64_t{32} << 20;
+
+// The broker's limits, money, and the trader's further outputs, as given on
+// the command line; Trading() checks them.
+struct TradingOptions {
+  std::optional<double> minStopDistance;
+  std::optional<double> slippage;
+  std::optional<double> commission;
+  std::optional<double> pointValue;
+  std::string currency;
+  std::string breakdown;
+  std::string equityFile;
+};
 
 struct Options {
   std::string prices;
@@ -49,6 +62,7 @@ struct Options {
   bool summaryOnly = false;
   bool noProgress = false;
   std::map<std::string, double> overrides;
+  TradingOptions trading;
 };
 
 std::optional<replay::Path> PathByName(const std::string& name) {
@@ -61,6 +75,56 @@ std::optional<replay::Path> PathByName(const std::string& name) {
 }
 
 [[noreturn]] void UsageError(const std::string& message) { throw std::invalid_argument(message); }
+
+void AddTradingOptions(CLI::App& app, TradingOptions& trading) {
+  const char* group = "Broker and money";
+  app.add_option("--min-stop-distance", trading.minStopDistance,
+                 "refuse a new stop loss or take profit closer than POINTS to the price")
+      ->group(group);
+  app.add_option("--slippage", trading.slippage,
+                 "stop-loss fills and close actions fill POINTS worse")
+      ->group(group);
+  app.add_option("--commission", trading.commission, "POINTS taken from every order's profit")
+      ->group(group);
+  app.add_option("--point-value", trading.pointValue,
+                 "account currency per point for the traded size: profits also in money")
+      ->group(group);
+  app.add_option("--currency", trading.currency, "the currency's label, e.g. EUR")->group(group);
+  app.add_option("--breakdown", trading.breakdown,
+                 "orders, wins, total and drawdown per day, week or month")
+      ->group(group);
+  app.add_option("--equity", trading.equityFile, "write the equity curve as CSV to FILE")
+      ->group(group);
+}
+
+// The checked trading options, as the reports and the simulations take them.
+replay::ReportContext Trading(const TradingOptions& trading, replay::ReportContext context) {
+  const auto points = [](const char* name, const std::optional<double>& value) {
+    if (value && !(std::isfinite(*value) && *value >= 0)) {
+      UsageError(std::string(name) + " takes a number of points of 0 or more (not " +
+                 replay::Exact(*value) + ")");
+    }
+    return value;
+  };
+  context.broker.minStopDistance = points("--min-stop-distance", trading.minStopDistance);
+  context.broker.slippage = points("--slippage", trading.slippage).value_or(0);
+  context.broker.commission = points("--commission", trading.commission).value_or(0);
+  if (trading.pointValue && !(std::isfinite(*trading.pointValue) && *trading.pointValue > 0)) {
+    UsageError("--point-value must be a number above zero (not " +
+               replay::Exact(*trading.pointValue) + ")");
+  }
+  if (!trading.currency.empty() && !trading.pointValue) {
+    UsageError("--currency labels money: give the --point-value too");
+  }
+  context.money = replay::MoneyUnit{trading.pointValue, trading.currency};
+  if (!trading.breakdown.empty()) {
+    context.breakdown = replay::FindPeriod(trading.breakdown);
+    if (!context.breakdown) {
+      UsageError("--breakdown: '" + trading.breakdown + "' is none of day, week, month");
+    }
+  }
+  return context;
+}
 
 std::vector<replay::Path> ChosenPaths(const Options& options, replay::PriceKind kind) {
   if (kind == replay::PriceKind::Ticks) {
@@ -98,7 +162,12 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   if (!options.eventsFile.empty() || !options.chartFile.empty()) {
     UsageError("--events and --chart show one replay; a sweep writes --csv or --json");
   }
+  if (!options.trading.breakdown.empty() || !options.trading.equityFile.empty()) {
+    UsageError("--breakdown and --equity show one replay; a sweep writes --csv or --json");
+  }
   replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  const replay::ReportContext trading =
+      Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
   replay::SweepPrices prices;
   prices.kind = reader.Kind();
   prices.paths = ChosenPaths(options, reader.Kind());
@@ -129,18 +198,18 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     replay::Progress progress("sweep", terminal);
     rows = replay::RunSweep(
         settings, axes, orders, prices, options.jobs,
-        [&](std::size_t done, std::size_t total) { progress.Update(done, total); });
+        [&](std::size_t done, std::size_t total) { progress.Update(done, total); }, trading.broker);
   }
   replay::RankSweep(rows);
   std::unique_ptr<replay::OutputFile> csv;
   std::unique_ptr<replay::OutputFile> json;
   if (!options.csvFile.empty()) {
     csv = std::make_unique<replay::OutputFile>(options.csvFile);
-    replay::WriteSweepCsv(csv->Stream(), axes, prices, rows);
+    replay::WriteSweepCsv(csv->Stream(), axes, prices, rows, trading.money);
   }
   if (!options.jsonFile.empty()) {
     json = std::make_unique<replay::OutputFile>(options.jsonFile);
-    replay::WriteSweepJson(json->Stream(), axes, prices, rows);
+    replay::WriteSweepJson(json->Stream(), axes, prices, rows, trading.money);
   }
   if (csv) {
     csv->Commit();
@@ -149,7 +218,7 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     json->Commit();
   }
   if (options.jsonFile != "-" && options.csvFile != "-") {
-    replay::PrintSweepTable(std::cout, axes, prices, rows, options.top);
+    replay::PrintSweepTable(std::cout, axes, prices, rows, options.top, trading.money);
   }
   return 0;
 }
@@ -161,7 +230,9 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   if (!options.chartFile.empty() && paths.size() > 1) {
     UsageError("--chart draws one replay: choose one --path");
   }
-  replay::ReportContext context{options.prices, reader.Kind(), settings};
+  const replay::ReportContext context =
+      Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
+  replay::TimeSpan span;
   std::unique_ptr<replay::ChartRecorder> chart;
   if (!options.chartFile.empty()) {
     chart = std::make_unique<replay::ChartRecorder>(orders.size());
@@ -172,8 +243,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   replay::RunResult tickResult;
   const std::size_t runs = paths.size();
   for (std::size_t r = 0; r < runs; ++r) {
-    simulations.push_back(
-        std::make_unique<replay::Simulation>(settings, orders, record, chart.get()));
+    simulations.push_back(std::make_unique<replay::Simulation>(settings, orders, record,
+                                                               chart.get(), context.broker));
   }
   {
     replay::Progress progress("replaying " + options.prices,
@@ -185,9 +256,13 @@ int RunOnce(const Options& options, const replay::Settings& settings,
       // The orders are dealt out to groups that play each block side by side.
       const unsigned cores = options.jobs > 0 ? options.jobs : std::thread::hardware_concurrency();
       replay::OrderGroups groups(settings, orders, record, chart.get(),
-                                 std::clamp(cores / 2, 1u, 8u));
+                                 std::clamp(cores / 2, 1u, 8u), context.broker);
       replay::ReadTicksInParallel(reader, options.jobs,
                                   [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
+                                    if (!quotes.empty()) {
+                                      span.See(quotes.front().time);
+                                      span.See(quotes.back().time);
+                                    }
                                     groups.Ticks(quotes);
                                     progress.Update(bytes, reader.TotalBytes());
                                   });
@@ -196,6 +271,10 @@ int RunOnce(const Options& options, const replay::Settings& settings,
       const double spread = BarSpread(options, reader);
       replay::ReadBarsInParallel(
           reader, options.jobs, [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
+            if (!bars.empty()) {
+              span.See(bars.front().time);
+              span.See(bars.back().time);
+            }
             for (const replay::Bar& bar : bars) {
               const double barSpread = std::isnan(bar.spread) ? spread : bar.spread;
               for (std::size_t r = 0; r < runs; ++r) {
@@ -214,11 +293,18 @@ int RunOnce(const Options& options, const replay::Settings& settings,
       results.push_back(replay::LabelledRun{replay::PathName(paths[r]), simulations[r]->Finish()});
     }
   }
+  for (replay::LabelledRun& run : results) {
+    run.statistics = replay::ComputeStatistics(run.result.orders, span);
+  }
   // Every file is written whole before any is renamed into place.
   std::vector<std::unique_ptr<replay::OutputFile>> files;
   if (!options.eventsFile.empty()) {
     files.push_back(std::make_unique<replay::OutputFile>(options.eventsFile));
-    replay::WriteEventsCsv(files.back()->Stream(), results);
+    replay::WriteEventsCsv(files.back()->Stream(), results, context.money);
+  }
+  if (!options.trading.equityFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>(options.trading.equityFile));
+    replay::WriteEquityCsv(files.back()->Stream(), context, results);
   }
   if (!options.jsonFile.empty()) {
     files.push_back(std::make_unique<replay::OutputFile>(options.jsonFile));
@@ -232,7 +318,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   for (auto& file : files) {
     file->Commit();
   }
-  if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-") {
+  if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-" ||
+      options.trading.equityFile == "-") {
     return 0;
   }
   for (const replay::LabelledRun& run : results) {
@@ -244,6 +331,7 @@ int RunOnce(const Options& options, const replay::Settings& settings,
       replay::PrintEventTables(std::cout, context, run.result);
     }
     replay::PrintSummary(std::cout, run.result.summary, "Summary" + title);
+    replay::PrintStatistics(std::cout, context, run);
     std::cout << "\n";
   }
   if (results.size() > 1) {
@@ -292,6 +380,7 @@ int Main(int argc, char** argv) {
                  "threads that parse the price file and run a sweep (default: one per core)");
   app.add_option("--top", options.top, "sweep: rows of the ranked table to print (20)");
   app.add_option("--csv", options.csvFile, "sweep: write the ranked table as CSV to FILE");
+  AddTradingOptions(app, options.trading);
   for (const replay::SettingInfo& setting : replay::AllSettings()) {
     app.add_option_function<double>(
            std::string("--") + setting.name,

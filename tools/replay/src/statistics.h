@@ -62,8 +62,9 @@ inline constexpr CloseReason kCloseReasons[] = {CloseReason::StopLoss, CloseReas
                                                 CloseReason::StealthClose, CloseReason::SafeClose,
                                                 CloseReason::EndOfData};
 
-// Every figure in points; a figure that has no value (an average of no
-// orders) is unset; a ratio over nothing that is above zero is infinite.
+// Every figure in points. A figure that has no value (an average of no
+// orders) is unset; a ratio of something above zero to nothing (a profit
+// factor without a loss, a recovery factor without a drawdown) is infinite.
 struct Statistics {
   std::size_t orders = 0;  // orders that opened (and so closed)
   std::size_t wins = 0, losses = 0, flat = 0;

@@ -80,20 +80,26 @@ void AddTradingOptions(CLI::App& app, TradingOptions& trading) {
   const char* group = "Broker and money";
   app.add_option("--min-stop-distance", trading.minStopDistance,
                  "refuse a new stop loss or take profit closer than POINTS to the price")
+      ->type_name("POINTS")
       ->group(group);
   app.add_option("--slippage", trading.slippage,
                  "stop-loss fills and close actions fill POINTS worse")
+      ->type_name("POINTS")
       ->group(group);
   app.add_option("--commission", trading.commission, "POINTS taken from every order's profit")
+      ->type_name("POINTS")
       ->group(group);
   app.add_option("--point-value", trading.pointValue,
                  "account currency per point for the traded size: profits also in money")
+      ->type_name("V")
       ->group(group);
   app.add_option("--currency", trading.currency, "the currency's label, e.g. EUR")->group(group);
   app.add_option("--breakdown", trading.breakdown,
                  "orders, wins, total and drawdown per day, week or month")
+      ->type_name("day|week|month")
       ->group(group);
   app.add_option("--equity", trading.equityFile, "write the equity curve as CSV to FILE")
+      ->type_name("FILE")
       ->group(group);
 }
 

@@ -25,6 +25,7 @@
 #include "report.h"
 #include "settings.h"
 #include "simulation.h"
+#include "statistics.h"
 #include "sweep.h"
 #include "thread_pool.h"
 
@@ -34,6 +35,18 @@ namespace {
 
 // Files from this size on get a progress bar (on a terminal).
 constexpr std::uint64_t kLargeFile = std::uint64_t{32} << 20;
+
+// The broker's limits, money, and the trader's further outputs, as given on
+// the command line; Trading() checks them.
+struct TradingOptions {
+  std::optional<double> minStopDistance;
+  std::optional<double> slippage;
+  std::optional<double> commission;
+  std::optional<double> pointValue;
+  std::string currency;
+  std::string breakdown;
+  std::string equityFile;
+};
 
 struct Options {
   std::string prices;
@@ -53,6 +66,7 @@ struct Options {
   bool summaryOnly = false;
   bool noProgress = false;
   std::map<std::string, double> overrides;
+  TradingOptions trading;
 };
 
 std::optional<replay::Path> PathByName(const std::string& name) {
@@ -65,6 +79,63 @@ std::optional<replay::Path> PathByName(const std::string& name) {
 }
 
 [[noreturn]] void UsageError(const std::string& message) { throw std::invalid_argument(message); }
+
+void AddTradingOptions(CLI::App& app, TradingOptions& trading) {
+  const char* group = "Broker and money";
+  app.add_option("--min-stop-distance", trading.minStopDistance,
+                 "refuse a new stop loss or take profit closer than POINTS to the price")
+      ->type_name("POINTS")
+      ->group(group);
+  app.add_option("--slippage", trading.slippage,
+                 "stop-loss fills and close actions fill POINTS worse")
+      ->type_name("POINTS")
+      ->group(group);
+  app.add_option("--commission", trading.commission, "POINTS taken from every order's profit")
+      ->type_name("POINTS")
+      ->group(group);
+  app.add_option("--point-value", trading.pointValue,
+                 "account currency per point for the traded size: profits also in money")
+      ->type_name("V")
+      ->group(group);
+  app.add_option("--currency", trading.currency, "the currency's label, e.g. EUR")->group(group);
+  app.add_option("--breakdown", trading.breakdown,
+                 "orders, wins, total and drawdown per day, week or month")
+      ->type_name("day|week|month")
+      ->group(group);
+  app.add_option("--equity", trading.equityFile, "write the equity curve as CSV to FILE")
+      ->type_name("FILE")
+      ->group(group);
+}
+
+// The checked trading options, as the reports and the simulations take them.
+replay::ReportContext Trading(const TradingOptions& trading, replay::ReportContext context) {
+  const auto points = [](const char* name, const std::optional<double>& value) {
+    if (value && !(std::isfinite(*value) && *value >= 0)) {
+      UsageError(std::string(name) + " takes a number of points of 0 or more (not " +
+                 replay::Exact(*value) + ")");
+    }
+    return value;
+  };
+  context.broker.minStopDistance = points("--min-stop-distance", trading.minStopDistance);
+  context.broker.slippage = points("--slippage", trading.slippage).value_or(0);
+  context.broker.commission = points("--commission", trading.commission).value_or(0);
+  if (trading.pointValue && !(std::isfinite(*trading.pointValue) && *trading.pointValue > 0)) {
+    UsageError("--point-value must be a number above zero (not " +
+               replay::Exact(*trading.pointValue) + ")");
+  }
+  if (!trading.currency.empty() && !trading.pointValue) {
+    UsageError("--currency labels money: give the --point-value too");
+  }
+  context.money = replay::MoneyUnit{trading.pointValue, trading.currency};
+  if (!trading.breakdown.empty()) {
+    context.breakdown = replay::FindPeriod(trading.breakdown);
+    if (!context.breakdown) {
+      UsageError("--breakdown: " + replay::QuoteInput(trading.breakdown) +
+                 " is none of day, week, month");
+    }
+  }
+  return context;
+}
 
 std::vector<replay::Path> ChosenPaths(const Options& options, replay::PriceKind kind) {
   if (kind == replay::PriceKind::Ticks) {
@@ -108,8 +179,12 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   if (!options.eventsFile.empty() || !options.chartFile.empty()) {
     UsageError("--events and --chart show one replay; a sweep writes --csv or --json");
   }
-  replay::CountCombinations(axes);
+  if (!options.trading.breakdown.empty() || !options.trading.equityFile.empty()) {
+    UsageError("--breakdown and --equity show one replay; a sweep writes --csv or --json");
+  }
   replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  const replay::ReportContext trading =
+      Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
   replay::SweepLayout layout;
   layout.bars = reader.Kind() == replay::PriceKind::Bars;
   layout.paths = ChosenPaths(options, reader.Kind());
@@ -120,18 +195,19 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     replay::Progress progress("sweep", terminal);
     rows = replay::RunSweep(
         settings, axes, orders, reader, pool, layout, spread,
-        [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); });
+        [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
+        trading.broker);
   }
   replay::RankSweep(rows);
   std::unique_ptr<replay::OutputFile> csv;
   std::unique_ptr<replay::OutputFile> json;
   if (!options.csvFile.empty()) {
     csv = std::make_unique<replay::OutputFile>("--csv", options.csvFile);
-    replay::WriteSweepCsv(csv->Stream(), axes, layout, rows);
+    replay::WriteSweepCsv(csv->Stream(), axes, layout, rows, trading.money);
   }
   if (!options.jsonFile.empty()) {
     json = std::make_unique<replay::OutputFile>("--json", options.jsonFile);
-    replay::WriteSweepJson(json->Stream(), axes, layout, rows);
+    replay::WriteSweepJson(json->Stream(), axes, layout, rows, trading.money);
   }
   if (csv) {
     csv->Commit();
@@ -140,7 +216,8 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     json->Commit();
   }
   if (options.jsonFile != "-" && options.csvFile != "-") {
-    replay::PrintSweepTable(std::cout, axes, layout, rows, static_cast<std::size_t>(options.top));
+    replay::PrintSweepTable(std::cout, axes, layout, rows, static_cast<std::size_t>(options.top),
+                            trading.money);
   }
   return 0;
 }
@@ -153,7 +230,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   if (!options.chartFile.empty() && paths.size() > 1) {
     UsageError("--chart draws one replay: choose one --path");
   }
-  replay::ReportContext context{options.prices, reader.Kind(), settings};
+  const replay::ReportContext context =
+      Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
   std::unique_ptr<replay::ChartRecorder> chart;
   if (!options.chartFile.empty()) {
     chart = std::make_unique<replay::ChartRecorder>(orders.size(),
@@ -175,6 +253,7 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   engine.spreadPoints = bars ? BarSpread(options, reader) : 0;
   engine.recordEvents =
       !options.summaryOnly || !options.eventsFile.empty() || !options.jsonFile.empty();
+  engine.broker = context.broker;
   engine.observer = chart.get();
   engine.groups = GroupsFor(pool);
   std::vector<replay::RunResult> runs;
@@ -191,11 +270,18 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   for (std::size_t r = 0; r < runs.size(); ++r) {
     results.push_back(replay::LabelledRun{labels[r], std::move(runs[r])});
   }
+  for (replay::LabelledRun& run : results) {
+    run.statistics = replay::ComputeStatistics(run.result.orders, run.result.span);
+  }
   // Every file is written whole before any is renamed into place.
   std::vector<std::unique_ptr<replay::OutputFile>> files;
   if (!options.eventsFile.empty()) {
     files.push_back(std::make_unique<replay::OutputFile>("--events", options.eventsFile));
-    replay::WriteEventsCsv(files.back()->Stream(), results);
+    replay::WriteEventsCsv(files.back()->Stream(), results, context.money);
+  }
+  if (!options.trading.equityFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--equity", options.trading.equityFile));
+    replay::WriteEquityCsv(files.back()->Stream(), context, results);
   }
   if (!options.jsonFile.empty()) {
     files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
@@ -209,7 +295,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   for (auto& file : files) {
     file->Commit();
   }
-  if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-") {
+  if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-" ||
+      options.trading.equityFile == "-") {
     return 0;
   }
   for (const replay::LabelledRun& run : results) {
@@ -221,6 +308,7 @@ int RunOnce(const Options& options, const replay::Settings& settings,
       replay::PrintEventTables(std::cout, context, run.result);
     }
     replay::PrintSummary(std::cout, run.result.summary, "Summary" + title);
+    replay::PrintStatistics(std::cout, context, run);
     std::cout << "\n";
   }
   if (results.size() > 1) {
@@ -362,6 +450,7 @@ int Main(int argc, char** argv) {
                  "threads that parse the price file and run a sweep (default: one per core)");
   app.add_option("--top", options.top, "sweep: rows of the ranked table to print (20)");
   app.add_option("--csv", options.csvFile, "sweep: write the ranked table as CSV to FILE");
+  AddTradingOptions(app, options.trading);
   for (const replay::SettingInfo& setting : replay::AllSettings()) {
     app.add_option_function<double>(
            std::string("--") + setting.name,

@@ -96,6 +96,7 @@ class Engine {
   std::vector<std::size_t> unfinished_;  // per block: units of the wave not done with it
   std::vector<Chunk> chunks_;
   std::size_t rows_ = 0;
+  TimeSpan span_;
   std::size_t waveFirst_ = 0, waveLast_ = 0;
   std::size_t waveDone_ = 0;  // units of the wave that have played every chunk
   bool ended_ = false;        // every chunk of the file is known
@@ -231,6 +232,8 @@ void Engine::Publish(std::shared_ptr<const QuoteBlock> block) {
     chunks_.push_back(Chunk{index, from, to, to == block->rows});
   }
   rows_ += block->rows;
+  span_.See(block->streams[0].front().time);
+  span_.See(block->streams[0].back().time);
   blocks_.push_back(std::move(block));
   unfinished_.push_back(waveLast_ - waveFirst_);
   if (!streaming_) {
@@ -330,8 +333,9 @@ void Engine::StartWave(std::size_t first, std::size_t last) {
     if (options_.observer != nullptr) {
       unit.observer = std::make_unique<RenumberingObserver>(options_.observer, unit.index);
     }
-    unit.simulation = std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
-                                                   options_.recordEvents, unit.observer.get());
+    unit.simulation =
+        std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
+                                     options_.recordEvents, unit.observer.get(), options_.broker);
   }
   const std::lock_guard lock(mutex_);
   waveFirst_ = first;
@@ -387,6 +391,7 @@ std::vector<RunResult> Engine::Run(PriceReader& reader) {
   for (std::size_t r = 0; r < runs.size(); ++r) {
     runs[r].orders.resize(orders_.size());
     runs[r].prices = rows_ * QuotesPerRow(streams_[replayStream_[r]].points);
+    runs[r].span = span_;
   }
   for (Unit& unit : units_) {
     for (std::size_t i = 0; i < unit.results.size(); ++i) {

@@ -35,6 +35,8 @@ struct EngineOptions {
   double spreadPoints = 0;
   // Keep every event (for the tables, CSV and JSON), not only the outcome.
   bool recordEvents = false;
+  // What the broker holds the orders to.
+  BrokerRules broker;
   // Sees the prices and levels of every order; with one replay only.
   Observer* observer = nullptr;
   // The orders of each replay are dealt out to this many units, which run

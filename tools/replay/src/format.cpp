@@ -51,4 +51,51 @@ std::string Exact(double value) {
   return {text, result.ptr};
 }
 
+std::string MoneyText(double money, const std::string& currency) {
+  // Rounded to the cent, and a loss that rounds away shows as +0.00.
+  double shown = std::round(money * 100) / 100;
+  if (shown == 0) {
+    shown = 0;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%+.2f", shown);
+  return currency.empty() ? std::string(text) : text + (" " + currency);
+}
+
+std::string MoneySize(double money, const std::string& currency) {
+  return MoneyText(money, currency).substr(1);
+}
+
+std::string Percent(const std::optional<double>& share) {
+  if (!share) {
+    return "none";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f%%", *share * 100);
+  return text;
+}
+
+std::string Ratio(const std::optional<double>& ratio) {
+  if (!ratio) {
+    return "none";
+  }
+  if (std::isinf(*ratio)) {
+    return *ratio > 0 ? "infinite" : "-infinite";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", *ratio);
+  return text;
+}
+
+std::string CsvFigure(const std::optional<double>& figure) {
+  return figure ? Exact(*figure) : std::string();
+}
+
+std::string JsonFigure(const std::optional<double>& figure) {
+  if (!figure || std::isnan(*figure)) {
+    return "null";
+  }
+  return std::isinf(*figure) ? "\"" + Exact(*figure) + "\"" : Exact(*figure);
+}
+
 }  // namespace tarnvex::replay

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace tarnvex::replay {
@@ -18,5 +19,17 @@ std::string Exact(double value);
 std::string Points(double points);
 // Text padded with blanks to a column's width.
 std::string Pad(std::string text, std::size_t width);
+// Money to the cent with its sign and the currency, "+390.00 EUR".
+std::string MoneyText(double money, const std::string& currency);
+// The same without the sign, for a size such as a drawdown.
+std::string MoneySize(double money, const std::string& currency);
+// A share as a percentage to a tenth, "62.5%"; "none" when unset.
+std::string Percent(const std::optional<double>& share);
+// A ratio to two decimals, "infinite" or "none".
+std::string Ratio(const std::optional<double>& ratio);
+// A figure for CSV: the shortest exact text, "inf" for an infinity, empty
+// when unset; and for JSON: a number, "inf" as a string, or null.
+std::string CsvFigure(const std::optional<double>& figure);
+std::string JsonFigure(const std::optional<double>& figure);
 
 }  // namespace tarnvex::replay

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace tarnvex::replay {
 
@@ -24,6 +25,19 @@ struct Bar {
 };
 
 enum class PriceKind { Ticks, Bars };
+
+// The times of the first and last price replayed.
+struct TimeSpan {
+  std::optional<double> first;
+  std::optional<double> last;
+  // Widens the span to a price seen at that time (prices come in time order).
+  void See(double time) {
+    if (!first) {
+      first = time;
+    }
+    last = time;
+  }
+};
 
 // An order the host opens at the first price at or after its time.
 struct OrderRequest {

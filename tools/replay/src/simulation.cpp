@@ -28,9 +28,29 @@ const char* CloseReasonName(CloseReason reason) {
   return "?";
 }
 
+const char* RefusalName(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None:
+      return "";
+    case Refusal::StopTooClose:
+      return "stop loss too close to the price";
+    case Refusal::StopWrongSide:
+      return "stop loss on the wrong side of the price";
+    case Refusal::TargetTooClose:
+      return "take profit too close to the price";
+    case Refusal::TargetWrongSide:
+      return "take profit on the wrong side of the price";
+  }
+  return "?";
+}
+
 Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> orders,
-                       bool recordEvents, Observer* observer)
-    : settings_(settings), requests_(orders), record_(recordEvents), observer_(observer) {
+                       bool recordEvents, Observer* observer, const BrokerRules& broker)
+    : settings_(settings),
+      broker_(broker),
+      requests_(orders),
+      record_(recordEvents),
+      observer_(observer) {
   results_.resize(orders.size());
   for (std::size_t i = 0; i < orders.size(); ++i) {
     results_[i].type = orders[i].type;
@@ -54,8 +74,8 @@ void Simulation::Open(std::size_t index, double time, double bid, double ask) {
   result.openTime = time;
   result.openPrice = s[OpenPrice];
   if (record_) {
-    result.events.push_back(
-        Event{time, EventKind::Open, CloseReason::None, "", s[OpenPrice], 0, 0, 0, 0, 0});
+    result.events.push_back(Event{time, EventKind::Open, CloseReason::None, Refusal::None, "",
+                                  s[OpenPrice], 0, 0, 0, 0, 0});
   }
   if (observer_ != nullptr) {
     observer_->OnPrice(index, time, bid, ask);
@@ -67,25 +87,87 @@ void Simulation::Open(std::size_t index, double time, double bid, double ask) {
 void Simulation::Close(Live& live, double time, CloseReason reason) {
   double* s = live.snapshot;
   OrderResult& result = results_[live.index];
+  // A stop loss and a close action are market orders and may fill worse
+  // than the price; a take profit is a limit, and the end of the data only
+  // values what is left open.
+  const bool market = reason == CloseReason::StopLoss || reason == CloseReason::StealthClose ||
+                      reason == CloseReason::SafeClose;
+  if (market && broker_.slippage != 0) {
+    const double slip = broker_.slippage * settings_.params[PointSize];
+    if (s[OrderType] == 0) {
+      s[Bid] = s[Bid] - slip;
+    } else {
+      s[Ask] = s[Ask] + slip;
+    }
+  }
+  const double profit = CalcProfit(settings_.params, s);
   result.closeTime = time;
   result.closePrice = OrderPrice(s);
-  result.profit = CalcProfit(settings_.params, s);
+  result.commission = broker_.commission;
+  result.profit = profit - broker_.commission;
   result.reason = reason;
   if (record_) {
-    result.events.push_back(Event{time, EventKind::Close, reason, "", result.closePrice,
-                                  s[StopLoss], s[TakeProfit], s[StopLoss], s[TakeProfit],
-                                  result.profit});
+    result.events.push_back(Event{time, EventKind::Close, reason, Refusal::None, "",
+                                  result.closePrice, s[StopLoss], s[TakeProfit], s[StopLoss],
+                                  s[TakeProfit], profit});
   }
+}
+
+Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
+  if (!broker_.minStopDistance) {
+    return Refusal::None;
+  }
+  const double* s = snapshot;
+  const bool buy = s[OrderType] == 0;
+  // Levels are measured from the price they are filled at: the bid for a
+  // buy, the ask for a sell. A gap is positive on the right side.
+  const double price = buy ? s[Bid] : s[Ask];
+  const double least = *broker_.minStopDistance * settings_.params[PointSize];
+  // A level the order keeps was taken when it was set, and no level (0)
+  // needs no distance.
+  const auto checked = [](double now, double next) {
+    return HasLevel(next) && std::fabs(next - now) >= Epsilon;
+  };
+  const auto judge = [&](double gap, Refusal wrongSide, Refusal tooClose) {
+    if (gap <= -Epsilon) {
+      return wrongSide;
+    }
+    return least - gap >= Epsilon ? tooClose : Refusal::None;
+  };
+  if (checked(s[StopLoss], stopLoss)) {
+    const Refusal refusal = judge(buy ? price - stopLoss : stopLoss - price, Refusal::StopWrongSide,
+                                  Refusal::StopTooClose);
+    if (refusal != Refusal::None) {
+      return refusal;
+    }
+  }
+  if (checked(s[TakeProfit], takeProfit)) {
+    return judge(buy ? takeProfit - price : price - takeProfit, Refusal::TargetWrongSide,
+                 Refusal::TargetTooClose);
+  }
+  return Refusal::None;
 }
 
 void Simulation::Modify(Live& live, double time, const char* by, double stopLoss,
                         double takeProfit) {
   double* s = live.snapshot;
   OrderResult& result = results_[live.index];
+  // A refused modification leaves the levels as they were; the library is
+  // asked again on the next price anyway, as a host script would.
+  const Refusal refusal = Check(s, stopLoss, takeProfit);
+  if (refusal != Refusal::None) {
+    ++result.refusals;
+    if (record_) {
+      result.events.push_back(Event{time, EventKind::Refused, CloseReason::None, refusal, by,
+                                    OrderPrice(s), s[StopLoss], s[TakeProfit], stopLoss, takeProfit,
+                                    s[ProfitPoints]});
+    }
+    return;
+  }
   ++result.modifications;
   if (record_) {
-    result.events.push_back(Event{time, EventKind::Modify, CloseReason::None, by, OrderPrice(s),
-                                  s[StopLoss], s[TakeProfit], stopLoss, takeProfit,
+    result.events.push_back(Event{time, EventKind::Modify, CloseReason::None, Refusal::None, by,
+                                  OrderPrice(s), s[StopLoss], s[TakeProfit], stopLoss, takeProfit,
                                   s[ProfitPoints]});
   }
   s[StopLoss] = stopLoss;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,18 +15,39 @@
 
 namespace tarnvex::replay {
 
-enum class EventKind { Open, Modify, Close };
+// What the simulated broker holds an order to beyond filling its levels.
+// Every rule is off by default: the broker then takes any level and fills
+// at the price that reaches it.
+struct BrokerRules {
+  // Points: a new stop loss or take profit must lie at least this far from
+  // the price it is filled at, and on the right side of it; unset, any
+  // level is taken.
+  std::optional<double> minStopDistance;
+  // Points by which stop-loss fills and close actions fill worse; a take
+  // profit is a limit and fills as it would without it.
+  double slippage = 0;
+  // Points taken from every order's profit.
+  double commission = 0;
+};
+
+enum class EventKind { Open, Modify, Refused, Close };
 enum class CloseReason { None, StopLoss, TakeProfit, StealthClose, SafeClose, EndOfData };
 const char* CloseReasonName(CloseReason reason);
+// Why the broker turned a modification down.
+enum class Refusal { None, StopTooClose, StopWrongSide, TargetTooClose, TargetWrongSide };
+const char* RefusalName(Refusal refusal);
 
 struct Event {
   double time;
   EventKind kind;
   CloseReason reason;  // for Close
-  const char* by;      // for Modify: the export that asked for it
+  Refusal refusal;     // for Refused
+  const char* by;      // for Modify and Refused: the export that asked for it
   double price;        // the order's exit price at the event (open price for Open)
+  // For Refused the new levels are the ones asked for; the order keeps
+  // the old ones.
   double oldStopLoss, oldTakeProfit, newStopLoss, newTakeProfit;
-  double profit;  // points, at the event's price
+  double profit;  // points, at the event's price, before the commission
 };
 
 struct OrderResult {
@@ -34,9 +56,11 @@ struct OrderResult {
   bool opened = false;
   double openTime = 0, openPrice = 0;
   double closeTime = 0, closePrice = 0;
-  double profit = 0;  // points
+  double profit = 0;      // points, after the commission
+  double commission = 0;  // points taken from the profit
   CloseReason reason = CloseReason::None;
   std::size_t modifications = 0;
+  std::size_t refusals = 0;   // modifications the broker turned down
   std::vector<Event> events;  // when recorded
 };
 
@@ -51,7 +75,8 @@ struct Summary {
 struct RunResult {
   std::vector<OrderResult> orders;
   Summary summary;
-  std::uint64_t prices = 0;  // prices fed (path prices for bars)
+  std::uint64_t prices = 0;  // quotes replayed: ticks, or bars times their path's prices
+  TimeSpan span;             // of the prices replayed
 };
 
 // Sees what the host sees; used to draw the chart.
@@ -67,7 +92,7 @@ class Simulation {
   // orders must be sorted by time. With recordEvents off only the outcome
   // of each order is kept, which is what sweeps need.
   Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
-             Observer* observer = nullptr);
+             Observer* observer = nullptr, const BrokerRules& broker = {});
   // The next quotes, in time order; skips quickly over quotes while no
   // order is open or due.
   void Feed(std::span<const Quote> quotes);
@@ -87,8 +112,10 @@ class Simulation {
   bool Step(Live& live, double time, double bid, double ask);
   void Close(Live& live, double time, CloseReason reason);
   void Modify(Live& live, double time, const char* by, double stopLoss, double takeProfit);
+  [[nodiscard]] Refusal Check(const double* snapshot, double stopLoss, double takeProfit) const;
 
   Settings settings_;
+  BrokerRules broker_;
   std::span<const OrderRequest> requests_;
   bool record_;
   Observer* observer_;

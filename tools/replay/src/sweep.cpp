@@ -11,6 +11,8 @@
 #include "engine.h"
 #include "format.h"
 #include "input_text.h"
+#include "report.h"
+#include "time_text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -78,6 +80,48 @@ double Highest(const SweepRow& row) {
 }
 
 bool SignChanges(const SweepRow& row) { return Lowest(row) <= -Epsilon && Highest(row) >= Epsilon; }
+
+// A figure over the paths as the worst of them: the lowest (or with
+// highest, the highest), leaving out the paths where it is unset.
+std::optional<double> Worst(const SweepRow& row, std::optional<double> Statistics::*figure,
+                            bool highest = false) {
+  std::optional<double> worst;
+  for (const Statistics& s : row.statistics) {
+    if (const std::optional<double>& value = s.*figure) {
+      worst = !worst ? *value : highest ? std::max(*worst, *value) : std::min(*worst, *value);
+    }
+  }
+  return worst;
+}
+
+double DeepestDrawdown(const SweepRow& row) {
+  double deepest = 0;
+  for (const Statistics& s : row.statistics) {
+    deepest = std::max(deepest, s.maxDrawdown.points);
+  }
+  return deepest;
+}
+
+// The statistics' columns of the CSV, after the columns of the totals.
+const char* const kStatisticsColumns[] = {"win_rate",
+                                          "profit_factor",
+                                          "expectancy",
+                                          "average_win",
+                                          "average_loss",
+                                          "largest_win",
+                                          "max_drawdown",
+                                          "max_drawdown_start",
+                                          "max_drawdown_end",
+                                          "longest_losing_run",
+                                          "recovery_factor",
+                                          "exposure",
+                                          "longest_in_trade_seconds",
+                                          "refusals",
+                                          "commission"};
+
+std::string CsvTime(const std::optional<double>& time) {
+  return time ? FormatIsoTime(*time) : std::string();
+}
 
 }  // namespace
 
@@ -189,7 +233,8 @@ std::size_t CountCombinations(const std::vector<SweepAxis>& axes) {
 std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis>& axes,
                                std::span<const OrderRequest> orders, PriceReader& reader,
                                ThreadPool& pool, const SweepLayout& layout, double spreadPoints,
-                               const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+                               const std::function<void(std::uint64_t, std::uint64_t)>& progress,
+                               const BrokerRules& broker) {
   const std::size_t combinations = CountCombinations(axes);
   std::vector<SweepRow> rows(combinations);
   const std::size_t paths = layout.Runs();
@@ -218,12 +263,15 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
   }
   EngineOptions options;
   options.spreadPoints = spreadPoints;
+  options.broker = broker;
   options.progress = progress;
   const std::vector<RunResult> runs = RunReplays(reader, pool, orders, requests, options);
   for (std::size_t c = 0; c < combinations; ++c) {
     SweepRow& row = rows[c];
     for (std::size_t p = 0; p < paths; ++p) {
-      row.perPath.push_back(runs[c * paths + p].summary);
+      const RunResult& run = runs[c * paths + p];
+      row.perPath.push_back(run.summary);
+      row.statistics.push_back(ComputeStatistics(run.orders, run.span));
     }
     row.rankKey = Lowest(row);
   }
@@ -241,7 +289,7 @@ void RankSweep(std::vector<SweepRow>& rows) {
 
 void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
                      const SweepLayout& layout, const std::vector<SweepRow>& rows,
-                     std::size_t shown) {
+                     std::size_t shown, const MoneyUnit& money) {
   const bool paths = layout.Runs() > 1;
   out << "Sweep: " << rows.size() << " combinations";
   if (layout.bars) {
@@ -260,7 +308,12 @@ void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
   if (paths) {
     out << Pad("highest", 11) << Pad("spread", 9);
   }
-  out << "\n";
+  // With several paths, each figure is the worst over them.
+  out << Pad("win rate", 10) << Pad("PF", 10) << Pad("drawdown", 11);
+  if (money.pointValue) {
+    out << Pad("drawdown " + (money.currency.empty() ? std::string("money") : money.currency), 16);
+  }
+  out << Pad("recovery", 10) << "\n";
   for (std::size_t r = 0; r < rows.size() && r < shown; ++r) {
     const SweepRow& row = rows[r];
     out << "  " << Pad(std::to_string(r + 1), 6);
@@ -283,10 +336,17 @@ void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
     if (paths) {
       char spread[32];
       std::snprintf(spread, sizeof spread, "%.1f", Highest(row) - Lowest(row));
-      out << Pad(Points(Highest(row)), 11) << Pad(spread, 9)
-          << (SignChanges(row) ? "SIGN CHANGES" : "");
+      out << Pad(Points(Highest(row)), 11) << Pad(spread, 9);
     }
-    out << "\n";
+    char drawdown[32];
+    std::snprintf(drawdown, sizeof drawdown, "%.1f", DeepestDrawdown(row));
+    out << Pad(Percent(Worst(row, &Statistics::winRate)), 10)
+        << Pad(Ratio(Worst(row, &Statistics::profitFactor)), 10) << Pad(drawdown, 11);
+    if (const auto inMoney = Money(DeepestDrawdown(row), money)) {
+      out << Pad(MoneySize(*inMoney, {}), 16);
+    }
+    out << Pad(Ratio(Worst(row, &Statistics::recoveryFactor)), 10)
+        << (paths && SignChanges(row) ? "SIGN CHANGES" : "") << "\n";
   }
   if (rows.size() > shown) {
     out << "  ... " << rows.size() - shown << " more (--top N shows more, --csv FILE writes all)\n";
@@ -294,7 +354,7 @@ void PrintSweepTable(std::ostream& out, const std::vector<SweepAxis>& axes,
 }
 
 void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const SweepLayout& layout,
-                   const std::vector<SweepRow>& rows) {
+                   const std::vector<SweepRow>& rows, const MoneyUnit& money) {
   out << "rank";
   for (const SweepAxis& axis : axes) {
     out << ',' << axis.setting->name;
@@ -308,6 +368,17 @@ void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const 
   }
   if (paths > 1) {
     out << ",lowest_total,highest_total,spread,sign_changes";
+  }
+  // The statistics follow, path by path, so that the columns before them
+  // stay where they were.
+  for (std::size_t p = 0; p < paths; ++p) {
+    const std::string prefix = bars ? std::string(PathName(layout.paths[p])) + "_" : "";
+    for (const char* column : kStatisticsColumns) {
+      out << ',' << prefix << column;
+    }
+    if (money.pointValue) {
+      out << ',' << prefix << "total_money," << prefix << "max_drawdown_money";
+    }
   }
   out << '\n';
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -324,12 +395,26 @@ void WriteSweepCsv(std::ostream& out, const std::vector<SweepAxis>& axes, const 
       out << ',' << Exact(Lowest(row)) << ',' << Exact(Highest(row)) << ','
           << Exact(Highest(row) - Lowest(row)) << ',' << (SignChanges(row) ? "yes" : "no");
     }
+    for (const Statistics& s : row.statistics) {
+      out << ',' << CsvFigure(s.winRate) << ',' << CsvFigure(s.profitFactor) << ','
+          << CsvFigure(s.expectancy) << ',' << CsvFigure(s.averageWin) << ','
+          << CsvFigure(s.averageLoss) << ',' << CsvFigure(s.largestWin) << ','
+          << Exact(s.maxDrawdown.points) << ',' << CsvTime(s.maxDrawdown.start) << ','
+          << CsvTime(s.maxDrawdown.end) << ',' << s.longestLosingRun << ','
+          << CsvFigure(s.recoveryFactor) << ',' << CsvFigure(s.exposure) << ','
+          << CsvFigure(s.longestInTrade) << ',' << s.refusals << ',' << Exact(s.commission);
+      if (money.pointValue) {
+        out << ',' << Exact(*Money(s.total, money)) << ','
+            << Exact(*Money(s.maxDrawdown.points, money));
+      }
+    }
     out << '\n';
   }
 }
 
 void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
-                    const SweepLayout& layout, const std::vector<SweepRow>& rows) {
+                    const SweepLayout& layout, const std::vector<SweepRow>& rows,
+                    const MoneyUnit& money) {
   const bool bars = layout.bars;
   out << "{\n  \"combinations\": " << rows.size() << ",\n  \"rows\": [";
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -345,7 +430,8 @@ void WriteSweepJson(std::ostream& out, const std::vector<SweepAxis>& axes,
       out << (p == 0 ? "" : ", ") << R"({"path": ")" << (bars ? PathName(layout.paths[p]) : "ticks")
           << R"(", "total_points": )" << Exact(s.totalPoints) << ", \"orders\": " << s.orders
           << ", \"wins\": " << s.wins << ", \"losses\": " << s.losses
-          << ", \"largest_loss\": " << Exact(s.largestLoss) << "}";
+          << ", \"largest_loss\": " << Exact(s.largestLoss) << ", "
+          << StatisticsJson(row.statistics[p], money) << "}";
     }
     out << "]";
     if (row.perPath.size() > 1) {

@@ -333,9 +333,9 @@ void Engine::StartWave(std::size_t first, std::size_t last) {
     if (options_.observer != nullptr) {
       unit.observer = std::make_unique<RenumberingObserver>(options_.observer, unit.index);
     }
-    unit.simulation =
-        std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
-                                     options_.recordEvents, unit.observer.get(), options_.broker);
+    unit.simulation = std::make_unique<Simulation>(
+        requests_[unit.replay].settings, unit.orders, options_.recordEvents, unit.observer.get(),
+        options_.broker, QuotesPerRow(streams_[unit.stream].points));
   }
   const std::lock_guard lock(mutex_);
   waveFirst_ = first;

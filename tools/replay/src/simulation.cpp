@@ -45,9 +45,11 @@ const char* RefusalName(Refusal refusal) {
 }
 
 Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> orders,
-                       bool recordEvents, Observer* observer, const BrokerRules& broker)
+                       bool recordEvents, Observer* observer, const BrokerRules& broker,
+                       std::size_t quotesPerBar)
     : settings_(settings),
       broker_(broker),
+      quotesPerBar_(std::max<std::size_t>(quotesPerBar, 1)),
       requests_(orders),
       record_(recordEvents),
       observer_(observer) {
@@ -177,24 +179,37 @@ void Simulation::Modify(Live& live, double time, const char* by, double stopLoss
   }
 }
 
-bool Simulation::Step(Live& live, double time, double bid, double ask) {
+bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBar) {
   double* s = live.snapshot;
+  // The order's exit price at the price before: a level it had not reached
+  // then and reaches now lies on the way between the two.
+  const double before = s[OrderType] == 0 ? s[Bid] : s[Ask];
   s[Bid] = bid;
   s[Ask] = ask;
   live.lastTime = time;
   if (observer_ != nullptr) {
     observer_->OnPrice(live.index, time, bid, ask);
   }
-  // The broker first: levels set on an earlier price are filled at this
-  // price once it reaches them, the stop loss before the take profit.
+  // The broker first: levels set on an earlier price are filled once the
+  // price reaches them, the stop loss before the take profit. A price that
+  // jumps past a level (a tick, the first price of a bar) fills at the
+  // price; inside a bar the price went through every price between two of
+  // its points, so a level reached on the way fills at the level.
   const bool buy = s[OrderType] == 0;
   const double stopLoss = s[StopLoss];
   const double takeProfit = s[TakeProfit];
+  const auto fill = [&](double level, bool wasShort) {
+    if (inBar && wasShort) {
+      s[buy ? Bid : Ask] = level;
+    }
+  };
   if (HasLevel(stopLoss) && (buy ? bid - stopLoss < Epsilon : ask - stopLoss > -Epsilon)) {
+    fill(stopLoss, buy ? before - stopLoss >= Epsilon : before - stopLoss <= -Epsilon);
     Close(live, time, CloseReason::StopLoss);
     return false;
   }
   if (HasLevel(takeProfit) && (buy ? bid - takeProfit > -Epsilon : ask - takeProfit < Epsilon)) {
+    fill(takeProfit, buy ? before - takeProfit <= -Epsilon : before - takeProfit >= Epsilon);
     Close(live, time, CloseReason::TakeProfit);
     return false;
   }
@@ -230,10 +245,11 @@ bool Simulation::Step(Live& live, double time, double bid, double ask) {
   return true;
 }
 
-void Simulation::Tick(const Quote& quote) {
+void Simulation::Tick(const Quote& quote, bool inBar) {
   lastTime_ = quote.time;
   if (!live_.empty()) {
-    std::erase_if(live_, [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask); });
+    std::erase_if(live_,
+                  [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask, inBar); });
   }
   // Orders open at the first price at or after their time; the host
   // manages them from the next price on.
@@ -261,7 +277,8 @@ void Simulation::Feed(std::span<const Quote> quotes) {
         continue;
       }
     }
-    Tick(quotes[i++]);
+    Tick(quotes[i], i % quotesPerBar_ != 0);
+    ++i;
   }
 }
 

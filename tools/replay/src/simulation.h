@@ -91,10 +91,14 @@ class Simulation {
  public:
   // orders must be sorted by time. With recordEvents off only the outcome
   // of each order is kept, which is what sweeps need.
+  // quotesPerBar is the number of prices a bar of the stream shows (4 for
+  // open, high, low and close), 1 for ticks or a bar's close alone: between
+  // two prices of one bar the price passed every price in between.
   Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
-             Observer* observer = nullptr, const BrokerRules& broker = {});
-  // The next quotes, in time order; skips quickly over quotes while no
-  // order is open or due.
+             Observer* observer = nullptr, const BrokerRules& broker = {},
+             std::size_t quotesPerBar = 1);
+  // The next quotes, in time order, starting at the first price of a bar;
+  // skips quickly over quotes while no order is open or due.
   void Feed(std::span<const Quote> quotes);
   // Closes what is still open at the last price and sums up (without the
   // count of prices, which is the stream's).
@@ -106,16 +110,18 @@ class Simulation {
     double snapshot[OrderSnapshotLength];
     double lastTime;
   };
-  void Tick(const Quote& quote);
+  // inBar: the quote continues a bar from the price before it.
+  void Tick(const Quote& quote, bool inBar);
   void Open(std::size_t index, double time, double bid, double ask);
   // One price seen by one open order; false once it has closed.
-  bool Step(Live& live, double time, double bid, double ask);
+  bool Step(Live& live, double time, double bid, double ask, bool inBar);
   void Close(Live& live, double time, CloseReason reason);
   void Modify(Live& live, double time, const char* by, double stopLoss, double takeProfit);
   [[nodiscard]] Refusal Check(const double* snapshot, double stopLoss, double takeProfit) const;
 
   Settings settings_;
   BrokerRules broker_;
+  std::size_t quotesPerBar_;
   std::span<const OrderRequest> requests_;
   bool record_;
   Observer* observer_;

@@ -29,15 +29,17 @@ struct PathCase {
 };
 
 TEST(ReplayBars, ThePathInsideABarDecidesBetweenStopAndTarget) {
-  // ohlc: the high first: the buy's target (+68), the sell's stop (-72).
+  // ohlc: the high first: the buy's target (+60), the sell's stop (-30).
   // olhc: the low first: the buy's stop, the sell's target.
   // pessimistic: each order sees the extreme against it first; optimistic
   // the one for it. close: neither extreme; both end at the last close.
+  // A level reached between two prices of the bar fills at the level, not
+  // at the high or low beyond it.
   const std::vector<PathCase> cases = {
-      {"ohlc", 68, -72, "take profit", "stop loss"},
-      {"olhc", -72, 68, "stop loss", "take profit"},
-      {"pessimistic", -72, -72, "stop loss", "stop loss"},
-      {"optimistic", 68, 68, "take profit", "take profit"},
+      {"ohlc", 60, -30, "take profit", "stop loss"},
+      {"olhc", -30, 60, "stop loss", "take profit"},
+      {"pessimistic", -30, -30, "stop loss", "stop loss"},
+      {"optimistic", 60, 60, "take profit", "take profit"},
       {"close", -2, -2, "end of data", "end of data"},
   };
   ScratchDir dir;
@@ -85,12 +87,64 @@ TEST(ReplayBars, PathAllShowsTheSpreadAndFlagsASignChange) {
       table,
       "Sensitivity to the path inside a bar (profit in points)\n"
       "  order       ohlc         olhc         pessimistic  optimistic   close        spread    \n"
-      "  #1 buy      +68.0        -72.0        -72.0        +68.0        -2.0         140.0     "
+      "  #1 buy      +60.0        -30.0        -30.0        +60.0        -2.0         90.0      "
       "SIGN CHANGES\n"
-      "  #2 sell     -72.0        +68.0        -72.0        +68.0        -2.0         140.0     "
+      "  #2 sell     -30.0        +60.0        -30.0        +60.0        -2.0         90.0      "
       "SIGN CHANGES\n"
-      "  total       -4.0         -4.0         -144.0       +136.0       -4.0         280.0     "
+      "  total       +30.0        +30.0        -60.0        +120.0       -4.0         180.0     "
       "SIGN CHANGES\n");
+}
+
+struct FillCase {
+  const char* name;
+  const char* type;
+  const char* bar;  // the third bar: open, high, low, close
+  const char* path;
+  const char* reason;
+  double price;  // the order's exit price at the fill
+};
+
+// The levels of kBars' orders (the buy's stop 99.72 and target 100.62 on
+// the bid, the sell's 100.30 and 99.40 on the ask, 2 points above the bid).
+TEST(ReplayBars, ALevelOnTheWayFillsAtTheLevelAGapAtTheOpen) {
+  const std::vector<FillCase> cases = {
+      {"buy target between open and high", "buy", "100.00,100.90,100.00,100.50", "ohlc",
+       "take profit", 100.62},
+      {"buy stop between open and low", "buy", "100.00,100.00,99.10,99.90", "ohlc", "stop loss",
+       99.72},
+      {"buy opens below its stop", "buy", "99.50,99.90,99.40,99.80", "ohlc", "stop loss", 99.50},
+      {"buy opens above its target", "buy", "100.80,100.90,100.70,100.85", "olhc", "take profit",
+       100.80},
+      {"sell target between open and low", "sell", "100.00,100.00,99.10,99.50", "ohlc",
+       "take profit", 99.40},
+      {"sell stop between open and high", "sell", "100.00,100.60,100.00,100.10", "olhc",
+       "stop loss", 100.30},
+      {"sell opens above its stop", "sell", "100.50,100.60,100.40,100.45", "ohlc", "stop loss",
+       100.52},
+      {"sell opens below its target", "sell", "99.20,99.30,99.10,99.25", "ohlc", "take profit",
+       99.22},
+  };
+  ScratchDir dir;
+  dir.Write(
+      "settings.toml",
+      Settings(
+          "UseStealth = true\nMaxLossPoints = 1000\nStepPoints = 1000\nTakeProfitPoints = 60"));
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("bars.csv", std::string("time,open,high,low,close\n"
+                                      "2024-03-01T09:00:00Z,100.00,100.00,100.00,100.00\n"
+                                      "2024-03-01T09:01:00Z,100.00,100.00,100.00,100.00\n"
+                                      "2024-03-01T09:02:00Z,") +
+                              c.bar + "\n");
+    const Outcome run = dir.Replay(std::string("bars.csv -s settings.toml --spread 2 --open ") +
+                                   c.type + " --events - --path " + c.path);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto rows = CsvRows(run.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()[4], "close");
+    EXPECT_EQ(rows.back()[5], c.reason) << run.out;
+    EXPECT_NEAR(std::stod(rows.back()[7]), c.price, 1e-9) << run.out;
+  }
 }
 
 TEST(ReplayBars, ASpreadColumnOrASpreadSettingIsNeeded) {

@@ -50,6 +50,7 @@ if [ "${CI:-}" = true ] || tarnvex_have bench; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench -j "$jobs"
   build/bench/bench/tarnvex-bench --benchmark_min_time=0.001 >/dev/null
+  build/release/tools/replay/tarnvex-replay-engine-bench --benchmark_min_time=0.001 >/dev/null
   bench/callgrind.sh -r 1
   bench/bitcheck.sh -n 20000 HEAD
 else

@@ -142,7 +142,7 @@ Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
       }
     }
   }
-  streaming_ = units_.size() <= WaveSize(pool);
+  streaming_ = units_.size() <= StreamingUnits(pool);
 }
 
 Engine::~Engine() {
@@ -405,6 +405,10 @@ std::vector<RunResult> Engine::Run(PriceReader& reader) {
 }
 
 }  // namespace
+
+std::size_t StreamingUnits(const ThreadPool& pool) {
+  return std::max<std::size_t>(std::size_t{std::max(pool.Threads(), 1u)} * 4, 64);
+}
 
 std::size_t WaveSize(const ThreadPool& pool) {
   return std::max<std::size_t>(std::size_t{std::max(pool.Threads(), 1u)} * 16, 256);

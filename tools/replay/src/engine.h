@@ -55,10 +55,14 @@ std::vector<RunResult> RunReplays(PriceReader& reader, ThreadPool& pool,
                                   std::span<const ReplayRequest> requests,
                                   const EngineOptions& options);
 
-// How many units run over the stream side by side in one pass at most; more
-// are run in waves over the quotes held in memory. The wave is large enough
-// to keep every thread busy and small enough that the units' work on a
-// chunk of quotes stays in the cache.
+// How many units stream the file in one pass at most: a few per thread
+// (a single replay's groups, the paths of --path all). More units, a
+// sweep's, are run in waves over the quotes held in memory: the file is
+// parsed on every thread first, and each chunk of quotes is then played by
+// a whole wave while it is in the cache, with no parsing in between.
+std::size_t StreamingUnits(const ThreadPool& pool);
+// The units of one wave: enough to keep every thread busy, few enough that
+// their work on a chunk of quotes stays in the cache.
 std::size_t WaveSize(const ThreadPool& pool);
 
 }  // namespace tarnvex::replay

@@ -277,7 +277,7 @@ void Simulation::Feed(std::span<const Quote> quotes) {
         continue;
       }
     }
-    Tick(quotes[i], i % quotesPerBar_ != 0);
+    Tick(quotes[i], quotesPerBar_ > 1 && i % quotesPerBar_ != 0);
     ++i;
   }
 }

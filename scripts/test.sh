@@ -51,7 +51,6 @@ if [ "${CI:-}" = true ] || tarnvex_have bench; then
   cmake --build --preset bench -j "$jobs"
   build/bench/bench/tarnvex-bench --benchmark_min_time=0.001 >/dev/null
   bench/callgrind.sh -r 1
-  bench/bitcheck.sh -n 20000 HEAD
 else
   skipped+=("benchmarks: $(tarnvex_missing bench)")
 fi

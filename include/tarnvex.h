@@ -64,7 +64,7 @@ extern "C" {
 
 /* Slots of ModeFlags. */
 enum TarnvexModeFlag {
-  TarnvexUseFibonacci = 0, /* on: ManageProfit runs the Fibonacci ladder; gates SafeMode's stall exit */
+  TarnvexUseFibonacci = 0, /* on: the Fibonacci ladder; gates SafeMode's stall exit */
   TarnvexUseTrailing = 1,  /* on: the step ladder may fall back to trailing the price */
   TarnvexUseStealth = 2,   /* off: StealthMode decides nothing */
   TarnvexUseSafe = 3,      /* off: SafeMode decides nothing */
@@ -208,36 +208,36 @@ constexpr double Epsilon = TarnvexEpsilon;
 /* The short names at global scope, for a host that asks for them. */
 #if defined(TARNVEX_SHORT_NAMES)
 #if defined(__cplusplus)
-using tarnvex::UseFibonacci;
-using tarnvex::UseTrailing;
-using tarnvex::UseStealth;
-using tarnvex::UseSafe;
-using tarnvex::ModeFlagsLength;
-using tarnvex::StepPoints;
-using tarnvex::TrailAfterSteps;
-using tarnvex::MaxLossPoints;
-using tarnvex::TakeProfitPoints;
-using tarnvex::StopLossPoints;
-using tarnvex::StallExitHours;
+using tarnvex::ActionClose;
+using tarnvex::ActionModify;
+using tarnvex::ActionNone;
+using tarnvex::Ask;
+using tarnvex::Bid;
+using tarnvex::Epsilon;
 using tarnvex::LossExitHours;
 using tarnvex::LossExitPoints;
-using tarnvex::PointSize;
-using tarnvex::StopGapPoints;
-using tarnvex::TradeParamsLength;
-using tarnvex::OrderType;
-using tarnvex::Bid;
-using tarnvex::Ask;
+using tarnvex::MaxLossPoints;
+using tarnvex::ModeFlagsLength;
+using tarnvex::NoPrice;
 using tarnvex::OpenPrice;
 using tarnvex::OpenTime;
-using tarnvex::TakeProfit;
-using tarnvex::StopLoss;
-using tarnvex::ProfitPoints;
 using tarnvex::OrderSnapshotLength;
-using tarnvex::ActionNone;
-using tarnvex::ActionModify;
-using tarnvex::ActionClose;
-using tarnvex::NoPrice;
-using tarnvex::Epsilon;
+using tarnvex::OrderType;
+using tarnvex::PointSize;
+using tarnvex::ProfitPoints;
+using tarnvex::StallExitHours;
+using tarnvex::StepPoints;
+using tarnvex::StopGapPoints;
+using tarnvex::StopLoss;
+using tarnvex::StopLossPoints;
+using tarnvex::TakeProfit;
+using tarnvex::TakeProfitPoints;
+using tarnvex::TradeParamsLength;
+using tarnvex::TrailAfterSteps;
+using tarnvex::UseFibonacci;
+using tarnvex::UseSafe;
+using tarnvex::UseStealth;
+using tarnvex::UseTrailing;
 #else
 enum {
   UseFibonacci = TarnvexUseFibonacci,

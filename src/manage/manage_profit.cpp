@@ -14,5 +14,5 @@ void TARNVEX_CALL ManageProfit(const int32_t* modeFlags, const double* tradePara
   const Settings settings(tradeParams);
   const Order order(orderSnapshot);
   outputs.Answer(modes.UseFibonacci() ? FibonacciLadder(settings, order)
-                                 : StepLadder(modes, settings, order));
+                                      : StepLadder(modes, settings, order));
 }

@@ -26,7 +26,7 @@ constexpr Decision StepLadder(const Modes& modes, const Settings& settings, cons
 
   const std::int32_t steps = StepCount(profit, step);
   const double stepStop = order.OpenPrice() + OrderDirection(order) * static_cast<double>(steps) *
-                                                step * settings.PointSize();
+                                                  step * settings.PointSize();
   // A refused step stop ends the call: no trailing stop is tried instead.
   if (!StopImproves(order, settings, stepStop)) {
     return kNoAction;

@@ -9,7 +9,8 @@ namespace tarnvex {
 // TakeProfitPoints from the open price on the profit side, whatever target
 // the order holds now.
 constexpr double InitialTakeProfit(const Order& order, const Settings& settings) {
-  return OrderDirection(order) * settings.TakeProfitPoints() * settings.PointSize() + order.OpenPrice();
+  return OrderDirection(order) * settings.TakeProfitPoints() * settings.PointSize() +
+         order.OpenPrice();
 }
 
 }  // namespace tarnvex

@@ -39,6 +39,8 @@ constexpr double OrderDirection(const Order& order) { return order.IsBuy() ? 1.0
 
 // The price at which the order would close now: a buy sells at Bid, a sell
 // buys back at Ask.
-constexpr double OrderPrice(const Order& order) { return order.IsBuy() ? order.Bid() : order.Ask(); }
+constexpr double OrderPrice(const Order& order) {
+  return order.IsBuy() ? order.Bid() : order.Ask();
+}
 
 }  // namespace tarnvex

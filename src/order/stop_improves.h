@@ -15,7 +15,7 @@ constexpr bool StopImproves(const Order& order, const Settings& settings, double
   const double stopLoss = order.StopLoss();
   const double point = settings.PointSize();
   return IsNearZero(stopLoss) || (order.IsBuy() ? IsGreaterOrEqual(candidate, stopLoss + point)
-                                            : IsLessOrEqual(candidate, stopLoss - point));
+                                                : IsLessOrEqual(candidate, stopLoss - point));
 }
 
 }  // namespace tarnvex

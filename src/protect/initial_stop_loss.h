@@ -9,7 +9,8 @@ namespace tarnvex {
 // StopLossPoints from the open price on the losing side: the mirror of
 // InitialTakeProfit.
 constexpr double InitialStopLoss(const Order& order, const Settings& settings) {
-  return order.OpenPrice() - OrderDirection(order) * settings.StopLossPoints() * settings.PointSize();
+  return order.OpenPrice() -
+         OrderDirection(order) * settings.StopLossPoints() * settings.PointSize();
 }
 
 }  // namespace tarnvex

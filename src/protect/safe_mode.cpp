@@ -8,5 +8,5 @@ int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double* tradeParam
                               const double* orderSnapshot, int32_t currentTime) {
   using namespace tarnvex;
   return tarnvex::SafeMode(Modes(modeFlags), Settings(tradeParams), Order(orderSnapshot),
-                  currentTime);
+                           currentTime);
 }

@@ -10,6 +10,6 @@ void TARNVEX_CALL StealthMode(const int32_t* modeFlags, const double* tradeParam
                               double* newTakeProfit) {
   using namespace tarnvex;
   const Outputs outputs(actionCode, newStopLoss, newTakeProfit);
-  outputs.Answer(tarnvex::StealthMode(Modes(modeFlags), Settings(tradeParams),
-                                      Order(orderSnapshot)));
+  outputs.Answer(
+      tarnvex::StealthMode(Modes(modeFlags), Settings(tradeParams), Order(orderSnapshot)));
 }

@@ -416,7 +416,8 @@ void WriteInputs(const Case& c, Writer& out) {
   out.Text(" : ");
 }
 
-bool WriteExport(const support::Exports& e, Export which, long cases, bool withInputs, Writer& out) {
+bool WriteExport(const support::Exports& e, Export which, long cases, bool withInputs,
+                 Writer& out) {
   // Each export has its own stream, so adding one never shifts another's.
   Random r(kSeed + static_cast<std::uint64_t>(which));
   std::vector<Case> inputs(static_cast<std::size_t>(cases));

@@ -8,8 +8,10 @@
 
 int main(void) {
   static const int32_t modeFlags[TarnvexModeFlagsLength] = {0, 1, 1, 1};
-  static const double tradeParams[TarnvexTradeParamsLength] = {10, 1, 40, 50, 30, 2, 4, 10, 0, 0.0001, 5};
-  static const double buy[TarnvexOrderSnapshotLength] = {0, 0, 1.1040, 1.1042, 1.1000, 1000, 0, 0, 40};
+  static const double tradeParams[TarnvexTradeParamsLength] = {10, 1,  40, 50,     30, 2,
+                                                               4,  10, 0,  0.0001, 5};
+  static const double buy[TarnvexOrderSnapshotLength] = {0,    0, 1.1040, 1.1042, 1.1000,
+                                                         1000, 0, 0,      40};
   int32_t action = 0;
   double stop = 0;
   double target = 0;

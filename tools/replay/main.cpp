@@ -226,8 +226,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   }
   if (chart) {
     files.push_back(std::make_unique<replay::OutputFile>(options.chartFile));
-    chart->WriteSvg(files.back()->Stream(), results.front().result, settings.params[tarnvex::PointSize],
-                    options.chartOrders);
+    chart->WriteSvg(files.back()->Stream(), results.front().result,
+                    settings.params[tarnvex::PointSize], options.chartOrders);
   }
   for (auto& file : files) {
     file->Commit();

@@ -19,5 +19,7 @@ int main(void) {
          target);
   StealthMode(modeFlags, tradeParams, order, &action, &stop, &target);
   const int32_t safe = SafeMode(modeFlags, tradeParams, order, 0);
-  return OrderPrice(order) == 100.40 && action == TarnvexActionNone && safe == TarnvexActionNone ? 0 : 1;
+  return OrderPrice(order) == 100.40 && action == TarnvexActionNone && safe == TarnvexActionNone
+             ? 0
+             : 1;
 }

@@ -315,7 +315,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnvex-bitcheck: %s\n", error.c_str());
     return 2;
   }
-  if (a.orderPrice == b.orderPrice) {
+  if (a.OrderPrice == b.OrderPrice) {
     std::fprintf(stderr, "tarnvex-bitcheck: both names load the same library\n");
     return 2;
   }

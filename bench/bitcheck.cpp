@@ -1,6 +1,6 @@
 // Runs a large seeded set of inputs through two builds of the library and
-// compares every answer bit for bit: the check that a change meant to make
-// the library faster left every answer as it was.
+// compares every answer bit for bit, every NaN taken for one: the check that
+// a change meant to make the library faster left every answer as it was.
 //
 //   tarnvex-bitcheck LIBRARY_A LIBRARY_B [CASES]
 //

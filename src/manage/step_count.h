@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-
 namespace tarnvex {
 
 // floor(quotient) as an int32, with a defined answer where the floor has no

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cases.h"
-#include "library.h"
+#include "exports.h"
 
 namespace tarnvex::bench {
 namespace {
@@ -35,26 +35,26 @@ void Run(benchmark::State& state, const Exports& exports, Export exportId,
   switch (exportId) {
     case Export::OrderPrice:
       for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-        benchmark::DoNotOptimize(exports.orderPrice(data[i].snapshot));
+        benchmark::DoNotOptimize(exports.OrderPrice(data[i].snapshot));
         i = i + 1 == size ? 0 : i + 1;
       }
       break;
     case Export::CalcProfit:
       for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-        benchmark::DoNotOptimize(exports.calcProfit(data[i].params, data[i].snapshot));
+        benchmark::DoNotOptimize(exports.CalcProfit(data[i].params, data[i].snapshot));
         i = i + 1 == size ? 0 : i + 1;
       }
       break;
     case Export::IsSafe:
       for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
-        benchmark::DoNotOptimize(exports.isSafe(data[i].snapshot));
+        benchmark::DoNotOptimize(exports.IsSafe(data[i].snapshot));
         i = i + 1 == size ? 0 : i + 1;
       }
       break;
     case Export::ManageProfit:
     case Export::StealthMode: {
       const DecisionFn fn =
-          exportId == Export::ManageProfit ? exports.manageProfit : exports.stealthMode;
+          exportId == Export::ManageProfit ? exports.ManageProfit : exports.StealthMode;
       for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
         fn(data[i].flags, data[i].params, data[i].snapshot, &action, &stop, &target);
         benchmark::DoNotOptimize(action);
@@ -67,7 +67,7 @@ void Run(benchmark::State& state, const Exports& exports, Export exportId,
     case Export::SafeMode:
       for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
         benchmark::DoNotOptimize(
-            exports.safeMode(data[i].flags, data[i].params, data[i].snapshot, data[i].currentTime));
+            exports.SafeMode(data[i].flags, data[i].params, data[i].snapshot, data[i].currentTime));
         i = i + 1 == size ? 0 : i + 1;
       }
       break;

@@ -1,6 +1,6 @@
 // Runs a large seeded set of inputs through two builds of the library and
-// compares every answer bit for bit: the check that a change meant to make
-// the library faster left every answer as it was.
+// compares every answer bit for bit, every NaN taken for one: the check that
+// a change meant to make the library faster left every answer as it was.
 //
 //   tarnvex-bitcheck LIBRARY_A LIBRARY_B [CASES]
 //
@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "cases.h"
-#include "library.h"
+#include "exports.h"
 
 namespace tarnvex::bench {
 namespace {
@@ -235,11 +236,7 @@ void Mutate(Case& c, Rng& rng) {
   }
 }
 
-uint64_t Bits(double x) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof(bits));
-  return bits;
-}
+using support::AnswerBits;
 
 // Everything one case answers, outputs prefilled with a pattern so that a
 // missing write shows too.
@@ -262,22 +259,22 @@ Answers AnswersOf(const Exports& e, const Case& c) {
   constexpr int32_t kUnwrittenAction = 0x13579bdf;
   constexpr double kUnwrittenPrice = -123456.789;
   Answers a{};
-  a.orderPrice = Bits(e.orderPrice(c.snapshot));
-  a.calcProfit = Bits(e.calcProfit(c.params, c.snapshot));
-  a.isSafe = e.isSafe(c.snapshot);
+  a.orderPrice = AnswerBits(e.OrderPrice(c.snapshot));
+  a.calcProfit = AnswerBits(e.CalcProfit(c.params, c.snapshot));
+  a.isSafe = e.IsSafe(c.snapshot);
   double stop = kUnwrittenPrice;
   double target = kUnwrittenPrice;
   a.manageAction = kUnwrittenAction;
-  e.manageProfit(c.flags, c.params, c.snapshot, &a.manageAction, &stop, &target);
-  a.manageStop = Bits(stop);
-  a.manageTarget = Bits(target);
+  e.ManageProfit(c.flags, c.params, c.snapshot, &a.manageAction, &stop, &target);
+  a.manageStop = AnswerBits(stop);
+  a.manageTarget = AnswerBits(target);
   stop = kUnwrittenPrice;
   target = kUnwrittenPrice;
   a.stealthAction = kUnwrittenAction;
-  e.stealthMode(c.flags, c.params, c.snapshot, &a.stealthAction, &stop, &target);
-  a.stealthStop = Bits(stop);
-  a.stealthTarget = Bits(target);
-  a.safeMode = e.safeMode(c.flags, c.params, c.snapshot, c.currentTime);
+  e.StealthMode(c.flags, c.params, c.snapshot, &a.stealthAction, &stop, &target);
+  a.stealthStop = AnswerBits(stop);
+  a.stealthTarget = AnswerBits(target);
+  a.safeMode = e.SafeMode(c.flags, c.params, c.snapshot, c.currentTime);
   return a;
 }
 
@@ -318,7 +315,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarnvex-bitcheck: %s\n", error.c_str());
     return 2;
   }
-  if (a.orderPrice == b.orderPrice) {
+  if (a.OrderPrice == b.OrderPrice) {
     std::fprintf(stderr, "tarnvex-bitcheck: both names load the same library\n");
     return 2;
   }

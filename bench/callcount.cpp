@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cases.h"
-#include "library.h"
+#include "exports.h"
 
 using tarnvex::bench::Case;
 
@@ -47,21 +47,21 @@ extern "C" {
 __attribute__((noinline)) void tarnvex_count_OrderPrice(const tarnvex::bench::Exports* e,
                                                         const Case* cases, std::size_t size,
                                                         std::size_t rounds) {
-  const tarnvex::bench::OrderPriceFn fn = e->orderPrice;
+  const tarnvex::bench::OrderPriceFn fn = e->OrderPrice;
   TARNVEX_COUNT_LOOP(doubleSink = fn(c->snapshot))
 }
 
 __attribute__((noinline)) void tarnvex_count_CalcProfit(const tarnvex::bench::Exports* e,
                                                         const Case* cases, std::size_t size,
                                                         std::size_t rounds) {
-  const tarnvex::bench::CalcProfitFn fn = e->calcProfit;
+  const tarnvex::bench::CalcProfitFn fn = e->CalcProfit;
   TARNVEX_COUNT_LOOP(doubleSink = fn(c->params, c->snapshot))
 }
 
 __attribute__((noinline)) void tarnvex_count_IsSafe(const tarnvex::bench::Exports* e,
                                                     const Case* cases, std::size_t size,
                                                     std::size_t rounds) {
-  const tarnvex::bench::IsSafeFn fn = e->isSafe;
+  const tarnvex::bench::IsSafeFn fn = e->IsSafe;
   TARNVEX_COUNT_LOOP(intSink = fn(c->snapshot))
 }
 
@@ -79,19 +79,19 @@ __attribute__((noinline)) void tarnvex_count_Decision(tarnvex::bench::DecisionFn
 __attribute__((noinline)) void tarnvex_count_ManageProfit(const tarnvex::bench::Exports* e,
                                                           const Case* cases, std::size_t size,
                                                           std::size_t rounds) {
-  tarnvex_count_Decision(e->manageProfit, cases, size, rounds);
+  tarnvex_count_Decision(e->ManageProfit, cases, size, rounds);
 }
 
 __attribute__((noinline)) void tarnvex_count_StealthMode(const tarnvex::bench::Exports* e,
                                                          const Case* cases, std::size_t size,
                                                          std::size_t rounds) {
-  tarnvex_count_Decision(e->stealthMode, cases, size, rounds);
+  tarnvex_count_Decision(e->StealthMode, cases, size, rounds);
 }
 
 __attribute__((noinline)) void tarnvex_count_SafeMode(const tarnvex::bench::Exports* e,
                                                       const Case* cases, std::size_t size,
                                                       std::size_t rounds) {
-  const tarnvex::bench::SafeModeFn fn = e->safeMode;
+  const tarnvex::bench::SafeModeFn fn = e->SafeMode;
   TARNVEX_COUNT_LOOP(intSink = fn(c->flags, c->params, c->snapshot, c->currentTime))
 }
 

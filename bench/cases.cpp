@@ -431,23 +431,23 @@ int32_t Outcome(const Exports& exports, Export exportId, const Case& c) {
   double target = 0.0;
   switch (exportId) {
     case Export::OrderPrice: {
-      const double price = exports.orderPrice(c.snapshot);
+      const double price = exports.OrderPrice(c.snapshot);
       return price == c.snapshot[Bid] ? 0 : 1;
     }
     case Export::CalcProfit: {
-      const double profit = exports.calcProfit(c.params, c.snapshot);
+      const double profit = exports.CalcProfit(c.params, c.snapshot);
       return profit > 0.0 ? 1 : (profit < 0.0 ? -1 : 0);
     }
     case Export::IsSafe:
-      return exports.isSafe(c.snapshot);
+      return exports.IsSafe(c.snapshot);
     case Export::ManageProfit:
-      exports.manageProfit(c.flags, c.params, c.snapshot, &action, &stop, &target);
+      exports.ManageProfit(c.flags, c.params, c.snapshot, &action, &stop, &target);
       return action;
     case Export::StealthMode:
-      exports.stealthMode(c.flags, c.params, c.snapshot, &action, &stop, &target);
+      exports.StealthMode(c.flags, c.params, c.snapshot, &action, &stop, &target);
       return action;
     case Export::SafeMode:
-      return exports.safeMode(c.flags, c.params, c.snapshot, c.currentTime);
+      return exports.SafeMode(c.flags, c.params, c.snapshot, c.currentTime);
   }
   return 0;
 }

@@ -7,10 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "library.h"
+#include "exports.h"
 #include "tarnvex.h"
 
 namespace tarnvex::bench {
+
+using support::CalcProfitFn;
+using support::DecisionFn;
+using support::Exports;
+using support::IsSafeFn;
+using support::LoadExports;
+using support::OrderPriceFn;
+using support::SafeModeFn;
 
 enum class Export { OrderPrice, CalcProfit, IsSafe, ManageProfit, StealthMode, SafeMode };
 

@@ -4,7 +4,7 @@
 #include "tarnvex.h"
 
 TARNVEX_API double TARNVEX_CALL OrderPrice(const double* orderSnapshot) {
-  return orderSnapshot[Bid];
+  return orderSnapshot[TarnvexBid];
 }
 
 TARNVEX_API double TARNVEX_CALL CalcProfit(const double* tradeParams, const double* orderSnapshot) {
@@ -19,9 +19,9 @@ TARNVEX_API int32_t TARNVEX_CALL IsSafe(const double* orderSnapshot) {
 }
 
 static void NoAction(int32_t* actionCode, double* newStopLoss, double* newTakeProfit) {
-  *actionCode = ActionNone;
-  *newStopLoss = NoPrice;
-  *newTakeProfit = NoPrice;
+  *actionCode = TarnvexActionNone;
+  *newStopLoss = TarnvexNoPrice;
+  *newTakeProfit = TarnvexNoPrice;
 }
 
 TARNVEX_API void TARNVEX_CALL ManageProfit(const int32_t* modeFlags, const double* tradeParams,
@@ -48,5 +48,5 @@ TARNVEX_API int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double
   (void)tradeParams;
   (void)orderSnapshot;
   (void)currentTime;
-  return ActionNone;
+  return TarnvexActionNone;
 }

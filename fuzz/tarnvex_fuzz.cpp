@@ -44,9 +44,14 @@
 #include <cstring>
 #include <vector>
 
+#include "bits.h"
 #include "tarnvex.h"
 
 namespace {
+
+using namespace tarnvex;
+using support::Bits;
+using support::FromBits;
 
 enum class Export : std::uint8_t {
   kOrderPrice,
@@ -79,18 +84,6 @@ struct Poison {
 };
 constexpr Poison kPoisonA = {0x7A7A7A7A, 0x7FF400000BADF00DULL};
 constexpr Poison kPoisonB = {0, 0xFFF20000DEADBEEFULL};
-
-std::uint64_t Bits(double x) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double FromBits(std::uint64_t bits) {
-  double x = 0.0;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 const std::uint64_t kNoPriceBits = Bits(NoPrice);
 

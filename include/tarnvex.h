@@ -48,56 +48,66 @@
 #define TARNVEX_API
 #endif
 
+/* Every name the header defines carries the prefix Tarnvex (macros
+ * TARNVEX_), so that it cannot clash with a name of the host: the slot
+ * TarnvexBid, the action code TarnvexActionNone, the tolerance
+ * TarnvexEpsilon. After the prefix each is the name the slot, code or
+ * constant has everywhere else, and the comments below use that short name.
+ * C++ has the short names in namespace tarnvex (tarnvex::Bid); defining
+ * TARNVEX_SHORT_NAMES before the header is included also puts them at
+ * global scope, in C and in C++. The six functions keep their plain names:
+ * those are the names a host looks up in the loaded library. */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Slots of ModeFlags. */
 enum TarnvexModeFlag {
-  UseFibonacci = 0, /* on: ManageProfit runs the Fibonacci ladder; gates SafeMode's stall exit */
-  UseTrailing = 1,  /* on: the step ladder may fall back to trailing the price */
-  UseStealth = 2,   /* off: StealthMode decides nothing */
-  UseSafe = 3,      /* off: SafeMode decides nothing */
-  ModeFlagsLength = 4
+  TarnvexUseFibonacci = 0, /* on: the Fibonacci ladder; gates SafeMode's stall exit */
+  TarnvexUseTrailing = 1,  /* on: the step ladder may fall back to trailing the price */
+  TarnvexUseStealth = 2,   /* off: StealthMode decides nothing */
+  TarnvexUseSafe = 3,      /* off: SafeMode decides nothing */
+  TarnvexModeFlagsLength = 4
 };
 
 /* Slots of TradeParams. Distances are in points; n points are n * PointSize
  * in price. */
 enum TarnvexTradeParam {
-  StepPoints = 0,       /* step of the step ladder */
-  TrailAfterSteps = 1,  /* whole steps to exceed before the step ladder trails */
-  MaxLossPoints = 2,    /* loss at which StealthMode closes */
-  TakeProfitPoints = 3, /* distance of the initial take profit */
-  StopLossPoints = 4,   /* distance of the initial stop loss */
-  StallExitHours = 5,   /* age of SafeMode's stall exit */
-  LossExitHours = 6,    /* age of SafeMode's loss exit */
-  LossExitPoints = 7,   /* loss allowance of the loss exit */
+  TarnvexStepPoints = 0,       /* step of the step ladder */
+  TarnvexTrailAfterSteps = 1,  /* whole steps to exceed before the step ladder trails */
+  TarnvexMaxLossPoints = 2,    /* loss at which StealthMode closes */
+  TarnvexTakeProfitPoints = 3, /* distance of the initial take profit */
+  TarnvexStopLossPoints = 4,   /* distance of the initial stop loss */
+  TarnvexStallExitHours = 5,   /* age of SafeMode's stall exit */
+  TarnvexLossExitHours = 6,    /* age of SafeMode's loss exit */
+  TarnvexLossExitPoints = 7,   /* loss allowance of the loss exit */
   /* slot 8 is never read */
-  PointSize = 9,      /* price value of one point */
-  StopGapPoints = 10, /* gap kept between the exit price and a new stop */
-  TradeParamsLength = 11
+  TarnvexPointSize = 9,      /* price value of one point */
+  TarnvexStopGapPoints = 10, /* gap kept between the exit price and a new stop */
+  TarnvexTradeParamsLength = 11
 };
 
 /* Slots of OrderSnapshot. A StopLoss or TakeProfit within Epsilon of zero
  * means the order has none. */
 enum TarnvexOrderSlot {
   /* slot 0 is never read */
-  OrderType = 1,    /* truncated toward zero: 0 is a buy, any other value a sell */
-  Bid = 2,          /* price at which a buy closes now */
-  Ask = 3,          /* price at which a sell closes now */
-  OpenPrice = 4,    /* price at which the order was opened */
-  OpenTime = 5,     /* seconds, on the clock of SafeMode's CurrentTime */
-  TakeProfit = 6,   /* current take profit */
-  StopLoss = 7,     /* current stop loss */
-  ProfitPoints = 8, /* current profit in points, negative while losing */
-  OrderSnapshotLength = 9
+  TarnvexOrderType = 1,    /* truncated toward zero: 0 is a buy, any other value a sell */
+  TarnvexBid = 2,          /* price at which a buy closes now */
+  TarnvexAsk = 3,          /* price at which a sell closes now */
+  TarnvexOpenPrice = 4,    /* price at which the order was opened */
+  TarnvexOpenTime = 5,     /* seconds, on the clock of SafeMode's CurrentTime */
+  TarnvexTakeProfit = 6,   /* current take profit */
+  TarnvexStopLoss = 7,     /* current stop loss */
+  TarnvexProfitPoints = 8, /* current profit in points, negative while losing */
+  TarnvexOrderSnapshotLength = 9
 };
 
 /* What the host is asked to do with the order. ActionNone is not zero. */
 enum TarnvexActionCode {
-  ActionNone = -19740204, /* leave the order as it is */
-  ActionModify = -1,      /* set stop loss and take profit to the two prices */
-  ActionClose = -2        /* close the order */
+  TarnvexActionNone = -19740204, /* leave the order as it is */
+  TarnvexActionModify = -1,      /* set stop loss and take profit to the two prices */
+  TarnvexActionClose = -2        /* close the order */
 };
 
 /* Plain constants in C; usable in constant expressions in C++. */
@@ -108,11 +118,11 @@ enum TarnvexActionCode {
 #endif
 
 /* The price both outputs hold whenever the action is not ActionModify. */
-TARNVEX_CONSTANT double NoPrice = -1974.0204;
+TARNVEX_CONSTANT double TarnvexNoPrice = -1974.0204;
 
 /* The one absolute tolerance of every comparison, for prices, points and
  * seconds alike. A difference of exactly Epsilon counts as apart. */
-TARNVEX_CONSTANT double Epsilon = 1e-8;
+TARNVEX_CONSTANT double TarnvexEpsilon = 1e-8;
 
 /* The exit price: Bid for a buy, Ask for a sell. Reads OrderType, Bid, Ask. */
 TARNVEX_API double TARNVEX_CALL OrderPrice(const double* orderSnapshot);
@@ -153,6 +163,117 @@ TARNVEX_API int32_t TARNVEX_CALL SafeMode(const int32_t* modeFlags, const double
 
 #ifdef __cplusplus
 }
+
+/* The short names, for C++. */
+namespace tarnvex {
+
+constexpr int UseFibonacci = TarnvexUseFibonacci;
+constexpr int UseTrailing = TarnvexUseTrailing;
+constexpr int UseStealth = TarnvexUseStealth;
+constexpr int UseSafe = TarnvexUseSafe;
+constexpr int ModeFlagsLength = TarnvexModeFlagsLength;
+
+constexpr int StepPoints = TarnvexStepPoints;
+constexpr int TrailAfterSteps = TarnvexTrailAfterSteps;
+constexpr int MaxLossPoints = TarnvexMaxLossPoints;
+constexpr int TakeProfitPoints = TarnvexTakeProfitPoints;
+constexpr int StopLossPoints = TarnvexStopLossPoints;
+constexpr int StallExitHours = TarnvexStallExitHours;
+constexpr int LossExitHours = TarnvexLossExitHours;
+constexpr int LossExitPoints = TarnvexLossExitPoints;
+constexpr int PointSize = TarnvexPointSize;
+constexpr int StopGapPoints = TarnvexStopGapPoints;
+constexpr int TradeParamsLength = TarnvexTradeParamsLength;
+
+constexpr int OrderType = TarnvexOrderType;
+constexpr int Bid = TarnvexBid;
+constexpr int Ask = TarnvexAsk;
+constexpr int OpenPrice = TarnvexOpenPrice;
+constexpr int OpenTime = TarnvexOpenTime;
+constexpr int TakeProfit = TarnvexTakeProfit;
+constexpr int StopLoss = TarnvexStopLoss;
+constexpr int ProfitPoints = TarnvexProfitPoints;
+constexpr int OrderSnapshotLength = TarnvexOrderSnapshotLength;
+
+constexpr int32_t ActionNone = TarnvexActionNone;
+constexpr int32_t ActionModify = TarnvexActionModify;
+constexpr int32_t ActionClose = TarnvexActionClose;
+
+constexpr double NoPrice = TarnvexNoPrice;
+constexpr double Epsilon = TarnvexEpsilon;
+
+}  // namespace tarnvex
+#endif
+
+/* The short names at global scope, for a host that asks for them. */
+#if defined(TARNVEX_SHORT_NAMES)
+#if defined(__cplusplus)
+using tarnvex::ActionClose;
+using tarnvex::ActionModify;
+using tarnvex::ActionNone;
+using tarnvex::Ask;
+using tarnvex::Bid;
+using tarnvex::Epsilon;
+using tarnvex::LossExitHours;
+using tarnvex::LossExitPoints;
+using tarnvex::MaxLossPoints;
+using tarnvex::ModeFlagsLength;
+using tarnvex::NoPrice;
+using tarnvex::OpenPrice;
+using tarnvex::OpenTime;
+using tarnvex::OrderSnapshotLength;
+using tarnvex::OrderType;
+using tarnvex::PointSize;
+using tarnvex::ProfitPoints;
+using tarnvex::StallExitHours;
+using tarnvex::StepPoints;
+using tarnvex::StopGapPoints;
+using tarnvex::StopLoss;
+using tarnvex::StopLossPoints;
+using tarnvex::TakeProfit;
+using tarnvex::TakeProfitPoints;
+using tarnvex::TradeParamsLength;
+using tarnvex::TrailAfterSteps;
+using tarnvex::UseFibonacci;
+using tarnvex::UseSafe;
+using tarnvex::UseStealth;
+using tarnvex::UseTrailing;
+#else
+enum {
+  UseFibonacci = TarnvexUseFibonacci,
+  UseTrailing = TarnvexUseTrailing,
+  UseStealth = TarnvexUseStealth,
+  UseSafe = TarnvexUseSafe,
+  ModeFlagsLength = TarnvexModeFlagsLength,
+  StepPoints = TarnvexStepPoints,
+  TrailAfterSteps = TarnvexTrailAfterSteps,
+  MaxLossPoints = TarnvexMaxLossPoints,
+  TakeProfitPoints = TarnvexTakeProfitPoints,
+  StopLossPoints = TarnvexStopLossPoints,
+  StallExitHours = TarnvexStallExitHours,
+  LossExitHours = TarnvexLossExitHours,
+  LossExitPoints = TarnvexLossExitPoints,
+  PointSize = TarnvexPointSize,
+  StopGapPoints = TarnvexStopGapPoints,
+  TradeParamsLength = TarnvexTradeParamsLength,
+  OrderType = TarnvexOrderType,
+  Bid = TarnvexBid,
+  Ask = TarnvexAsk,
+  OpenPrice = TarnvexOpenPrice,
+  OpenTime = TarnvexOpenTime,
+  TakeProfit = TarnvexTakeProfit,
+  StopLoss = TarnvexStopLoss,
+  ProfitPoints = TarnvexProfitPoints,
+  OrderSnapshotLength = TarnvexOrderSnapshotLength,
+  ActionNone = TarnvexActionNone,
+  ActionModify = TarnvexActionModify,
+  ActionClose = TarnvexActionClose
+};
+/* The same values as TarnvexNoPrice and TarnvexEpsilon: C has no way to
+ * initialise one constant from another. */
+static const double NoPrice = -1974.0204;
+static const double Epsilon = 1e-8;
+#endif
 #endif
 
 #endif /* TARNVEX_H */

@@ -3,12 +3,30 @@
 #   tarnvex_require GROUP...   install the groups' packages when missing (as
 #                              root), or say which ones to install and fail
 #   tarnvex_have GROUP         whether every package of a group is installed
+#
+# Besides the compilers and libraries, every program the scripts and tests
+# call that a minimal Debian lacks is listed: git (the format stage, the
+# bit check), binutils (nm and readelf of the ELF check), bc (the replay
+# tool's benchmark scripts).
+
+# The major version of the clang that the sanitizer builds use: the one
+# installed, else the one Debian's clang package would install. The
+# sanitizer runtimes come in a package per clang version.
+tarnvex_clang_major() {
+  local version
+  version=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+  if [ -z "$version" ]; then
+    version=$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+  fi
+  echo "${version:-14}"
+}
+
 declare -A TARNVEX_PACKAGES=(
-  [build]="cmake g++ clang clang-tidy clang-format libgtest-dev libbenchmark-dev pkg-config python3"
-  [tools]="libcli11-dev libfast-float-dev libtomlplusplus-dev libhowardhinnant-date-dev"
-  [sanitizers]="clang libclang-rt-14-dev"
+  [build]="cmake g++ binutils clang clang-tidy clang-format libgtest-dev libbenchmark-dev pkg-config python3 git"
+  [tools]="libcli11-dev libfast-float-dev libtomlplusplus-dev libhowardhinnant-date-dev bc"
+  [sanitizers]="clang libclang-rt-$(tarnvex_clang_major)-dev"
   [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine32 wine64 zip"
-  [bench]="valgrind libbenchmark-dev"
+  [bench]="valgrind libbenchmark-dev git"
 )
 
 tarnvex_missing() {

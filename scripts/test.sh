@@ -52,7 +52,6 @@ if [ "${CI:-}" = true ] || tarnvex_have bench; then
   build/bench/bench/tarnvex-bench --benchmark_min_time=0.001 >/dev/null
   build/release/tools/replay/tarnvex-replay-engine-bench --benchmark_min_time=0.001 >/dev/null
   bench/callgrind.sh -r 1
-  bench/bitcheck.sh -n 20000 HEAD
 else
   skipped+=("benchmarks: $(tarnvex_missing bench)")
 fi

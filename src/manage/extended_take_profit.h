@@ -2,21 +2,20 @@
 #pragma once
 
 #include "order/initial_take_profit.h"
-#include "order/order_direction.h"
+#include "order/order.h"
+#include "order/settings.h"
 #include "order/tolerance.h"
-#include "tarnvex.h"
 
 namespace tarnvex {
 
 // An order without a target gets its first one; an existing target is
 // pushed five steps further in the order's favour.
-constexpr double ExtendedTakeProfit(const double* tradeParams, const double* orderSnapshot) {
-  const double takeProfit = orderSnapshot[TakeProfit];
-  if (IsNearZero(takeProfit)) {
-    return InitialTakeProfit(orderSnapshot, tradeParams);
+constexpr double ExtendedTakeProfit(const Order& order, const Settings& settings) {
+  if (IsNearZero(order.TakeProfit())) {
+    return InitialTakeProfit(order, settings);
   }
-  return takeProfit +
-         OrderDirection(orderSnapshot) * 5.0 * tradeParams[StepPoints] * tradeParams[PointSize];
+  return order.TakeProfit() +
+         OrderDirection(order) * 5.0 * settings.StepPoints() * settings.PointSize();
 }
 
 }  // namespace tarnvex

@@ -1,15 +1,18 @@
 #include "manage/fibonacci_ladder.h"
 #include "manage/step_ladder.h"
+#include "order/decision.h"
+#include "order/order.h"
+#include "order/settings.h"
 #include "tarnvex.h"
 
-// The ladder chosen writes the whole output triple on every path.
 void TARNVEX_CALL ManageProfit(const int32_t* modeFlags, const double* tradeParams,
                                const double* orderSnapshot, int32_t* actionCode,
                                double* newStopLoss, double* newTakeProfit) {
-  if (modeFlags[UseFibonacci] == 0) {
-    tarnvex::StepLadder(modeFlags, tradeParams, orderSnapshot, actionCode, newStopLoss,
-                        newTakeProfit);
-  } else {
-    tarnvex::FibonacciLadder(tradeParams, orderSnapshot, actionCode, newStopLoss, newTakeProfit);
-  }
+  using namespace tarnvex;
+  const Outputs outputs(actionCode, newStopLoss, newTakeProfit);
+  const Modes modes(modeFlags);
+  const Settings settings(tradeParams);
+  const Order order(orderSnapshot);
+  outputs.Answer(modes.UseFibonacci() ? FibonacciLadder(settings, order)
+                                      : StepLadder(modes, settings, order));
 }

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "order/tolerance.h"
-
 namespace tarnvex {
 
 // floor(quotient) as an int32, with a defined answer where the floor has no
@@ -17,11 +15,6 @@ namespace tarnvex {
 constexpr std::int32_t FloorToInt32(double quotient) {
   constexpr double kLowest = -2147483648.0;
   constexpr double kPastHighest = 2147483648.0;
-  // The usual quotient, told by one comparison of the magnitude.
-  if (Magnitude(quotient) < kPastHighest) {
-    const auto whole = static_cast<std::int32_t>(quotient);
-    return static_cast<double>(whole) > quotient ? whole - 1 : whole;
-  }
   if (!(quotient >= kLowest)) {
     return quotient != quotient ? 0 : std::numeric_limits<std::int32_t>::min();
   }

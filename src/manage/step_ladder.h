@@ -8,66 +8,44 @@
 #include "manage/step_count.h"
 #include "manage/stop_clear_of_price.h"
 #include "manage/trailing_stop.h"
+#include "order/decision.h"
 #include "order/order.h"
-#include "tarnvex.h"
+#include "order/settings.h"
+#include "order/stop_improves.h"
+#include "order/tolerance.h"
 
 namespace tarnvex {
 
-constexpr void StepLadder(const std::int32_t* modeFlags, const double* tradeParams,
-                          const double* orderSnapshot, std::int32_t* actionCode,
-                          double* newStopLoss, double* newTakeProfit) {
-  *actionCode = ActionNone;
-  *newStopLoss = NoPrice;
-  *newTakeProfit = NoPrice;
-
+constexpr Decision StepLadder(const Modes& modes, const Settings& settings, const Order& order) {
   // The profit must exceed one step after the stop gap is set aside.
-  const double profit = orderSnapshot[ProfitPoints];
-  const double step = tradeParams[StepPoints];
-  if (!IsAbove(profit - tradeParams[StopGapPoints], step)) {
-    return;
+  const double profit = order.ProfitPoints();
+  const double step = settings.StepPoints();
+  if (!IsAbove(profit - settings.StopGapPoints(), step)) {
+    return kNoAction;
   }
 
-  // The rest of the call, on one path for a buy and one for a sell.
-  OnEachSide(
-      orderSnapshot, [&](bool buy) __attribute__((always_inline)) {
-        const double direction = buy ? 1.0 : -1.0;
-        const std::int32_t steps = StepCount(profit, step);
-        const double stepStop = orderSnapshot[OpenPrice] + direction * static_cast<double>(steps) *
-                                                               step * tradeParams[PointSize];
-        // A refused step stop ends the call: no trailing stop is tried instead.
-        if (!StopImproves(orderSnapshot, tradeParams, stepStop)) {
-          return;
-        }
-        // Both modifications below carry the same target, worked out only where
-        // one is made, and before the first output is written: an output may
-        // alias an input for all the compiler knows, and would make it read the
-        // order again.
-        if (StopClearOfPrice(tradeParams, orderSnapshot, stepStop)) {
-          const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
-          *actionCode = ActionModify;
-          *newStopLoss = stepStop;
-          *newTakeProfit = target;
-          return;
-        }
+  const std::int32_t steps = StepCount(profit, step);
+  const double stepStop = order.OpenPrice() + OrderDirection(order) * static_cast<double>(steps) *
+                                                  step * settings.PointSize();
+  // A refused step stop ends the call: no trailing stop is tried instead.
+  if (!StopImproves(order, settings, stepStop)) {
+    return kNoAction;
+  }
+  if (StopClearOfPrice(order, settings, stepStop)) {
+    return Modify(stepStop, ExtendedTakeProfit(order, settings));
+  }
 
-        // The step stop is too close to the price. Trail it instead, but only
-        // once more whole steps are made than TrailAfterSteps: an exact
-        // comparison, false for a NaN setting.
-        if (modeFlags[UseTrailing] == 0) {
-          return;
-        }
-        if (!(tradeParams[TrailAfterSteps] < static_cast<double>(steps))) {
-          return;
-        }
-        const double trailingStop = TrailingStop(tradeParams, orderSnapshot);
-        if (!StopImproves(orderSnapshot, tradeParams, trailingStop)) {
-          return;
-        }
-        const double target = ExtendedTakeProfit(tradeParams, orderSnapshot);
-        *actionCode = ActionModify;
-        *newStopLoss = trailingStop;
-        *newTakeProfit = target;
-      });
+  // The step stop is too close to the price. Trail it instead, but only
+  // once more whole steps are made than TrailAfterSteps: an exact
+  // comparison, false for a NaN setting.
+  if (!modes.UseTrailing() || !(settings.TrailAfterSteps() < static_cast<double>(steps))) {
+    return kNoAction;
+  }
+  const double trailingStop = TrailingStop(order, settings);
+  if (!StopImproves(order, settings, trailingStop)) {
+    return kNoAction;
+  }
+  return Modify(trailingStop, ExtendedTakeProfit(order, settings));
 }
 
 }  // namespace tarnvex

@@ -1,16 +1,16 @@
 // The first take profit of an order.
 #pragma once
 
-#include "order/order_direction.h"
-#include "tarnvex.h"
+#include "order/order.h"
+#include "order/settings.h"
 
 namespace tarnvex {
 
 // TakeProfitPoints from the open price on the profit side, whatever target
 // the order holds now.
-constexpr double InitialTakeProfit(const double* orderSnapshot, const double* tradeParams) {
-  return OrderDirection(orderSnapshot) * tradeParams[TakeProfitPoints] * tradeParams[PointSize] +
-         orderSnapshot[OpenPrice];
+constexpr double InitialTakeProfit(const Order& order, const Settings& settings) {
+  return OrderDirection(order) * settings.TakeProfitPoints() * settings.PointSize() +
+         order.OpenPrice();
 }
 
 }  // namespace tarnvex

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "order/order.h"
 #include "order/tolerance.h"
-#include "tarnvex.h"
 
 namespace tarnvex {
 
@@ -13,18 +13,17 @@ namespace tarnvex {
 // price is not safe on either side. The type codes 0 and 1 are the types
 // strictly between -1 and 2, a buy's below 1: compared as a double, the type
 // needs no conversion.
-constexpr std::int32_t IsSafe(const double* orderSnapshot) {
-  const double stopLoss = orderSnapshot[StopLoss];
-  const double type = orderSnapshot[OrderType];
-  if (IsNearZero(stopLoss) || !(type > -1.0 && type < 2.0)) {
+constexpr std::int32_t IsSafe(const Order& order) {
+  const double type = order.Type();
+  if (IsNearZero(order.StopLoss()) || !(type > -1.0 && type < 2.0)) {
     return 0;
   }
   // A sell's stop is locked like a buy's once its side is turned round:
   // negating a difference rounds alike, so lead >= Epsilon is exactly
-  // IsBelow(stopLoss, OpenPrice) for a sell.
-  const double rise = stopLoss - orderSnapshot[OpenPrice];
+  // IsBelow(stopLoss, openPrice) for a sell.
+  const double rise = order.StopLoss() - order.OpenPrice();
   const double lead = type < 1.0 ? rise : -rise;
-  return lead >= kEpsilon ? 1 : 0;
+  return lead >= Epsilon ? 1 : 0;
 }
 
 }  // namespace tarnvex

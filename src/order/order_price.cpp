@@ -1,6 +1,6 @@
-#include "order/order_direction.h"
+#include "order/order.h"
 #include "tarnvex.h"
 
 double TARNVEX_CALL OrderPrice(const double* orderSnapshot) {
-  return tarnvex::OrderPriceBySlot(orderSnapshot);
+  return tarnvex::OrderPrice(tarnvex::Order(orderSnapshot));
 }

@@ -10,22 +10,20 @@
 
 namespace tarnvex {
 
-constexpr double kEpsilon = Epsilon;
-
-// |x| by clearing the sign bit, with no branch and no library call. The
-// library only ever compares a magnitude, and both zeros, like every NaN,
-// compare alike whatever their sign.
+// |x|, by clearing the sign bit. The library only ever compares a
+// magnitude, and both zeros, like every NaN, compare alike whatever their
+// sign.
 constexpr double Magnitude(double x) { return __builtin_fabs(x); }
 
 // -Epsilon < x < Epsilon, in one comparison.
-constexpr bool IsNearZero(double x) { return Magnitude(x) < kEpsilon; }
+constexpr bool IsNearZero(double x) { return Magnitude(x) < Epsilon; }
 
-constexpr bool IsLessOrEqual(double a, double b) { return a - b < kEpsilon; }
+constexpr bool IsLessOrEqual(double a, double b) { return a - b < Epsilon; }
 
-constexpr bool IsGreaterOrEqual(double a, double b) { return a - b > -kEpsilon; }
+constexpr bool IsGreaterOrEqual(double a, double b) { return a - b > -Epsilon; }
 
-constexpr bool IsAbove(double a, double b) { return a - b >= kEpsilon; }
+constexpr bool IsAbove(double a, double b) { return a - b >= Epsilon; }
 
-constexpr bool IsBelow(double a, double b) { return a - b <= -kEpsilon; }
+constexpr bool IsBelow(double a, double b) { return a - b <= -Epsilon; }
 
 }  // namespace tarnvex

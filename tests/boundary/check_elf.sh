@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# What a host's loader sees of the library: exactly the six exports, and no
+# What a host's loader sees of the library: exactly the six exports, each
+# the default version of its name under the node TARNVEX_1.0, and no
 # load-time dependency beyond the C library and libm.
 set -euo pipefail
 library=$1
 status=0
 
 exports=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TtWwDdBbRr]$/ {print $3}' | sort)
-expected=$(printf '%s\n' CalcProfit IsSafe ManageProfit OrderPrice SafeMode StealthMode)
+expected=$(printf '%s@@TARNVEX_1.0\n' CalcProfit IsSafe ManageProfit OrderPrice SafeMode StealthMode)
 if [ "$exports" != "$expected" ]; then
   echo "exported symbols differ from the six exports:"
   diff <(echo "$expected") <(echo "$exports") || true

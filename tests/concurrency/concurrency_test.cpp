@@ -3,7 +3,6 @@
 // threads share one read-only table of orders and each writes only its own
 // outputs. Built with the tsan preset, ThreadSanitizer also reports any
 // data race inside the library (a hidden static, a shared scratch value).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,10 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "conformance.h"
+#include "bits.h"
+#include "exports.h"
 #include "tarnvex.h"
 
 namespace {
+
+using namespace tarnvex;
+using support::Bits;
+using support::FromBits;
 
 constexpr unsigned kMinThreads = 16;
 constexpr int kRounds = 3;
@@ -50,18 +54,6 @@ struct Answers {
   bool operator==(const Answers&) const = default;
 };
 
-std::uint64_t Bits(double x) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double FromBits(std::uint64_t bits) {
-  double x = 0.0;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
 std::string Describe(const Answers& a) {
   std::ostringstream out;
   out << std::hex << "OrderPrice 0x" << a.orderPrice << ", CalcProfit 0x" << a.calcProfit
@@ -72,7 +64,7 @@ std::string Describe(const Answers& a) {
   return out.str();
 }
 
-Answers AskAll(const TarnvexExports& lib, const Case& c, std::uint32_t salt) {
+Answers AskAll(const support::Exports& lib, const Case& c, std::uint32_t salt) {
   Answers a;
   a.orderPrice = Bits(lib.OrderPrice(c.snapshot.data()));
   a.calcProfit = Bits(lib.CalcProfit(c.params.data(), c.snapshot.data()));
@@ -161,37 +153,21 @@ std::vector<Case> MakeCases() {
   return cases;
 }
 
-void Resolve(void* library, const char* name, void* function) {
-  void* symbol = dlsym(library, name);
-  ASSERT_NE(symbol, nullptr) << name << " is not exported: " << dlerror();
-  std::memcpy(function, &symbol, sizeof symbol);
-}
-
 class Concurrency : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    library_ = dlopen("libTarnvex.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << "cannot load libTarnvex.so: " << dlerror();
-    Resolve(library_, "OrderPrice", &lib_.OrderPrice);
-    Resolve(library_, "CalcProfit", &lib_.CalcProfit);
-    Resolve(library_, "IsSafe", &lib_.IsSafe);
-    Resolve(library_, "ManageProfit", &lib_.ManageProfit);
-    Resolve(library_, "StealthMode", &lib_.StealthMode);
-    Resolve(library_, "SafeMode", &lib_.SafeMode);
-  }
-  static void TearDownTestSuite() {
-    if (library_ != nullptr) {
-      dlclose(library_);
-    }
+    std::string error;
+    loaded_ = support::LoadExports(support::LibraryName(), &lib_, &error);
+    ASSERT_TRUE(loaded_) << error;
   }
   void SetUp() override {
-    if (library_ == nullptr || lib_.SafeMode == nullptr) {
+    if (!loaded_) {
       GTEST_SKIP() << "the library did not load";
     }
   }
 
-  static inline void* library_ = nullptr;
-  static inline TarnvexExports lib_{};
+  static inline bool loaded_ = false;
+  static inline support::Exports lib_{};
 };
 
 TEST_F(Concurrency, ManyThreadsGiveTheSingleThreadedAnswers) {

@@ -13,7 +13,12 @@
 #include <cstring>
 #include <limits>
 
+#include "bits.h"
+
 namespace {
+
+using namespace tarnvex;
+using support::Bits;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -74,12 +79,6 @@ const char* ActionName(int32_t code) {
   }
 }
 
-uint64_t Bits(double x) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
 bool SamePrice(double actual, double expected) {
   if (std::isnan(expected) || std::isinf(expected)) {
     return Bits(actual) == Bits(expected) || (std::isnan(actual) && std::isnan(expected));
@@ -98,7 +97,7 @@ double PoisonPrice() {
 
 class Runner {
  public:
-  Runner(const TarnvexExports& exports, std::FILE* out) : exports_(exports), out_(out) {}
+  Runner(const support::Exports& exports, std::FILE* out) : exports_(exports), out_(out) {}
 
   [[nodiscard]] ConformanceResult result() const { return result_; }
 
@@ -167,10 +166,10 @@ class Runner {
     }
   }
 
-  [[nodiscard]] const TarnvexExports& exports() const { return exports_; }
+  [[nodiscard]] const support::Exports& exports() const { return exports_; }
 
  private:
-  const TarnvexExports& exports_;
+  const support::Exports& exports_;
   std::FILE* out_;
   ConformanceResult result_;
 };
@@ -1120,7 +1119,7 @@ void RunSafe(Runner& r) {
 
 }  // namespace
 
-ConformanceResult RunConformance(const TarnvexExports& exports, std::FILE* out) {
+ConformanceResult RunConformance(const tarnvex::support::Exports& exports, std::FILE* out) {
   Runner runner(exports, out);
   RunOrderPrice(runner);
   RunCalcProfit(runner);

@@ -6,18 +6,7 @@
 
 #include <cstdio>
 
-#include "tarnvex.h"
-
-struct TarnvexExports {
-  double(TARNVEX_CALL* OrderPrice)(const double*);
-  double(TARNVEX_CALL* CalcProfit)(const double*, const double*);
-  int32_t(TARNVEX_CALL* IsSafe)(const double*);
-  void(TARNVEX_CALL* ManageProfit)(const int32_t*, const double*, const double*, int32_t*, double*,
-                                   double*);
-  void(TARNVEX_CALL* StealthMode)(const int32_t*, const double*, const double*, int32_t*, double*,
-                                  double*);
-  int32_t(TARNVEX_CALL* SafeMode)(const int32_t*, const double*, const double*, int32_t);
-};
+#include "exports.h"
 
 struct ConformanceResult {
   int checks = 0;
@@ -27,4 +16,4 @@ struct ConformanceResult {
 // Runs every case through `exports`, printing each failure to `out`. Every
 // call also checks that the input arrays are unchanged afterwards and that a
 // decision export overwrote the whole output triple.
-ConformanceResult RunConformance(const TarnvexExports& exports, std::FILE* out);
+ConformanceResult RunConformance(const tarnvex::support::Exports& exports, std::FILE* out);

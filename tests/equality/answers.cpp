@@ -14,58 +14,24 @@
 // doubles, which every build computes alike, and each export's section
 // starts with a hash of its inputs so that a difference in the inputs is
 // told apart from one in the answers.
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "conformance.h"
+#include "bits.h"
+#include "exports.h"
 #include "tarnvex.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace {
 
-// ---- loading --------------------------------------------------------------
-
-#if defined(_WIN32)
-constexpr const char* kLibraryName = "Tarnvex.dll";
-void* OpenLibrary() { return reinterpret_cast<void*>(LoadLibraryA(kLibraryName)); }
-void* Symbol(void* library, const char* name) {
-  FARPROC address = GetProcAddress(static_cast<HMODULE>(library), name);
-  void* pointer = nullptr;
-  std::memcpy(&pointer, &address, sizeof(pointer));
-  return pointer;
-}
-#else
-constexpr const char* kLibraryName = "libTarnvex.so";
-void* OpenLibrary() { return dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL); }
-void* Symbol(void* library, const char* name) { return dlsym(library, name); }
-#endif
-
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function) {
-  void* pointer = Symbol(library, name);
-  if (pointer == nullptr) {
-    std::fprintf(stderr, "%s has no export %s\n", kLibraryName, name);
-    return false;
-  }
-  static_assert(sizeof(function) == sizeof(pointer));
-  std::memcpy(&function, &pointer, sizeof(function));
-  return true;
-}
+using namespace tarnvex;
+using support::Bits;
+using support::FromBits;
 
 // ---- bits -----------------------------------------------------------------
-
-constexpr std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
-
-constexpr double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
 // The double `steps` representable values above x (below for a negative
 // count), through zero and up to the infinities. NaN and the infinities stay
@@ -430,8 +396,6 @@ class Writer {
 };
 
 enum class Export { OrderPrice, CalcProfit, IsSafe, ManageProfit, StealthMode, SafeMode };
-const char* const kExportNames[] = {"OrderPrice",   "CalcProfit",  "IsSafe",
-                                    "ManageProfit", "StealthMode", "SafeMode"};
 
 constexpr std::uint64_t kSeed = 0x5441524E56455831u;  // fixed for good
 
@@ -452,7 +416,8 @@ void WriteInputs(const Case& c, Writer& out) {
   out.Text(" : ");
 }
 
-bool WriteExport(const TarnvexExports& e, Export which, long cases, bool withInputs, Writer& out) {
+bool WriteExport(const support::Exports& e, Export which, long cases, bool withInputs,
+                 Writer& out) {
   // Each export has its own stream, so adding one never shifts another's.
   Random r(kSeed + static_cast<std::uint64_t>(which));
   std::vector<Case> inputs(static_cast<std::size_t>(cases));
@@ -462,7 +427,7 @@ bool WriteExport(const TarnvexExports& e, Export which, long cases, bool withInp
     hash.Add(c);
   }
   out.Text("# ");
-  out.Text(kExportNames[static_cast<int>(which)]);
+  out.Text(support::kExportNames[static_cast<int>(which)]);
   out.Text(" inputs ");
   out.Hex64(hash.Value());
   out.Char('\n');
@@ -514,21 +479,16 @@ int main(int argc, char** argv) {
   }
   const bool withInputs = argc == 4;
   const long cases = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 100000;
-  void* library = OpenLibrary();
-  if (library == nullptr) {
-    std::fprintf(stderr, "cannot load %s\n", kLibraryName);
+  support::Exports e;
+  std::string error;
+  if (!support::LoadExports(support::LibraryName(), &e, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  TarnvexExports e{};
-  bool ok = Resolve(library, "OrderPrice", e.OrderPrice);
-  ok = Resolve(library, "CalcProfit", e.CalcProfit) && ok;
-  ok = Resolve(library, "IsSafe", e.IsSafe) && ok;
-  ok = Resolve(library, "ManageProfit", e.ManageProfit) && ok;
-  ok = Resolve(library, "StealthMode", e.StealthMode) && ok;
-  ok = Resolve(library, "SafeMode", e.SafeMode) && ok;
-  if (!ok || cases <= 0) {
+  if (cases <= 0) {
     return 1;
   }
+  bool ok = true;
   std::FILE* file = std::fopen(argv[1], "wb");
   if (file == nullptr) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);

@@ -64,9 +64,4 @@ TEST(TolerantComparisons, NearZeroIsStrict) {
   EXPECT_FALSE(IsNearZero(kInf));
 }
 
-TEST(TolerantComparisons, EpsilonIsTheNearestDoubleToOneHundredMillionth) {
-  EXPECT_EQ(kEpsilon, 1e-8);
-  EXPECT_EQ(kEpsilon, Epsilon);
-}
-
 }  // namespace

@@ -13,13 +13,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "bits.h"
 #include "conformance.h"
+#include "exports.h"
 #include "probe.h"
 #include "tarnvex.h"
 
 namespace {
+
+using namespace tarnvex;
+using support::Bits;
+using support::Exports;
 
 constexpr bool k32Bit = sizeof(void*) == 4;
 
@@ -29,33 +36,21 @@ int Fail(const char* what) {
 }
 
 HMODULE LoadTarnvex() {
-  HMODULE module = LoadLibraryA("Tarnvex.dll");
-  if (module == nullptr) {
-    std::fprintf(stderr, "LoadLibrary(\"Tarnvex.dll\") failed: error %lu\n", GetLastError());
+  std::string error;
+  void* library = support::OpenLibrary("Tarnvex.dll", &error);
+  if (library == nullptr) {
+    std::fprintf(stderr, "%s\n", error.c_str());
   }
-  return module;
+  return static_cast<HMODULE>(library);
 }
 
-template <typename Function>
-bool Resolve(HMODULE module, const char* name, Function& function) {
-  FARPROC address = GetProcAddress(module, name);
-  if (address == nullptr) {
-    std::fprintf(stderr, "GetProcAddress(\"%s\") failed: error %lu\n", name, GetLastError());
+bool ResolveAll(HMODULE module, Exports& exports) {
+  std::string error;
+  if (!support::ResolveExports(module, &exports, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
-  static_assert(sizeof(function) == sizeof(address));
-  std::memcpy(&function, &address, sizeof(function));
   return true;
-}
-
-bool ResolveAll(HMODULE module, TarnvexExports& exports) {
-  bool ok = Resolve(module, "OrderPrice", exports.OrderPrice);
-  ok = Resolve(module, "CalcProfit", exports.CalcProfit) && ok;
-  ok = Resolve(module, "IsSafe", exports.IsSafe) && ok;
-  ok = Resolve(module, "ManageProfit", exports.ManageProfit) && ok;
-  ok = Resolve(module, "StealthMode", exports.StealthMode) && ok;
-  ok = Resolve(module, "SafeMode", exports.SafeMode) && ok;
-  return ok;
 }
 
 template <typename Function>
@@ -66,12 +61,6 @@ const void* Address(Function function) {
   return address;
 }
 
-std::uint64_t Bits(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof(bits));
-  return bits;
-}
-
 // ---- exports --------------------------------------------------------------
 
 int CheckExports() {
@@ -80,7 +69,7 @@ int CheckExports() {
     return 1;
   }
   int failures = 0;
-  TarnvexExports exports{};
+  Exports exports{};
   if (!ResolveAll(module, exports)) {
     ++failures;
   }
@@ -197,7 +186,7 @@ int Arguments(const ExportCall& call, const Inputs& in, std::int32_t* actionCode
 }
 
 // The answer through the typed pointer, as compiled C++ calls it.
-Answer Direct(const TarnvexExports& e, const ExportCall& call, const Inputs& in) {
+Answer Direct(const Exports& e, const ExportCall& call, const Inputs& in) {
   Answer answer;
   double stop = 0;
   double target = 0;
@@ -262,7 +251,7 @@ constexpr int kCallsPerCase = 2000;
 // code does: a callee that removes too much or too little of the stack makes
 // the stack pointer drift, and one that writes past its frame hits the guard
 // words around the calls.
-__attribute__((noinline)) int TypedLoop(const TarnvexExports& e) {
+__attribute__((noinline)) int TypedLoop(const Exports& e) {
   volatile std::uint32_t guardBelow[8];
   volatile std::uint32_t guardAbove[8];
   for (int i = 0; i < 8; ++i) {
@@ -309,7 +298,7 @@ __attribute__((noinline)) int TypedLoop(const TarnvexExports& e) {
 
 int CheckConvention() {
   HMODULE module = LoadTarnvex();
-  TarnvexExports e{};
+  Exports e{};
   if (module == nullptr || !ResolveAll(module, e)) {
     return 1;
   }
@@ -393,7 +382,7 @@ int CheckConvention() {
 
 int CheckConformance() {
   HMODULE module = LoadTarnvex();
-  TarnvexExports exports{};
+  Exports exports{};
   if (module == nullptr || !ResolveAll(module, exports)) {
     return 1;
   }

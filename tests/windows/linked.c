@@ -7,9 +7,11 @@
 #include "tarnvex.h"
 
 int main(void) {
-  static const int32_t modeFlags[ModeFlagsLength] = {0, 1, 1, 1};
-  static const double tradeParams[TradeParamsLength] = {10, 1, 40, 50, 30, 2, 4, 10, 0, 0.0001, 5};
-  static const double buy[OrderSnapshotLength] = {0, 0, 1.1040, 1.1042, 1.1000, 1000, 0, 0, 40};
+  static const int32_t modeFlags[TarnvexModeFlagsLength] = {0, 1, 1, 1};
+  static const double tradeParams[TarnvexTradeParamsLength] = {10, 1,  40, 50,     30, 2,
+                                                               4,  10, 0,  0.0001, 5};
+  static const double buy[TarnvexOrderSnapshotLength] = {0,    0, 1.1040, 1.1042, 1.1000,
+                                                         1000, 0, 0,      40};
   int32_t action = 0;
   double stop = 0;
   double target = 0;
@@ -29,16 +31,16 @@ int main(void) {
     ++failures;
   }
   ManageProfit(modeFlags, tradeParams, buy, &action, &stop, &target);
-  if (action != ActionModify) {
+  if (action != TarnvexActionModify) {
     fprintf(stderr, "FAIL: ManageProfit answered %d, expected ActionModify\n", (int)action);
     ++failures;
   }
   StealthMode(modeFlags, tradeParams, buy, &action, &stop, &target);
-  if (action != ActionNone || stop != NoPrice || target != NoPrice) {
+  if (action != TarnvexActionNone || stop != TarnvexNoPrice || target != TarnvexNoPrice) {
     fprintf(stderr, "FAIL: StealthMode touched a winning order\n");
     ++failures;
   }
-  if (SafeMode(modeFlags, tradeParams, buy, 1000 + 5 * 3600) != ActionClose) {
+  if (SafeMode(modeFlags, tradeParams, buy, 1000 + 5 * 3600) != TarnvexActionClose) {
     fprintf(stderr, "FAIL: SafeMode kept an order past its loss exit\n");
     ++failures;
   }

@@ -15,11 +15,11 @@ typedef int32_t(TARNVEX_CALL* SafeModeFn)(const int32_t*, const double*, const d
 
 static const char* ActionName(int32_t code) {
   switch (code) {
-    case ActionNone:
+    case TarnvexActionNone:
       return "ActionNone";
-    case ActionModify:
+    case TarnvexActionModify:
       return "ActionModify";
-    case ActionClose:
+    case TarnvexActionClose:
       return "ActionClose";
     default:
       return "(unknown)";
@@ -68,33 +68,33 @@ int main(int argc, char** argv) {
   }
 
   /* A buy opened at 100.00, 53 points up, no stop and no target yet. */
-  int32_t flags[ModeFlagsLength] = {0};
-  double params[TradeParamsLength] = {0};
-  double order[OrderSnapshotLength] = {0};
-  flags[UseTrailing] = 1;
-  flags[UseStealth] = 1;
-  flags[UseSafe] = 1;
-  params[StepPoints] = 20;
-  params[TrailAfterSteps] = 1;
-  params[MaxLossPoints] = 40;
-  params[TakeProfitPoints] = 100;
-  params[StopLossPoints] = 30;
-  params[StallExitHours] = 4;
-  params[LossExitHours] = 8;
-  params[LossExitPoints] = 20;
-  params[PointSize] = 0.01;
-  params[StopGapPoints] = 10;
-  order[OrderType] = 0;
-  order[Bid] = 100.53;
-  order[Ask] = 100.55;
-  order[OpenPrice] = 100.00;
-  order[OpenTime] = 1700000000;
-  order[ProfitPoints] = calcProfit(params, order);
+  int32_t flags[TarnvexModeFlagsLength] = {0};
+  double params[TarnvexTradeParamsLength] = {0};
+  double order[TarnvexOrderSnapshotLength] = {0};
+  flags[TarnvexUseTrailing] = 1;
+  flags[TarnvexUseStealth] = 1;
+  flags[TarnvexUseSafe] = 1;
+  params[TarnvexStepPoints] = 20;
+  params[TarnvexTrailAfterSteps] = 1;
+  params[TarnvexMaxLossPoints] = 40;
+  params[TarnvexTakeProfitPoints] = 100;
+  params[TarnvexStopLossPoints] = 30;
+  params[TarnvexStallExitHours] = 4;
+  params[TarnvexLossExitHours] = 8;
+  params[TarnvexLossExitPoints] = 20;
+  params[TarnvexPointSize] = 0.01;
+  params[TarnvexStopGapPoints] = 10;
+  order[TarnvexOrderType] = 0;
+  order[TarnvexBid] = 100.53;
+  order[TarnvexAsk] = 100.55;
+  order[TarnvexOpenPrice] = 100.00;
+  order[TarnvexOpenTime] = 1700000000;
+  order[TarnvexProfitPoints] = calcProfit(params, order);
 
   printf("Sample order: buy opened at %.2f, Bid %.2f, Ask %.2f, no stop, no target\n",
-         order[OpenPrice], order[Bid], order[Ask]);
+         order[TarnvexOpenPrice], order[TarnvexBid], order[TarnvexAsk]);
   printf("  OrderPrice   %.5f\n", orderPrice(order));
-  printf("  CalcProfit   %.5f points\n", order[ProfitPoints]);
+  printf("  CalcProfit   %.5f points\n", order[TarnvexProfitPoints]);
   printf("  IsSafe       %d\n", isSafe(order));
 
   int32_t action = 0;
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
   double target = 0;
   manageProfit(flags, params, order, &action, &stop, &target);
   printf("  ManageProfit %s, stop %.5f, target %.5f\n", ActionName(action), stop, target);
-  order[StopLoss] = stop;
-  order[TakeProfit] = target;
+  order[TarnvexStopLoss] = stop;
+  order[TarnvexTakeProfit] = target;
   printf("  IsSafe       %d once the stop is at %.2f\n", isSafe(order), stop);
 
   stealthMode(flags, params, order, &action, &stop, &target);

@@ -289,7 +289,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   }
   if (chart) {
     files.push_back(std::make_unique<replay::OutputFile>("--chart", options.chartFile));
-    chart->WriteSvg(files.back()->Stream(), results.front().result, settings.params[PointSize],
+    chart->WriteSvg(files.back()->Stream(), results.front().result,
+                    settings.params[tarnvex::PointSize],
                     static_cast<std::size_t>(options.chartOrders));
   }
   for (auto& file : files) {

@@ -7,9 +7,9 @@
 #endif
 
 int main(void) {
-  const int32_t modeFlags[ModeFlagsLength] = {0, 0, 1, 1};
-  const double tradeParams[TradeParamsLength] = {10, 1, 40, 50, 30, 2, 4, 10, 0, 0.01, 5};
-  const double order[OrderSnapshotLength] = {0, 0, 100.40, 100.42, 100.0, 0, 0, 0, 40};
+  const int32_t modeFlags[TarnvexModeFlagsLength] = {0, 0, 1, 1};
+  const double tradeParams[TarnvexTradeParamsLength] = {10, 1, 40, 50, 30, 2, 4, 10, 0, 0.01, 5};
+  const double order[TarnvexOrderSnapshotLength] = {0, 0, 100.40, 100.42, 100.0, 0, 0, 0, 40};
   int32_t action = 0;
   double stop = 0;
   double target = 0;
@@ -19,5 +19,7 @@ int main(void) {
          target);
   StealthMode(modeFlags, tradeParams, order, &action, &stop, &target);
   const int32_t safe = SafeMode(modeFlags, tradeParams, order, 0);
-  return OrderPrice(order) == 100.40 && action == ActionNone && safe == ActionNone ? 0 : 1;
+  return OrderPrice(order) == 100.40 && action == TarnvexActionNone && safe == TarnvexActionNone
+             ? 0
+             : 1;
 }

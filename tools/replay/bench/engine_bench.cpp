@@ -4,7 +4,7 @@
 // thread each, so the figures are costs, not speed-ups.
 //
 //   engine cost per (order x quote) = (Engine - ReadOnly) / (orders x quotes)
-//   host and broker alone, without the reading: Simulation / (orders x quotes)
+//   host and broker alone, without the reading: HostAndBroker / (orders x quotes)
 //   library cost per (order x quote) = LibraryAlone / (orders x quotes)
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,7 @@
 #include "tarnvex.h"
 #include "thread_pool.h"
 
-namespace replay = tarnvex::replay;
-
+namespace tarnvex::replay {
 namespace {
 
 constexpr std::size_t kQuotes = 1 << 20;
@@ -52,8 +51,8 @@ const std::string& File() {
 
 // Every export is called on every price, and none ever closes an order or
 // moves its levels once StealthMode has set them (far away).
-replay::Settings QuietSettings() {
-  replay::Settings settings;
+Settings QuietSettings() {
+  Settings settings;
   settings.flags[UseStealth] = 1;
   settings.flags[UseSafe] = 1;
   settings.params[StepPoints] = 1e9;
@@ -68,21 +67,21 @@ replay::Settings QuietSettings() {
   return settings;
 }
 
-std::vector<replay::OrderRequest> Orders(std::size_t count) {
-  std::vector<replay::OrderRequest> orders;
+std::vector<OrderRequest> Orders(std::size_t count) {
+  std::vector<OrderRequest> orders;
   for (std::size_t i = 0; i < count; ++i) {
-    orders.push_back(replay::OrderRequest{1700000000, static_cast<int32_t>(i % 2), i + 2});
+    orders.push_back(OrderRequest{1700000000, static_cast<int32_t>(i % 2), i + 2});
   }
   return orders;
 }
 
 void Replay(benchmark::State& state, std::size_t orders) {
-  const std::vector<replay::OrderRequest> requests = Orders(orders);
-  const std::vector<replay::ReplayRequest> replays = {{QuietSettings(), replay::Path::Ohlc}};
-  replay::ThreadPool pool(1);
+  const std::vector<OrderRequest> requests = Orders(orders);
+  const std::vector<ReplayRequest> replays = {{QuietSettings(), Path::Ohlc}};
+  ThreadPool pool(1);
   for (auto _ : state) {
-    replay::PriceReader reader("bench.csv", replay::MemoryBytes(File(), /*positional=*/true));
-    auto runs = replay::RunReplays(reader, pool, requests, replays, replay::EngineOptions{});
+    PriceReader reader("bench.csv", MemoryBytes(File(), /*positional=*/true));
+    auto runs = RunReplays(reader, pool, requests, replays, EngineOptions{});
     benchmark::DoNotOptimize(runs);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -92,11 +91,11 @@ void Replay(benchmark::State& state, std::size_t orders) {
 void Engine(benchmark::State& state) { Replay(state, kOrders); }
 void ReadOnly(benchmark::State& state) { Replay(state, 0); }
 
-const std::vector<replay::Quote>& Quotes() {
-  static const std::vector<replay::Quote> quotes = [] {
-    std::vector<replay::Quote> parsed;
-    replay::PriceReader reader("bench.csv", replay::MemoryBytes(File()));
-    replay::Quote quote{};
+const std::vector<Quote>& Quotes() {
+  static const std::vector<Quote> quotes = [] {
+    std::vector<Quote> parsed;
+    PriceReader reader("bench.csv", MemoryBytes(File()));
+    Quote quote{};
     while (reader.NextTick(quote)) {
       parsed.push_back(quote);
     }
@@ -107,11 +106,11 @@ const std::vector<replay::Quote>& Quotes() {
 
 // The host and the broker without the reading: a Simulation fed the parsed
 // quotes in the engine's chunks.
-void Simulation(benchmark::State& state) {
-  const std::vector<replay::Quote>& quotes = Quotes();
-  const std::vector<replay::OrderRequest> requests = Orders(kOrders);
+void HostAndBroker(benchmark::State& state) {
+  const std::vector<Quote>& quotes = Quotes();
+  const std::vector<OrderRequest> requests = Orders(kOrders);
   for (auto _ : state) {
-    replay::Simulation simulation(QuietSettings(), requests, false);
+    Simulation simulation(QuietSettings(), requests, false);
     for (std::size_t from = 0; from < quotes.size(); from += 16384) {
       simulation.Feed(
           std::span(quotes).subspan(from, std::min<std::size_t>(16384, quotes.size() - from)));
@@ -123,8 +122,8 @@ void Simulation(benchmark::State& state) {
 }
 
 void LibraryAlone(benchmark::State& state) {
-  const std::vector<replay::Quote>& quotes = Quotes();
-  const replay::Settings settings = QuietSettings();
+  const std::vector<Quote>& quotes = Quotes();
+  const Settings settings = QuietSettings();
   for (auto _ : state) {
     double snapshots[kOrders][OrderSnapshotLength] = {};
     for (std::size_t o = 0; o < kOrders; ++o) {
@@ -132,7 +131,7 @@ void LibraryAlone(benchmark::State& state) {
       snapshots[o][OpenPrice] = o % 2 == 0 ? quotes[0].ask : quotes[0].bid;
       snapshots[o][OpenTime] = quotes[0].time;
     }
-    for (const replay::Quote& quote : quotes) {
+    for (const Quote& quote : quotes) {
       for (double* s : snapshots) {
         s[Bid] = quote.bid;
         s[Ask] = quote.ask;
@@ -157,9 +156,15 @@ void LibraryAlone(benchmark::State& state) {
 }
 
 }  // namespace
+}  // namespace tarnvex::replay
+
+using tarnvex::replay::Engine;
+using tarnvex::replay::HostAndBroker;
+using tarnvex::replay::LibraryAlone;
+using tarnvex::replay::ReadOnly;
 
 BENCHMARK(Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(Simulation)->Unit(benchmark::kMillisecond);
+BENCHMARK(HostAndBroker)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibraryAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+// The rungs of the Fibonacci ladder, in points from the open price.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnvex {
+
+// The last rung only bounds the ladder: a lockable profit that reaches 987
+// gets no stop at all.
+inline constexpr std::array<std::int32_t, 13> FibonacciLevels = {3,  5,   8,   13,  21,  34, 55,
+                                                                 89, 144, 233, 377, 610, 987};
+
+// The rung at an index, converted exactly to a double.
+constexpr double Rung(std::size_t index) { return static_cast<double>(FibonacciLevels[index]); }
+
+// The first rung: the ladder's entry threshold, and one of the rung
+// thresholds of SafeMode's stall exit.
+inline constexpr double kFirstRung = Rung(0);
+
+}  // namespace tarnvex

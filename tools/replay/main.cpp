@@ -16,6 +16,7 @@
 
 #include "chart.h"
 #include "csv_reader.h"
+#include "html_report.h"
 #include "input_error.h"
 #include "output_file.h"
 #include "progress.h"
@@ -40,6 +41,8 @@ struct Options {
   std::string jsonFile;
   std::string chartFile;
   std::string csvFile;
+  std::string reportFile;
+  std::string heatmap;
   std::size_t chartOrders = 20;
   std::string path;
   std::optional<double> spread;
@@ -98,6 +101,7 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   if (!options.eventsFile.empty() || !options.chartFile.empty()) {
     UsageError("--events and --chart show one replay; a sweep writes --csv or --json");
   }
+  const replay::HeatmapAxes heatmap = replay::ChooseHeatmapAxes(options.heatmap, axes);
   replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
   replay::SweepPrices prices;
   prices.kind = reader.Kind();
@@ -134,6 +138,7 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   replay::RankSweep(rows);
   std::unique_ptr<replay::OutputFile> csv;
   std::unique_ptr<replay::OutputFile> json;
+  std::unique_ptr<replay::OutputFile> report;
   if (!options.csvFile.empty()) {
     csv = std::make_unique<replay::OutputFile>(options.csvFile);
     replay::WriteSweepCsv(csv->Stream(), axes, prices, rows);
@@ -142,13 +147,21 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     json = std::make_unique<replay::OutputFile>(options.jsonFile);
     replay::WriteSweepJson(json->Stream(), axes, prices, rows);
   }
+  if (!options.reportFile.empty()) {
+    report = std::make_unique<replay::OutputFile>(options.reportFile);
+    const replay::ReportContext context{options.prices, prices.kind, settings};
+    replay::WriteSweepHtmlReport(report->Stream(), context, axes, prices, rows, heatmap);
+  }
   if (csv) {
     csv->Commit();
   }
   if (json) {
     json->Commit();
   }
-  if (options.jsonFile != "-" && options.csvFile != "-") {
+  if (report) {
+    report->Commit();
+  }
+  if (options.jsonFile != "-" && options.csvFile != "-" && options.reportFile != "-") {
     replay::PrintSweepTable(std::cout, axes, prices, rows, options.top);
   }
   return 0;
@@ -162,18 +175,20 @@ int RunOnce(const Options& options, const replay::Settings& settings,
     UsageError("--chart draws one replay: choose one --path");
   }
   replay::ReportContext context{options.prices, reader.Kind(), settings};
+  // The report draws each order's prices too.
   std::unique_ptr<replay::ChartRecorder> chart;
-  if (!options.chartFile.empty()) {
+  if (!options.chartFile.empty() || !options.reportFile.empty()) {
     chart = std::make_unique<replay::ChartRecorder>(orders.size());
   }
-  const bool record =
-      !options.summaryOnly || !options.eventsFile.empty() || !options.jsonFile.empty();
+  const bool record = !options.summaryOnly || !options.eventsFile.empty() ||
+                      !options.jsonFile.empty() || !options.reportFile.empty();
   std::vector<std::unique_ptr<replay::Simulation>> simulations;
   replay::RunResult tickResult;
   const std::size_t runs = paths.size();
+  // With several paths the chart follows the first.
   for (std::size_t r = 0; r < runs; ++r) {
-    simulations.push_back(
-        std::make_unique<replay::Simulation>(settings, orders, record, chart.get()));
+    simulations.push_back(std::make_unique<replay::Simulation>(settings, orders, record,
+                                                               r == 0 ? chart.get() : nullptr));
   }
   {
     replay::Progress progress("replaying " + options.prices,
@@ -224,15 +239,20 @@ int RunOnce(const Options& options, const replay::Settings& settings,
     files.push_back(std::make_unique<replay::OutputFile>(options.jsonFile));
     replay::WriteJson(files.back()->Stream(), context, results);
   }
-  if (chart) {
+  if (!options.chartFile.empty()) {
     files.push_back(std::make_unique<replay::OutputFile>(options.chartFile));
     chart->WriteSvg(files.back()->Stream(), results.front().result, settings.params[PointSize],
                     options.chartOrders);
   }
+  if (!options.reportFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>(options.reportFile));
+    replay::WriteHtmlReport(files.back()->Stream(), context, results, *chart);
+  }
   for (auto& file : files) {
     file->Commit();
   }
-  if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-") {
+  if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-" ||
+      options.reportFile == "-") {
     return 0;
   }
   for (const replay::LabelledRun& run : results) {
@@ -279,6 +299,11 @@ int Main(int argc, char** argv) {
                  "write the results as JSON to FILE ('-' for standard output)");
   app.add_option("--chart", options.chartFile, "draw the orders as SVG into FILE");
   app.add_option("--chart-orders", options.chartOrders, "draw at most N orders (20)");
+  app.add_option("--report", options.reportFile,
+                 "write an interactive HTML report into FILE: summary, equity, orders and their "
+                 "charts, or a sweep's ranking and heatmap");
+  app.add_option("--heatmap", options.heatmap,
+                 "sweep report: the two swept settings of the heatmap, NAME,NAME (the first two)");
   app.add_flag("--summary-only", options.summaryOnly, "print the summary without the event tables");
   app.add_flag("--no-progress", options.noProgress, "never draw a progress bar");
   app.add_option("--path", options.path,
@@ -328,6 +353,14 @@ int Main(int argc, char** argv) {
       }
     }
     const replay::Settings settings = builder.Finish();
+    if (!options.reportFile.empty() && !replay::HtmlReportAvailable()) {
+      UsageError(
+          "--report: this tarnvex-replay was built without the charting library; run `npm ci` in "
+          "tools/replay/report (scripts/deps.sh does) and build it again");
+    }
+    if (!options.heatmap.empty() && (options.reportFile.empty() || axes.empty())) {
+      UsageError("--heatmap chooses the heatmap of a sweep's --report; give --sweep and --report");
+    }
     std::vector<replay::OrderRequest> orders;
     if (!options.ordersFile.empty()) {
       orders = replay::ReadOrders(options.ordersFile, replay::OpenFile(options.ordersFile));

@@ -175,12 +175,11 @@ void AppendSettings(std::string& out, const Settings& settings) {
 
 void AppendHead(std::string& out, const ReportContext& context, const char* mode) {
   const double pointSize = context.settings.params[PointSize];
-  out += "{\"mode\":\"";
+  out += R"({"mode":")";
   out += mode;
-  out += "\",\"prices\":" + JsonForScript(context.pricesFile) + ",\"kind\":\"" +
-         (context.kind == PriceKind::Ticks ? "ticks" : "bars") +
-         "\",\"pointSize\":" + Number(pointSize) +
-         ",\"priceDecimals\":" + std::to_string(PriceDecimals(pointSize)) + ',';
+  out += R"(","prices":)" + JsonForScript(context.pricesFile) + R"(,"kind":")" +
+         (context.kind == PriceKind::Ticks ? "ticks" : "bars") + R"(","pointSize":)" +
+         Number(pointSize) + ",\"priceDecimals\":" + std::to_string(PriceDecimals(pointSize)) + ',';
   AppendSettings(out, context.settings);
   out += ',';
   AppendFigureNames(out);
@@ -218,8 +217,8 @@ std::string EventArray(const Event& event) {
 }
 
 void AppendOrder(std::string& out, std::size_t number, const OrderResult& order) {
-  out += "{\"n\":" + Count(number) + ",\"type\":\"" + (order.type == 0 ? "buy" : "sell") +
-         "\",\"requestTime\":" + Number(order.requestTime) +
+  out += R"({"n":)" + Count(number) + R"(,"type":")" + (order.type == 0 ? "buy" : "sell") +
+         R"(","requestTime":)" + Number(order.requestTime) +
          ",\"opened\":" + (order.opened ? "true" : "false");
   if (order.opened) {
     out += ",\"openTime\":" + Number(order.openTime) + ",\"openPrice\":" + Number(order.openPrice) +
@@ -351,7 +350,7 @@ void AppendCharts(std::string& out, const RunResult& run, const ChartRecorder& r
     }
   }
   const double unit = PriceUnit(charts, pointSize);
-  out += "\"charts\":{\"unit\":" + Number(unit) + ",\"orders\":[";
+  out += R"("charts":{"unit":)" + Number(unit) + R"(,"orders":[)";
   List list(out);
   for (const OrderChart& chart : charts) {
     AppendChart(list.Next(), chart, unit);
@@ -417,6 +416,13 @@ std::string HtmlEscape(const std::string& text) {
       case 0:
         AppendUtf8(out, kReplacement);
         break;
+      // Harmless in text, but kept out of the page as they are in its data.
+      case 0x2028:
+        out += "&#x2028;";
+        break;
+      case 0x2029:
+        out += "&#x2029;";
+        break;
       default:
         AppendUtf8(out, code);
     }
@@ -471,11 +477,19 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
       for (const SweepAxis& axis : axes) {
         swept += (swept.empty() ? "" : ", ") + std::string(axis.setting->name);
       }
-      throw std::invalid_argument("--heatmap '" + request + "': '" + name +
-                                  "' is not swept; the swept settings are: " + swept);
+      throw std::invalid_argument(std::string("--heatmap '")
+                                      .append(request)
+                                      .append("': '")
+                                      .append(name)
+                                      .append("' is not swept; the swept settings are: ")
+                                      .append(swept));
     }
     if (std::find(found.begin(), found.end(), a) != found.end()) {
-      throw std::invalid_argument("--heatmap '" + request + "': " + name + " is named twice");
+      throw std::invalid_argument(std::string("--heatmap '")
+                                      .append(request)
+                                      .append("': ")
+                                      .append(name)
+                                      .append(" is named twice"));
     }
     found.push_back(a);
     if (comma == std::string::npos) {
@@ -526,7 +540,7 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
   std::string json;
   AppendHead(json, context, "sweep");
   const bool bars = prices.kind == PriceKind::Bars;
-  json += ",\"sweep\":{\"paths\":[";
+  json += R"(,"sweep":{"paths":[)";
   {
     List paths(json);
     if (bars) {
@@ -560,7 +574,7 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
     }
     return true;
   };
-  json += "],\"heatmap\":{\"x\":" + Count(heatmap.x) +
+  json += R"(],"heatmap":{"x":)" + Count(heatmap.x) +
           ",\"y\":" + (heatmap.y ? Count(*heatmap.y) : std::string("null")) +
           "},\"combinations\":" + Count(rows.size()) +
           ",\"complete\":" + (rows.size() <= kReportRows ? "true" : "false") + ",\"rows\":[";

@@ -72,8 +72,9 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
                           std::span<const WalkForwardFold> folds = {});
 
 // Text made safe for the page: for HTML (&, <, >, quotes) and, inside a JSON
-// string, for a script element (</script>, <!--, U+2028 and U+2029 are all
-// written as escapes). Bytes that are not UTF-8 become U+FFFD.
+// string, for a script element (</script>, <!--). Both write U+2028 and
+// U+2029, which once ended a line of script, as escapes. Bytes that are not
+// UTF-8 become U+FFFD.
 std::string HtmlEscape(const std::string& text);
 std::string JsonForScript(const std::string& text);
 

@@ -261,7 +261,7 @@
   function showAll(chart) {
     const count = places.get(chart) || 1;
     const span = Math.max(1, count - 1);
-    chart.timeScale().setVisibleLogicalRange({ from: -Math.max(2, span * 0.04), to: count - 1 + Math.max(2, span * 0.12) });
+    chart.timeScale().setVisibleLogicalRange({ from: -Math.max(2, span * 0.07), to: count - 1 + Math.max(2, span * 0.12) });
   }
   function chartKeys(container, chart) {
     container.tabIndex = 0;
@@ -572,8 +572,9 @@
     let orderRange = null;
     root.append(h('section', null, h('h2', null, 'Order'), title, orderTools.bar, box, legend,
       h('p', { class: 'muted' }, 'Bid (blue) and ask (orange) from the low to the high of each time bucket, ' +
-        'the stop loss (red) and take profit (green) as they were set; markers: the open, each change ' +
-        '(coloured by the export that asked for it) and the close.')));
+        'the stop loss (red) and take profit (green) as they were set; markers: the open (an arrow), ',
+        'the close (a square) and each change of the levels, coloured by the export that asked for it:',
+        Object.entries(exportColors).map(([name, color]) => h('span', null, h('span', { class: 'key', style: `background:${color}` }), name)))));
     const chartsByOrder = new Map(data.charts.orders.map((c) => [c.order, c]));
     const unit = data.charts.unit;
     const pointSize = data.pointSize;
@@ -685,7 +686,7 @@
           return { time: e[0], position: buy ? 'atPriceTop' : 'atPriceBottom', price: e[2], shape: buy ? 'arrowUp' : 'arrowDown', color: buy ? '#1a7f37' : '#cf222e', text: `open ${o.type}` };
         }
         if (e[1] === 'modify') {
-          return { time: e[0], position: 'atPriceMiddle', price: e[2], shape: 'circle', size: 0.7, color: exportColors[e[3]] || '#57606a', text: changes <= 12 ? e[3] : undefined };
+          return { time: e[0], position: 'atPriceMiddle', price: e[2], shape: 'circle', size: 0.7, color: exportColors[e[3]] || '#57606a', text: changes <= 3 ? e[3] : undefined };
         }
         return { time: e[0], position: 'atPriceMiddle', price: e[2], shape: 'square', color: '#1f2328', text: `close: ${e[3]}` };
       }));

@@ -236,10 +236,18 @@ test('zoom changes the visible range, by key and by wheel', async () => {
   assert.ok(from1 > from0 && to1 < to0, `${before} -> ${zoomed}`);
   await page.keyboard.press('Home');
   await page.waitForFunction((b) => document.querySelector('#order-range').textContent === b, before);
-  const box = await page.$eval('#order-chart', (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height }; });
+  const box = await page.$eval('#order-chart', (e) => {
+    e.scrollIntoView({ block: 'center' });
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, w: r.width, h: r.height };
+  });
   await page.mouse.move(box.x + box.w / 2, box.y + box.h / 2);
-  await page.mouse.wheel(0, -400);
-  await page.waitForFunction((b) => document.querySelector('#order-range').textContent !== b, before);
+  // The wheel zooms about the pointer, the room at the ends first.
+  for (let turn = 0; turn < 10 && (await range()) === before; turn += 1) {
+    await page.mouse.wheel(0, -300);
+    await page.waitForTimeout(100);
+  }
+  assert.notEqual(await range(), before);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -21,18 +21,26 @@ tarnvex_clang_major() {
   echo "${version:-14}"
 }
 
+# The report group also installs the npm packages of the HTML report (the
+# charting library the tool builds in, and the browser test's driver) from
+# tools/replay/report/package-lock.json, for any user.
 declare -A TARNVEX_PACKAGES=(
   [build]="cmake g++ binutils clang clang-tidy clang-format libgtest-dev libbenchmark-dev pkg-config python3 git"
   [tools]="libcli11-dev libfast-float-dev libtomlplusplus-dev libhowardhinnant-date-dev bc"
   [sanitizers]="clang libclang-rt-$(tarnvex_clang_major)-dev"
   [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine32 wine64 zip"
   [bench]="valgrind libbenchmark-dev git"
+  [report]="nodejs npm"
+  [browser]="chromium"
 )
 
 tarnvex_missing() {
   local group package missing=()
   for group in "$@"; do
     for package in ${TARNVEX_PACKAGES[$group]}; do
+      # Node.js from elsewhere than Debian (NodeSource's package) brings its
+      # own npm, which Debian's npm package would conflict with.
+      [ "$package" = npm ] && command -v npm >/dev/null && continue
       dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         missing+=("$package")
     done
@@ -42,16 +50,36 @@ tarnvex_missing() {
 
 tarnvex_have() { [ -z "$(tarnvex_missing "$@")" ]; }
 
+# npm ci in tools/replay/report, when its lockfile is newer than what is
+# installed (or nothing is).
+tarnvex_npm_ci() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/replay/report"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+    [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "Installing the npm packages of $dir" >&2
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >&2)
+  fi
+}
+
 tarnvex_require() {
   local missing
   missing=$(tarnvex_missing "$@")
-  [ -z "$missing" ] && return 0
+  if [ -z "$missing" ]; then
+    if [[ " $* " == *" report "* ]]; then
+      tarnvex_npm_ci
+    fi
+    return 0
+  fi
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     echo "Installing: $missing" >&2
     if [[ " $* " == *" windows "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
       dpkg --add-architecture i386
     fi
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >&2
+    if [[ " $* " == *" report "* ]]; then
+      tarnvex_npm_ci
+    fi
   else
     echo "Missing Debian packages: $missing" >&2
     echo "Install them with: sudo apt-get install $missing" >&2

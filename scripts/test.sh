@@ -12,6 +12,19 @@ stage() { printf '\n==== %s\n' "$*"; }
 
 tarnvex_require build tools
 
+# The HTML report: its charting library comes from npm (the tool builds it
+# in, so before the build), and its browser test needs Debian's Chromium.
+if [ "${CI:-}" = true ] || tarnvex_have report; then
+  tarnvex_require report
+else
+  skipped+=("tarnvex-replay --report and its tests: $(tarnvex_missing report)")
+fi
+if [ "${CI:-}" = true ] || tarnvex_have browser; then
+  tarnvex_require browser
+else
+  skipped+=("the HTML report in the browser: $(tarnvex_missing browser)")
+fi
+
 stage "release build and tests"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"

@@ -18,6 +18,7 @@
 #include "csv_reader.h"
 #include "engine.h"
 #include "format.h"
+#include "html_report.h"
 #include "input_error.h"
 #include "input_text.h"
 #include "output_file.h"
@@ -57,6 +58,8 @@ struct Options {
   std::string jsonFile;
   std::string chartFile;
   std::string csvFile;
+  std::string reportFile;
+  std::string heatmap;
   long long chartOrders = 20;
   std::string path;
   std::optional<double> spread;
@@ -182,6 +185,7 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   if (!options.trading.breakdown.empty() || !options.trading.equityFile.empty()) {
     UsageError("--breakdown and --equity show one replay; a sweep writes --csv or --json");
   }
+  const replay::HeatmapAxes heatmap = replay::ChooseHeatmapAxes(options.heatmap, axes);
   replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
   const replay::ReportContext trading =
       Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
@@ -201,6 +205,7 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   replay::RankSweep(rows);
   std::unique_ptr<replay::OutputFile> csv;
   std::unique_ptr<replay::OutputFile> json;
+  std::unique_ptr<replay::OutputFile> report;
   if (!options.csvFile.empty()) {
     csv = std::make_unique<replay::OutputFile>("--csv", options.csvFile);
     replay::WriteSweepCsv(csv->Stream(), axes, layout, rows, trading.money);
@@ -209,13 +214,20 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     json = std::make_unique<replay::OutputFile>("--json", options.jsonFile);
     replay::WriteSweepJson(json->Stream(), axes, layout, rows, trading.money);
   }
+  if (!options.reportFile.empty()) {
+    report = std::make_unique<replay::OutputFile>("--report", options.reportFile);
+    replay::WriteSweepHtmlReport(report->Stream(), trading, axes, layout, rows, heatmap);
+  }
   if (csv) {
     csv->Commit();
   }
   if (json) {
     json->Commit();
   }
-  if (options.jsonFile != "-" && options.csvFile != "-") {
+  if (report) {
+    report->Commit();
+  }
+  if (options.jsonFile != "-" && options.csvFile != "-" && options.reportFile != "-") {
     replay::PrintSweepTable(std::cout, axes, layout, rows, static_cast<std::size_t>(options.top),
                             trading.money);
   }
@@ -232,10 +244,12 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   }
   const replay::ReportContext context =
       Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
+  // The report draws every order's prices; the chart only those it draws.
   std::unique_ptr<replay::ChartRecorder> chart;
-  if (!options.chartFile.empty()) {
-    chart = std::make_unique<replay::ChartRecorder>(orders.size(),
-                                                    static_cast<std::size_t>(options.chartOrders));
+  if (!options.chartFile.empty() || !options.reportFile.empty()) {
+    chart = std::make_unique<replay::ChartRecorder>(
+        orders.size(),
+        options.reportFile.empty() ? static_cast<std::size_t>(options.chartOrders) : orders.size());
   }
   // Ticks are one replay; bars one per path.
   std::vector<replay::ReplayRequest> requests;
@@ -251,9 +265,10 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   }
   replay::EngineOptions engine;
   engine.spreadPoints = bars ? BarSpread(options, reader) : 0;
-  engine.recordEvents =
-      !options.summaryOnly || !options.eventsFile.empty() || !options.jsonFile.empty();
+  engine.recordEvents = !options.summaryOnly || !options.eventsFile.empty() ||
+                        !options.jsonFile.empty() || !options.reportFile.empty();
   engine.broker = context.broker;
+  // With several paths the chart and the report follow the first.
   engine.observer = chart.get();
   engine.groups = GroupsFor(pool);
   std::vector<replay::RunResult> runs;
@@ -287,17 +302,21 @@ int RunOnce(const Options& options, const replay::Settings& settings,
     files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
     replay::WriteJson(files.back()->Stream(), context, results);
   }
-  if (chart) {
+  if (!options.chartFile.empty()) {
     files.push_back(std::make_unique<replay::OutputFile>("--chart", options.chartFile));
     chart->WriteSvg(files.back()->Stream(), results.front().result,
                     settings.params[tarnvex::PointSize],
                     static_cast<std::size_t>(options.chartOrders));
   }
+  if (!options.reportFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--report", options.reportFile));
+    replay::WriteHtmlReport(files.back()->Stream(), context, results, *chart);
+  }
   for (auto& file : files) {
     file->Commit();
   }
   if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-" ||
-      options.trading.equityFile == "-") {
+      options.trading.equityFile == "-" || options.reportFile == "-") {
     return 0;
   }
   for (const replay::LabelledRun& run : results) {
@@ -438,6 +457,11 @@ int Main(int argc, char** argv) {
                  "write the results as JSON to FILE ('-' for standard output)");
   app.add_option("--chart", options.chartFile, "draw the orders as SVG into FILE");
   app.add_option("--chart-orders", options.chartOrders, "draw at most N orders (20)");
+  app.add_option("--report", options.reportFile,
+                 "write an interactive HTML report into FILE: summary, equity, orders and their "
+                 "charts, or a sweep's ranking and heatmap");
+  app.add_option("--heatmap", options.heatmap,
+                 "sweep report: the two swept settings of the heatmap, NAME,NAME (the first two)");
   app.add_flag("--summary-only", options.summaryOnly, "print the summary without the event tables");
   app.add_flag("--no-progress", options.noProgress, "never draw a progress bar");
   app.add_option("--path", options.path,
@@ -475,6 +499,14 @@ int Main(int argc, char** argv) {
     CheckOptions(options);
     std::vector<replay::SweepAxis> axes;
     const replay::Settings settings = CollectSettings(options, axes);
+    if (!options.reportFile.empty() && !replay::HtmlReportAvailable()) {
+      UsageError(
+          "--report: this tarnvex-replay was built without the charting library; run `npm ci` in "
+          "tools/replay/report (scripts/deps.sh does) and build it again");
+    }
+    if (!options.heatmap.empty() && (options.reportFile.empty() || axes.empty())) {
+      UsageError("--heatmap chooses the heatmap of a sweep's --report; give --sweep and --report");
+    }
     std::vector<replay::OrderRequest> orders;
     if (!options.ordersFile.empty()) {
       orders = replay::ReadOrders(options.ordersFile, replay::OpenFile(options.ordersFile));

@@ -40,6 +40,8 @@ class ChartRecorder final : public Observer {
     std::vector<Bucket> buckets;
     std::vector<Level> levels;
   };
+  // What was recorded for one order, for the other writers that draw it.
+  [[nodiscard]] const Series& OrderSeries(std::size_t order) const { return series_.at(order); }
 
  private:
   std::vector<Series> series_;

@@ -330,7 +330,7 @@ void Engine::WaitUntil(const std::function<bool()>& done) {
 void Engine::StartWave(std::size_t first, std::size_t last) {
   for (std::size_t u = first; u < last; ++u) {
     Unit& unit = units_[u];
-    if (options_.observer != nullptr) {
+    if (options_.observer != nullptr && unit.replay == 0) {
       unit.observer = std::make_unique<RenumberingObserver>(options_.observer, unit.index);
     }
     unit.simulation = std::make_unique<Simulation>(

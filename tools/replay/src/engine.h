@@ -37,7 +37,7 @@ struct EngineOptions {
   bool recordEvents = false;
   // What the broker holds the orders to.
   BrokerRules broker;
-  // Sees the prices and levels of every order; with one replay only.
+  // Sees the prices and levels of every order of the first replay.
   Observer* observer = nullptr;
   // The orders of each replay are dealt out to this many units, which run
   // side by side; the results are those of one unit with all of them.

@@ -1,0 +1,358 @@
+// The HTML report in a real browser: headless Chromium driven by
+// playwright-core. Run by CTest as
+//   node browser.test.mjs TOOL SAMPLE_DIR OUT_DIR [FOLDS_WRITER]
+// It writes the reports with the built tool into OUT_DIR, opens each one
+// from disk and leaves screenshots there for people to look at.
+//
+// Exits with 77 (a skip for CTest) when Chromium or the npm packages are
+// missing, except under CI (CI=true), where scripts/deps.sh installs them
+// and their absence is a failure.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, rmSync, statSync, writeFileSync, copyFileSync } from 'node:fs';
+import { delimiter, join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+const [tool, sampleDir, outDir, foldsWriter] = process.argv.slice(2).map((p) => resolve(p));
+
+function missing(what) {
+  if (process.env.CI === 'true') {
+    console.error(`browser test: ${what}; under CI scripts/deps.sh installs it`);
+    process.exit(1);
+  }
+  console.log(`SKIP: ${what} (scripts/deps.sh installs it when run as root)`);
+  process.exit(77);
+}
+
+// The browser: a setting, or Chromium on PATH.
+function findChromium() {
+  if (process.env.TARNVEX_CHROMIUM) {
+    return process.env.TARNVEX_CHROMIUM;
+  }
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
+      const path = join(dir, name);
+      if (dir && existsSync(path) && statSync(path).isFile()) {
+        return path;
+      }
+    }
+  }
+  return null;
+}
+
+const chromiumPath = findChromium();
+if (!chromiumPath) {
+  missing('no Chromium found (Debian package chromium, or TARNVEX_CHROMIUM)');
+}
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  missing('the npm packages are not installed (npm ci in tools/replay/report)');
+}
+
+// ---- the reports ---------------------------------------------------------
+
+rmSync(outDir, { recursive: true, force: true });
+mkdirSync(outDir, { recursive: true });
+
+function replay(args) {
+  try {
+    return execFileSync(tool, ['--no-progress', ...args], { cwd: outDir, encoding: 'utf8', stdio: 'pipe' });
+  } catch (error) {
+    if (/built without the charting library/.test(error.stderr)) {
+      missing('tarnvex-replay was built before the npm packages were installed (run cmake again)');
+    }
+    throw new Error(`tarnvex-replay ${args.join(' ')}: ${error.stderr}`);
+  }
+}
+
+const sample = (name) => join(sampleDir, name);
+replay([sample('ticks.csv'), '-s', sample('stealth.toml'), '-o', sample('orders.csv'),
+  '--summary-only', '--report', 'sample.html']);
+replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', sample('orders.csv'),
+  '--sweep', 'StepPoints=30:90:10', '--sweep', 'UseTrailing=0,1', '--sweep', 'StopGapPoints=20,40',
+  '--heatmap', 'UseTrailing,StepPoints', '--report', 'sweep.html']);
+
+// A buy and a sell on a flat bar at 100.00; the third bar reaches both
+// levels that StealthMode set, so the path inside it decides who wins: a
+// sign change for both orders.
+writeFileSync(join(outDir, 'bars.csv'), 'time,open,high,low,close\n' +
+  '2024-03-01T09:00:00Z,100.00,100.00,100.00,100.00\n' +
+  '2024-03-01T09:01:00Z,100.00,100.00,100.00,100.00\n' +
+  '2024-03-01T09:02:00Z,100.00,100.70,99.30,100.00\n');
+writeFileSync(join(outDir, 'bars-orders.csv'), 'time,type\n2024-03-01T09:00:00Z,buy\n2024-03-01T09:00:00Z,sell\n');
+writeFileSync(join(outDir, 'bars.toml'), [
+  'UseFibonacci = false', 'UseTrailing = false', 'UseStealth = true', 'UseSafe = false',
+  'StepPoints = 1000', 'TrailAfterSteps = 1', 'MaxLossPoints = 1000', 'TakeProfitPoints = 60',
+  'StopLossPoints = 30', 'StallExitHours = 10', 'LossExitHours = 10', 'LossExitPoints = 20',
+  'PointSize = 0.01', 'StopGapPoints = 10', ''].join('\n'));
+replay(['bars.csv', '-s', 'bars.toml', '-o', 'bars-orders.csv', '--spread', '2', '--path', 'all',
+  '--summary-only', '--report', 'paths.html']);
+
+// A price file whose name would run script if it reached the page as
+// markup or ended the data's script element: the directories spell it.
+const crafted = 'x</script><script>window.__ran=1</script><!--\u2028<img src=y onerror="window.__ran=2">\u2029\'&amp;/ticks.csv';
+mkdirSync(join(outDir, crafted, '..'), { recursive: true });
+copyFileSync(sample('ticks.csv'), join(outDir, crafted));
+replay([crafted, '-s', sample('stealth.toml'), '-o', sample('orders.csv'), '--summary-only',
+  '--report', 'crafted.html']);
+
+if (foldsWriter) {
+  execFileSync(foldsWriter, [join(outDir, 'folds.html')]);
+}
+
+// ---- the browser -----------------------------------------------------------
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: chromiumPath,
+    // The machine has no network: no background requests, and none of
+    // the services that would try.
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Opens a report from disk, and notes every console error, script error
+// and request other than the page itself.
+async function open(name) {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  const url = `file://${join(outDir, name)}`;
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') {
+      problems.push(`console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on('pageerror', (error) => problems.push(`script error: ${error.message}`));
+  page.on('request', (request) => {
+    if (request.url() !== url) {
+      problems.push(`request: ${request.url()}`);
+    }
+  });
+  page.on('requestfailed', (request) => problems.push(`failed request: ${request.url()}`));
+  await page.goto(url);
+  await page.waitForLoadState('load');
+  return { page, problems };
+}
+
+// How much of a chart's plot is drawn in each colour: the pixels of its
+// wide canvases (not the price axis, whose labels are coloured too) by hue,
+// saturated ones only (not the white, the grey grid or the text), and a
+// fingerprint of them. Blue is the bid band and the equity line, orange the
+// ask band, red the stop loss, green the take profit.
+async function colour(page, selector) {
+  return page.$eval(selector, (box) => {
+    const counts = { blue: 0, orange: 0, red: 0, green: 0, print: 0 };
+    for (const canvas of box.querySelectorAll('canvas')) {
+      if (canvas.width === 0 || canvas.getBoundingClientRect().width < box.clientWidth / 2) {
+        continue;
+      }
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      for (let i = 0; i < pixels.length; i += 4) {
+        const [r, g, b, a] = [pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]];
+        const high = Math.max(r, g, b);
+        const low = Math.min(r, g, b);
+        if (a < 128 || high - low < 40) {
+          continue;
+        }
+        const d = high - low;
+        let hue = high === r ? ((g - b) / d) % 6 : high === g ? (b - r) / d + 2 : (r - g) / d + 4;
+        hue = (hue * 60 + 360) % 360;
+        const name = hue < 12 || hue >= 330 ? 'red' : hue < 50 ? 'orange' : hue < 170 ? 'green' : hue < 250 ? 'blue' : null;
+        if (name) {
+          counts[name] += 1;
+          counts.print = (counts.print * 31 + i) % 1000000007;
+        }
+      }
+    }
+    return counts;
+  });
+}
+
+async function drawn(page, selector) {
+  await page.waitForFunction((s) => document.querySelectorAll(`${s} canvas`).length > 0, selector, { timeout: 10000 });
+  // The chart paints at its next animation frame.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return colour(page, selector);
+}
+
+test('the sample\'s report loads with no console error and no request', async () => {
+  const { page, problems } = await open('sample.html');
+  await drawn(page, '#order-chart');
+  await page.screenshot({ path: join(outDir, 'sample.png'), fullPage: true });
+  assert.deepEqual(problems, []);
+  assert.equal(await page.$eval('#prices', (e) => e.textContent), sample('ticks.csv'));
+  assert.equal(await page.$$eval('#orders tbody tr', (rows) => rows.length), 8);
+  await page.close();
+});
+
+test('the equity chart and the first order\'s chart are drawn', async () => {
+  const { page, problems } = await open('sample.html');
+  const equity = await drawn(page, '#equity-chart');
+  const order = await drawn(page, '#order-chart');
+  assert.ok(equity.blue > 1000, `equity chart: ${JSON.stringify(equity)}`);
+  // The bid and ask bands, and the stop loss that StealthMode set.
+  assert.ok(order.blue > 2000 && order.orange > 2000 && order.red > 500, `order chart: ${JSON.stringify(order)}`);
+  assert.equal(await page.$eval('#order-chart', (e) => e.dataset.order), '1');
+  assert.match(await page.$eval('#order-title', (e) => e.textContent), /^Order 1: buy at 1\.085290/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('choosing the third order in the list draws that order', async () => {
+  const { page, problems } = await open('sample.html');
+  const first = await drawn(page, '#order-chart');
+  await page.click('#orders tbody tr:nth-child(3)');
+  await page.waitForFunction(() => document.querySelector('#order-chart').dataset.order === '3');
+  const third = await drawn(page, '#order-chart');
+  assert.match(await page.$eval('#order-title', (e) => e.textContent), /^Order 3: buy at 1\.084870/);
+  assert.ok(third.blue > 2000 && third.orange > 2000, `order chart: ${JSON.stringify(third)}`);
+  assert.notEqual(third.print, first.print, 'the chart did not change');
+  assert.equal(await page.$eval('#orders tr.chosen', (e) => e.dataset.order), '3');
+  await page.screenshot({ path: join(outDir, 'sample-order-3.png'), fullPage: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('zoom changes the visible range, by key and by wheel', async () => {
+  const { page, problems } = await open('sample.html');
+  await drawn(page, '#order-chart');
+  const range = () => page.$eval('#order-range', (e) => e.textContent);
+  const before = await range();
+  assert.match(before, /^showing 2024-03-07 08:00/);
+  await page.focus('#order-chart');
+  await page.keyboard.press('+');
+  await page.waitForFunction((b) => document.querySelector('#order-range').textContent !== b, before);
+  const zoomed = await range();
+  // In: later start, earlier end.
+  const [from0, to0] = before.slice(8).split(' \u2013 ');
+  const [from1, to1] = zoomed.slice(8).split(' \u2013 ');
+  assert.ok(from1 > from0 && to1 < to0, `${before} -> ${zoomed}`);
+  await page.keyboard.press('Home');
+  await page.waitForFunction((b) => document.querySelector('#order-range').textContent === b, before);
+  const box = await page.$eval('#order-chart', (e) => {
+    e.scrollIntoView({ block: 'center' });
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, w: r.width, h: r.height };
+  });
+  await page.mouse.move(box.x + box.w / 2, box.y + box.h / 2);
+  // The wheel zooms about the pointer, the room at the ends first.
+  for (let turn = 0; turn < 10 && (await range()) === before; turn += 1) {
+    await page.mouse.wheel(0, -300);
+    await page.waitForTimeout(100);
+  }
+  assert.notEqual(await range(), before);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the list sorts by a column and filters by side and reason', async () => {
+  const { page, problems } = await open('sample.html');
+  const column = (n) => page.$$eval(`#orders tbody tr td:nth-child(${n})`, (cells) => cells.map((c) => c.textContent));
+  await page.click('#orders th[data-key="profit"]');
+  const profits = (await column(8)).map(Number);
+  assert.deepEqual(profits, [...profits].sort((a, b) => a - b));
+  await page.click('#orders th[data-key="profit"]');
+  const down = (await column(8)).map(Number);
+  assert.deepEqual(down, [...profits].reverse());
+  await page.selectOption('#filter-side', 'sell');
+  assert.deepEqual([...new Set(await column(2))], ['sell']);
+  await page.selectOption('#filter-reason', 'stop loss');
+  const reasons = await column(7);
+  assert.ok(reasons.length > 0 && reasons.every((r) => r === 'stop loss'), reasons.join());
+  assert.match(await page.$eval('#orders-count', (e) => e.textContent), new RegExp(`^${reasons.length} of 8 orders`));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('times move to the chosen zone', async () => {
+  const { page, problems } = await open('sample.html');
+  const opened = () => page.$eval('#orders tbody tr:first-child td:nth-child(3)', (e) => e.textContent);
+  assert.equal(await opened(), '2024-03-07 08:00:00.164');
+  await page.selectOption('#zone', 'Asia/Tokyo');
+  assert.equal(await opened(), '2024-03-07 17:00:00.164');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a sweep report shows its heatmap', async () => {
+  const { page, problems } = await open('sweep.html');
+  assert.equal(await page.$eval('#heatmap-x', (e) => e.selectedOptions[0].textContent), 'UseTrailing');
+  assert.equal(await page.$eval('#heatmap-y', (e) => e.selectedOptions[0].textContent), 'StepPoints');
+  assert.match(await page.$eval('#heatmap-others', (e) => e.textContent), /StopGapPoints = (20|40)/);
+  const map = await page.$eval('#heatmap', (canvas) => {
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const colours = new Set();
+    for (let i = 0; i < pixels.length; i += 4) {
+      colours.add((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+    }
+    return { colours: colours.size, ...canvas.dataset };
+  });
+  assert.equal(map.columns, '2');
+  assert.equal(map.rows, '7');
+  assert.ok(map.colours > 5, `${map.colours} colours`);
+  // Hovering a cell shows its figures.
+  const box = await page.$eval('#heatmap', (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y }; });
+  await page.mouse.move(box.x + Number(map.left) + Number(map.cellWidth) / 2,
+    box.y + Number(map.top) + Number(map.cellHeight) / 2);
+  await page.waitForSelector('#heatmap-tip:not([hidden])');
+  const tip = await page.$eval('#heatmap-tip', (e) => e.textContent);
+  assert.match(tip, /^rank \d+/);
+  assert.match(tip, /StepPoints = 90, UseTrailing = 0/);
+  assert.match(tip, /total points/);
+  assert.equal(await page.$$eval('#ranking tbody tr', (rows) => rows.length), 28);
+  await page.screenshot({ path: join(outDir, 'sweep.png'), fullPage: true });
+  await page.mouse.move(1, 1);
+  await page.waitForSelector('#heatmap-tip[hidden]', { state: 'attached' });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('with every path, each order\'s result under each path and the sign changes', async () => {
+  const { page, problems } = await open('paths.html');
+  const rows = await page.$$eval('#paths tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+  assert.deepEqual(rows.map((r) => r[0]), ['#1 buy', '#2 sell', 'total']);
+  assert.deepEqual(rows[0].slice(1, 6), ['+60.0', '-30.0', '-30.0', '+60.0', '-2.0']);
+  assert.equal(rows[0][7], 'SIGN CHANGES');
+  assert.deepEqual(rows[1].slice(1, 6), ['-30.0', '+60.0', '-30.0', '+60.0', '-2.0']);
+  assert.equal(await page.$eval('#paths-label', (e) => e.textContent), 'paths: ohlc, olhc, pessimistic, optimistic, close');
+  await drawn(page, '#equity-chart');
+  await page.screenshot({ path: join(outDir, 'paths.png'), fullPage: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a crafted price file name runs no script and shows as written', async () => {
+  const { page, problems } = await open('crafted.html');
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+  // A script that got in would also have been refused by the page's policy,
+  // which says so on the console.
+  assert.deepEqual(problems, []);
+  assert.equal(await page.$$eval('img', (images) => images.length), 0);
+  assert.equal(await page.title(), `tarnvex-replay: ${crafted}`);
+  assert.equal(await page.$eval('#prices', (e) => e.textContent), crafted);
+  await drawn(page, '#order-chart');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('walk-forward folds are shown when the report has them', { skip: !foldsWriter }, async () => {
+  const { page, problems } = await open('folds.html');
+  const rows = await page.$$eval('#folds tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+  assert.equal(rows.length, 2);
+  assert.deepEqual(rows[0].slice(0, 5), ['1', '2024-03-01 00:00:00 \u2013 2024-03-08 00:00:00', 'StepPoints = 40',
+    '+120.0', '2024-03-08 00:00:00 \u2013 2024-03-15 00:00:00']);
+  assert.ok(rows[0].includes('-35.5'), rows[0].join('|'));
+  assert.match(rows[1][2], /^StepPoints = 60$/);
+  const { page: plain } = await open('sweep.html');
+  assert.equal(await plain.$('#folds'), null);
+  await plain.close();
+  assert.deepEqual(problems, []);
+  await page.close();
+});

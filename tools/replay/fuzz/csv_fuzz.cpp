@@ -29,7 +29,8 @@ void Add(Outcome& outcome, const replay::Quote& quote) {
 
 void Add(Outcome& outcome, const replay::Bar& bar) {
   outcome.values.insert(outcome.values.end(),
-                        {bar.time, bar.open, bar.high, bar.low, bar.close, bar.spread});
+                        {bar.time, bar.open, bar.high, bar.low, bar.close, bar.spread, bar.askOpen,
+                         bar.askHigh, bar.askLow, bar.askClose});
 }
 
 Outcome Serial(std::string_view bytes) {

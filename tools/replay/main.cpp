@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "chart.h"
+#include "compressed_source.h"
 #include "csv_reader.h"
 #include "input_error.h"
+#include "inspect.h"
 #include "output_file.h"
 #include "progress.h"
 #include "report.h"
@@ -49,6 +51,8 @@ struct Options {
   bool summaryOnly = false;
   bool noProgress = false;
   std::map<std::string, double> overrides;
+  // How to read the price file.
+  replay::PriceFormatOptions format;
 };
 
 std::optional<replay::Path> PathByName(const std::string& name) {
@@ -61,6 +65,53 @@ std::optional<replay::Path> PathByName(const std::string& name) {
 }
 
 [[noreturn]] void UsageError(const std::string& message) { throw std::invalid_argument(message); }
+
+// The price file as messages name it.
+std::string PricesName(const Options& options) {
+  return options.prices == "-" ? "standard input" : options.prices;
+}
+
+replay::PriceReader OpenPriceReader(const Options& options) {
+  return {PricesName(options), replay::OpenPrices(options.prices, PricesName(options)),
+          options.format};
+}
+
+// A trades file has one price a row, read as the bid; the host quotes the
+// ask --spread points above it.
+double TradesSpread(const Options& options, const replay::PriceReader& reader,
+                    const replay::Settings& settings) {
+  if (!reader.AskFromSpread()) {
+    return 0;
+  }
+  if (!options.spread) {
+    UsageError(options.prices +
+               " is a trades file (one price a row): give the spread in points with "
+               "--spread POINTS");
+  }
+  return *options.spread * settings.params[PointSize];
+}
+
+std::span<const replay::Quote> AskFromSpread(std::span<const replay::Quote> trades, double spread,
+                                             std::vector<replay::Quote>& quotes) {
+  quotes.resize(trades.size());
+  for (std::size_t i = 0; i < trades.size(); ++i) {
+    quotes[i] = replay::Quote{trades[i].time, trades[i].bid, trades[i].bid + spread};
+  }
+  return quotes;
+}
+
+// Said on standard error once the run is done: a PointSize that does not
+// fit the prices, and the rows --skip-bad-rows left out.
+void PrintReadingNotes(const replay::PriceReader& reader, const replay::Settings& settings) {
+  const std::string warning =
+      replay::PointSizeWarning(reader.Name(), reader.Layout(), settings.params[PointSize]);
+  if (!warning.empty()) {
+    std::cerr << "tarnvex-replay: " << warning << "\n";
+  }
+  if (reader.SkipsBadRows()) {
+    reader.Skipped().Print(std::cerr, reader.Name());
+  }
+}
 
 std::vector<replay::Path> ChosenPaths(const Options& options, replay::PriceKind kind) {
   if (kind == replay::PriceKind::Ticks) {
@@ -98,7 +149,8 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   if (!options.eventsFile.empty() || !options.chartFile.empty()) {
     UsageError("--events and --chart show one replay; a sweep writes --csv or --json");
   }
-  replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  replay::PriceReader reader = OpenPriceReader(options);
+  const double tradesSpread = TradesSpread(options, reader, settings);
   replay::SweepPrices prices;
   prices.kind = reader.Kind();
   prices.paths = ChosenPaths(options, reader.Kind());
@@ -110,18 +162,22 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
       // About one row for every 40 bytes; a guess that spares most of the
       // copying as the list grows.
       prices.quotes.reserve(static_cast<std::size_t>(reader.TotalBytes() / 40));
-      replay::ReadTicksInParallel(
-          reader, options.jobs, [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
-            prices.quotes.insert(prices.quotes.end(), quotes.begin(), quotes.end());
-            progress.Update(bytes, reader.TotalBytes());
-          });
+      std::vector<replay::Quote> quoted;
+      replay::ReadTicks(reader, options.jobs,
+                        [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
+                          if (reader.AskFromSpread()) {
+                            quotes = AskFromSpread(quotes, tradesSpread, quoted);
+                          }
+                          prices.quotes.insert(prices.quotes.end(), quotes.begin(), quotes.end());
+                          progress.Update(bytes, reader.TotalBytes());
+                        });
     } else {
       prices.spreadPoints = BarSpread(options, reader);
-      replay::ReadBarsInParallel(reader, options.jobs,
-                                 [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
-                                   prices.bars.insert(prices.bars.end(), bars.begin(), bars.end());
-                                   progress.Update(bytes, reader.TotalBytes());
-                                 });
+      replay::ReadBars(reader, options.jobs,
+                       [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
+                         prices.bars.insert(prices.bars.end(), bars.begin(), bars.end());
+                         progress.Update(bytes, reader.TotalBytes());
+                       });
     }
   }
   std::vector<replay::SweepRow> rows;
@@ -151,17 +207,20 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   if (options.jsonFile != "-" && options.csvFile != "-") {
     replay::PrintSweepTable(std::cout, axes, prices, rows, options.top);
   }
+  PrintReadingNotes(reader, settings);
   return 0;
 }
 
 int RunOnce(const Options& options, const replay::Settings& settings,
             const std::vector<replay::OrderRequest>& orders) {
-  replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  replay::PriceReader reader = OpenPriceReader(options);
+  const double tradesSpread = TradesSpread(options, reader, settings);
   const std::vector<replay::Path> paths = ChosenPaths(options, reader.Kind());
   if (!options.chartFile.empty() && paths.size() > 1) {
     UsageError("--chart draws one replay: choose one --path");
   }
   replay::ReportContext context{options.prices, reader.Kind(), settings};
+  context.skipped = reader.SkipsBadRows() ? &reader.Skipped() : nullptr;
   std::unique_ptr<replay::ChartRecorder> chart;
   if (!options.chartFile.empty()) {
     chart = std::make_unique<replay::ChartRecorder>(orders.size());
@@ -186,24 +245,28 @@ int RunOnce(const Options& options, const replay::Settings& settings,
       const unsigned cores = options.jobs > 0 ? options.jobs : std::thread::hardware_concurrency();
       replay::OrderGroups groups(settings, orders, record, chart.get(),
                                  std::clamp(cores / 2, 1u, 8u));
-      replay::ReadTicksInParallel(reader, options.jobs,
-                                  [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
-                                    groups.Ticks(quotes);
-                                    progress.Update(bytes, reader.TotalBytes());
-                                  });
+      std::vector<replay::Quote> quoted;
+      replay::ReadTicks(reader, options.jobs,
+                        [&](std::span<const replay::Quote> quotes, std::uint64_t bytes) {
+                          if (reader.AskFromSpread()) {
+                            quotes = AskFromSpread(quotes, tradesSpread, quoted);
+                          }
+                          groups.Ticks(quotes);
+                          progress.Update(bytes, reader.TotalBytes());
+                        });
       tickResult = groups.Finish();
     } else {
       const double spread = BarSpread(options, reader);
-      replay::ReadBarsInParallel(
-          reader, options.jobs, [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
-            for (const replay::Bar& bar : bars) {
-              const double barSpread = std::isnan(bar.spread) ? spread : bar.spread;
-              for (std::size_t r = 0; r < runs; ++r) {
-                simulations[r]->OnBar(bar, paths[r], barSpread);
-              }
-            }
-            progress.Update(bytes, reader.TotalBytes());
-          });
+      replay::ReadBars(reader, options.jobs,
+                       [&](std::span<const replay::Bar> bars, std::uint64_t bytes) {
+                         for (const replay::Bar& bar : bars) {
+                           const double barSpread = std::isnan(bar.spread) ? spread : bar.spread;
+                           for (std::size_t r = 0; r < runs; ++r) {
+                             simulations[r]->OnBar(bar, paths[r], barSpread);
+                           }
+                         }
+                         progress.Update(bytes, reader.TotalBytes());
+                       });
     }
   }
   std::vector<replay::LabelledRun> results;
@@ -232,6 +295,7 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   for (auto& file : files) {
     file->Commit();
   }
+  PrintReadingNotes(reader, settings);
   if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-") {
     return 0;
   }
@@ -252,6 +316,53 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   return 0;
 }
 
+// inspect compares the prices with the PointSize of the settings, when
+// they are given whole.
+int RunInspect(const Options& options) {
+  replay::InspectRequest request{options.prices, PricesName(options), options.format, 0,
+                                 options.jobs};
+  if (const auto given = options.overrides.find("PointSize"); given != options.overrides.end()) {
+    request.pointSize = given->second;
+  } else if (!options.settingsFile.empty()) {
+    replay::SettingsBuilder builder;
+    builder.LoadToml(options.settingsFile);
+    try {
+      request.pointSize = builder.Finish().params[PointSize];
+    } catch (const replay::InputError&) {
+      request.pointSize = 0;  // an incomplete settings file has nothing to compare
+    }
+  }
+  return replay::Inspect(request, std::cout);
+}
+
+// How to read the price file; the same for a replay and for inspect.
+void AddFormatOptions(CLI::App& app, replay::PriceFormatOptions& format) {
+  const char* group = "Price file";
+  app.add_option("--columns", format.columns,
+                 "the columns by position, for a file without a header (or to override it): "
+                 "e.g. time,open,high,low,close,volume; - skips one")
+      ->delimiter(',')
+      ->group(group);
+  app.add_option("--time-format", format.timeFormat,
+                 "the layout of the times in the date library's parse syntax, e.g. "
+                 "'%m/%d/%Y %H:%M:%S'")
+      ->group(group);
+  app.add_option("--time-unit", format.timeUnit,
+                 "Unix times in s, ms, us or ns (default: by the size of the numbers)")
+      ->group(group);
+  app.add_option("--timezone", format.timezone,
+                 "the times are local times of this zone of the tz database, e.g. "
+                 "America/New_York")
+      ->group(group);
+  app.add_option("--utc-offset", format.utcOffset,
+                 "the times are local times this far from UTC, e.g. -05:00")
+      ->group(group);
+  app.add_flag("--skip-bad-rows", format.skipBadRows,
+               "leave out rows that fail instead of refusing the file; they are counted and "
+               "reported")
+      ->group(group);
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -264,8 +375,9 @@ int Main(int argc, char** argv) {
   // be overridden by appending options.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("prices", options.prices,
-                 "price file: CSV of ticks (time, bid, ask) or bars (time, open, high, low, "
-                 "close, optional spread)")
+                 "price file: ticks (time, bid, ask), trades (time, price) or bars (time, open, "
+                 "high, low, close, optional spread or ask bars); .gz and .zst are unpacked; - "
+                 "reads standard input")
       ->required();
   app.add_option("-s,--settings", options.settingsFile,
                  "TOML file setting every switch and setting by its name");
@@ -292,6 +404,7 @@ int Main(int argc, char** argv) {
                  "threads that parse the price file and run a sweep (default: one per core)");
   app.add_option("--top", options.top, "sweep: rows of the ranked table to print (20)");
   app.add_option("--csv", options.csvFile, "sweep: write the ranked table as CSV to FILE");
+  AddFormatOptions(app, options.format);
   for (const replay::SettingInfo& setting : replay::AllSettings()) {
     app.add_option_function<double>(
            std::string("--") + setting.name,
@@ -301,12 +414,23 @@ int Main(int argc, char** argv) {
            setting.help)
         ->group("Settings (override the settings file)");
   }
+  // "tarnvex-replay inspect FILE [options]" takes the options of a replay
+  // and tells what the tool makes of the file.
+  std::vector<char*> arguments(argv, argv + argc);
+  const bool inspect = argc > 1 && std::string(argv[1]) == "inspect";
+  if (inspect) {
+    arguments.erase(arguments.begin() + 1);
+    app.name("tarnvex-replay inspect");
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(arguments.size()), arguments.data());
   } catch (const CLI::ParseError& error) {
     return app.exit(error);
   }
   try {
+    if (inspect) {
+      return RunInspect(options);
+    }
     replay::SettingsBuilder builder;
     if (!options.settingsFile.empty()) {
       builder.LoadToml(options.settingsFile);

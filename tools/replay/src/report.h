@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "simulation.h"
+#include "skipped_rows.h"
 
 namespace tarnvex::replay {
 
@@ -21,6 +22,7 @@ struct ReportContext {
   std::string pricesFile;
   PriceKind kind = PriceKind::Ticks;
   Settings settings;
+  const SkippedRows* skipped = nullptr;  // --skip-bad-rows: the rows left out
 };
 
 // Decimals to print prices with: those of PointSize, plus one for the

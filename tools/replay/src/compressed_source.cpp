@@ -66,13 +66,11 @@ class GzipBytes final : public ByteSource {
       if (result == Z_STREAM_END) {
         // Members written one after another make one file.
         inMember_ = false;
-        if (stream_.avail_in == 0 && !Fill()) {
-          finished_ = true;
-        } else if (stream_.avail_in >= 2 && stream_.next_in[0] == 0x1f &&
-                   stream_.next_in[1] == 0x8b) {
+        // Anything after it must be another member.
+        if (stream_.avail_in > 0 || Fill()) {
           inflateReset(&stream_);
         } else {
-          finished_ = true;  // trailing bytes that start no member, as gzip leaves them
+          finished_ = true;
         }
       } else if (result != Z_OK && result != Z_BUF_ERROR) {
         throw InputError(name_, 0, 0,

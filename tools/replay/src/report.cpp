@@ -229,11 +229,11 @@ void WriteJson(std::ostream& out, const ReportContext& context,
   out << "{\n  \"prices\": " << JsonString(context.pricesFile) << ",\n  \"kind\": \""
       << (context.kind == PriceKind::Ticks ? "ticks" : "bars") << "\",\n  ";
   if (context.skipped != nullptr) {
-    out << "\"skipped_rows\": {\"count\": " << context.skipped->count << ", \"first\": [";
+    out << R"("skipped_rows": {"count": )" << context.skipped->count << R"(, "first": [)";
     for (std::size_t i = 0; i < context.skipped->first.size(); ++i) {
       const InputError& row = context.skipped->first[i];
-      out << (i == 0 ? "" : ", ") << "{\"line\": " << row.line() << ", \"column\": " << row.column()
-          << ", \"message\": " << JsonString(row.message()) << "}";
+      out << (i == 0 ? "" : ", ") << R"({"line": )" << row.line() << R"(, "column": )"
+          << row.column() << R"(, "message": )" << JsonString(row.message()) << "}";
     }
     out << "]},\n  ";
   }

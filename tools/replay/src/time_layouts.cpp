@@ -364,18 +364,18 @@ bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions&
     std::size_t monthFirst = 0;
     std::string dayText;
     std::string monthText;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const DateShape other = ShapeOf(samples[i].time);
+    for (const TimeSample& sample : samples) {
+      const DateShape other = ShapeOf(sample.time);
       if (!other.found || !other.open || other.separator != shape.separator) {
         continue;
       }
       if (other.first > 12 && dayFirst == 0) {
-        dayFirst = samples[i].line;
-        dayText = std::string(samples[i].time.substr(0, other.end));
+        dayFirst = sample.line;
+        dayText = std::string(sample.time.substr(0, other.end));
       }
       if (other.second > 12 && monthFirst == 0) {
-        monthFirst = samples[i].line;
-        monthText = std::string(samples[i].time.substr(0, other.end));
+        monthFirst = sample.line;
+        monthText = std::string(sample.time.substr(0, other.end));
       }
     }
     const std::string date = text.substr(0, shape.end);
@@ -451,7 +451,8 @@ TimeError LayoutTimes::ParseJoined(std::string_view date, std::string_view timeO
     return TimeError::BadCalendar;
   }
   const TimeError error =
-      Finish(days * 86400 + hour * 3600 + minute * 60, secondsInMinute, seconds);
+      Finish(days * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60, secondsInMinute,
+             seconds);
   inTimeOfDay = false;
   return error;
 }
@@ -535,7 +536,8 @@ TimeError LayoutTimes::Fields(std::string_view text, double& seconds) {
       return TimeError::BadCalendar;
     }
   }
-  return Finish(days * 86400 + hour * 3600 + minute * 60, secondsInMinute, seconds);
+  return Finish(days * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60,
+                secondsInMinute, seconds);
 }
 
 TimeError LayoutTimes::Unix(std::string_view text, double& seconds) {

@@ -68,7 +68,8 @@ std::shared_ptr<const LocalClock> LocalClock::Offset(const std::string& text) {
     throw std::invalid_argument("--utc-offset '" + text +
                                 "': offsets run from -14:00 to +14:00, with minutes below 60");
   }
-  const std::int64_t offset = (text[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+  const std::int64_t offset =
+      (text[0] == '-' ? -1 : 1) * (std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60);
   return std::shared_ptr<const LocalClock>(new LocalClock(OffsetName(offset), nullptr, offset));
 }
 

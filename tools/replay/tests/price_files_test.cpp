@@ -130,7 +130,8 @@ std::vector<Shape> Shapes() {
        Packing::Plain,
        "--columns date,time,open,high,low,close,volume --utc-offset +02:00 --spread 3",
        "PointSize = 0.0001",
-       {"columns     1: time (the date, joined with column 2), named 'date', first row "
+       {// NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "columns     1: time (the date, joined with column 2), named 'date', first row "
         "'2000.01.17'",
         "            2: time of day, named 'time', first row '10:00'",
         "times       YYYY.MM.DD and HH:MM[:SS[.fff]] in two columns",
@@ -152,6 +153,7 @@ std::vector<Shape> Shapes() {
         "columns     1: time, header 'Gmt time', first row '01.04.2025 00:00:00.000'",
         "            6: ignored, header 'Volume', first row '12.51'",
         "times       DD.MM.YYYY[ HH:MM[:SS[.fff]]]", "zone        UTC",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
         "gaps        1 longer than a day: 2025-04-01 00:01:00.000 to 2025-04-03 00:02:00.000 "
         "(2d 00h 01m)"},
        "2025-04-01T00:00:00.000Z",
@@ -469,7 +471,9 @@ TEST(ReplayPriceFiles, EachShapeIsInspectedAndReplayedOrRefusedWithWhatToPass) {
       file = "-";
     }
     const std::string tool = prefix + "'" REPLAY_TOOL "' ";
-    const Outcome inspected = dir.Run(tool + "inspect " + file + " " + shape.options);
+    std::string inspect = tool;
+    inspect += "inspect " + file + " " + shape.options;
+    const Outcome inspected = dir.Run(inspect);
     const std::vector<std::string> lines = Lines(inspected.out);
     for (const std::string& expected : shape.inspect) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())

@@ -472,8 +472,12 @@ void LineReader::Fail(std::size_t column, const std::string& message) const {
   throw InputError(name_, lineNumber_, column, message);
 }
 
-void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t limit,
-                 char separator) {
+namespace {
+
+// One copy per separator, so that each looks for a constant.
+template <char kSeparator>
+void SplitAt(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
+  const char separator = kSeparator;
   fields.clear();
   std::size_t start = 0;
   while (fields.size() < limit) {
@@ -497,6 +501,26 @@ void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t 
     }
     start = comma + 1;
   }
+}
+
+}  // namespace
+
+FieldSplitter SplitterFor(char separator) {
+  switch (separator) {
+    case ';':
+      return &SplitAt<';'>;
+    case '\t':
+      return &SplitAt<'\t'>;
+    case '|':
+      return &SplitAt<'|'>;
+    default:
+      return &SplitAt<','>;
+  }
+}
+
+void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t limit,
+                 char separator) {
+  SplitterFor(separator)(line, fields, limit);
 }
 
 PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source,
@@ -537,6 +561,7 @@ void PriceReader::Configure(bool newestFirst) {
   const PriceLayout& layout = *layout_;
   kind_ = layout.kind;
   separator_ = layout.separator;
+  split_ = SplitterFor(separator_);
   timeColumn_ = layout.time;
   timeOfDayColumn_ = layout.timeOfDay;
   std::copy(std::begin(layout.prices), std::end(layout.prices), std::begin(columns_));
@@ -550,7 +575,7 @@ void PriceReader::Configure(bool newestFirst) {
   times_ = TimeParser(layout.times);
 }
 
-bool PriceReader::NextLine() {
+inline bool PriceReader::NextLine() {
   for (;;) {
     if (!lines_.Next(line_)) {
       return false;
@@ -561,9 +586,9 @@ bool PriceReader::NextLine() {
   }
 }
 
-void PriceReader::SplitRow() {
+inline void PriceReader::SplitRow() {
   // Split only as far as the last column the reader needs.
-  SplitFields(line_, fields_, needed_, separator_);
+  split_(line_, fields_, needed_);
   if (fields_.size() < needed_) {
     lines_.Fail(line_.size() + 1,
                 "the row has " + std::to_string(fields_.size()) + " fields, but " +
@@ -697,7 +722,7 @@ bool PriceReader::NextBar(Bar& bar) {
   return false;
 }
 
-void PriceReader::ReadTick(Quote& quote) {
+inline void PriceReader::ReadTick(Quote& quote) {
   SplitRow();
   quote.time = Time();
   quote.bid = Number(columns_[0], bidName_);
@@ -715,7 +740,7 @@ void PriceReader::ReadTick(Quote& quote) {
   }
 }
 
-void PriceReader::ReadBar(Bar& bar) {
+inline void PriceReader::ReadBar(Bar& bar) {
   SplitRow();
   bar.time = Time();
   bar.open = Number(columns_[0], "open");

@@ -86,6 +86,10 @@ struct Field {
 };
 void SplitFields(std::string_view line, std::vector<Field>& fields,
                  std::size_t limit = std::numeric_limits<std::size_t>::max(), char separator = ',');
+// SplitFields for one separator (, ; tab or |), picked once per file.
+using FieldSplitter = void (*)(std::string_view line, std::vector<Field>& fields,
+                               std::size_t limit);
+FieldSplitter SplitterFor(char separator);
 
 // What a reader does with what its layout detection refuses.
 enum class ReaderMode {
@@ -144,10 +148,11 @@ class PriceReader {
 
  private:
   void Configure(bool newestFirst);
-  bool NextLine();
-  void SplitRow();
-  void ReadTick(Quote& quote);
-  void ReadBar(Bar& bar);
+  // The steps of a row, inlined into NextTick and NextBar.
+  [[gnu::always_inline]] bool NextLine();
+  [[gnu::always_inline]] void SplitRow();
+  [[gnu::always_inline]] void ReadTick(Quote& quote);
+  [[gnu::always_inline]] void ReadBar(Bar& bar);
   template <typename Row>
   bool Salvage(void (PriceReader::*read)(Row&), Row& row);
   double Number(int column, const char* what);
@@ -163,6 +168,7 @@ class PriceReader {
   // The layout's columns, at hand for every row.
   PriceKind kind_ = PriceKind::Ticks;
   char separator_ = ',';
+  FieldSplitter split_ = nullptr;
   int timeColumn_ = -1;
   int timeOfDayColumn_ = -1;
   int columns_[4] = {-1, -1, -1, -1};  // bid and ask (-1 for trades), or open, high, low, close

@@ -362,10 +362,15 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
     layout.separator = ChooseSeparator(lines);
     SplitFields(lines.front().text, headerFields, std::numeric_limits<std::size_t>::max(),
                 layout.separator);
-    layout.header = false;
+    // A line of nothing but blanks and separators is no row of prices.
+    layout.header = true;
     for (const Field& field : headerFields) {
       if (!LooksLikeData(field.text, options.timeFormat)) {
         layout.header = true;
+        break;
+      }
+      if (!field.text.empty()) {
+        layout.header = false;
       }
     }
   }

@@ -629,8 +629,9 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
         layout.timeOfDay >= 0
             ? parser.ParseJoined(samples[i].time, samples[i].timeOfDay, time, inTimeOfDay)
             : parser.Parse(samples[i].time, time);
-    if (error != TimeError::None) {
-      continue;
+    // A row that fails is refused where it stands, before any order is.
+    if (error != TimeError::None || time < kEarliestTime || time > kLatestTime) {
+      break;
     }
     if (have && time > last) {
       rises = true;

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "chart.h"
+#include "compressed_source.h"
 #include "csv_reader.h"
 #include "engine.h"
 #include "format.h"
 #include "html_report.h"
 #include "input_error.h"
 #include "input_text.h"
+#include "inspect.h"
 #include "output_file.h"
 #include "progress.h"
 #include "report.h"
@@ -70,6 +72,8 @@ struct Options {
   bool noProgress = false;
   std::map<std::string, double> overrides;
   TradingOptions trading;
+  // How to read the price file.
+  replay::PriceFormatOptions format;
 };
 
 std::optional<replay::Path> PathByName(const std::string& name) {
@@ -140,6 +144,29 @@ replay::ReportContext Trading(const TradingOptions& trading, replay::ReportConte
   return context;
 }
 
+// The price file as messages name it.
+std::string PricesName(const Options& options) {
+  return options.prices == "-" ? "standard input" : options.prices;
+}
+
+replay::PriceReader OpenPriceReader(const Options& options) {
+  return {PricesName(options), replay::OpenPrices(options.prices, PricesName(options)),
+          options.format};
+}
+
+// Said on standard error once the run is done: a PointSize that does not
+// fit the prices, and the rows --skip-bad-rows left out.
+void PrintReadingNotes(const replay::PriceReader& reader, const replay::Settings& settings) {
+  const std::string warning =
+      replay::PointSizeWarning(reader.Name(), reader.Layout(), settings.params[tarnvex::PointSize]);
+  if (!warning.empty()) {
+    std::cerr << "tarnvex-replay: " << warning << "\n";
+  }
+  if (reader.SkipsBadRows()) {
+    reader.Skipped().Print(std::cerr, reader.Name());
+  }
+}
+
 std::vector<replay::Path> ChosenPaths(const Options& options, replay::PriceKind kind) {
   if (kind == replay::PriceKind::Ticks) {
     if (!options.path.empty()) {
@@ -161,8 +188,16 @@ std::vector<replay::Path> ChosenPaths(const Options& options, replay::PriceKind 
   return {*path};
 }
 
-double BarSpread(const Options& options, const replay::PriceReader& reader) {
-  if (!reader.HasSpread() && !options.spread) {
+// The spread in points of prices without an ask: bars without a spread
+// column or ask bars, and trades (one price a row, read as the bid).
+double SpreadPoints(const Options& options, const replay::PriceReader& reader) {
+  if (reader.AskFromSpread() && !options.spread) {
+    UsageError(options.prices +
+               " is a trades file (one price a row): give the spread in points with "
+               "--spread POINTS");
+  }
+  if (reader.Kind() == replay::PriceKind::Bars && !reader.HasSpread() && !reader.HasAskBars() &&
+      !options.spread) {
     UsageError(options.prices +
                " is a bar file without a spread column: give the spread in points with "
                "--spread POINTS");
@@ -186,13 +221,13 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     UsageError("--breakdown and --equity show one replay; a sweep writes --csv or --json");
   }
   const replay::HeatmapAxes heatmap = replay::ChooseHeatmapAxes(options.heatmap, axes);
-  replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  replay::PriceReader reader = OpenPriceReader(options);
   const replay::ReportContext trading =
       Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
   replay::SweepLayout layout;
   layout.bars = reader.Kind() == replay::PriceKind::Bars;
   layout.paths = ChosenPaths(options, reader.Kind());
-  const double spread = layout.bars ? BarSpread(options, reader) : 0;
+  const double spread = SpreadPoints(options, reader);
   const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
   std::vector<replay::SweepRow> rows;
   {
@@ -231,19 +266,21 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
     replay::PrintSweepTable(std::cout, axes, layout, rows, static_cast<std::size_t>(options.top),
                             trading.money);
   }
+  PrintReadingNotes(reader, settings);
   return 0;
 }
 
 int RunOnce(const Options& options, const replay::Settings& settings,
             const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
-  replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  replay::PriceReader reader = OpenPriceReader(options);
   const bool bars = reader.Kind() == replay::PriceKind::Bars;
   const std::vector<replay::Path> paths = ChosenPaths(options, reader.Kind());
   if (!options.chartFile.empty() && paths.size() > 1) {
     UsageError("--chart draws one replay: choose one --path");
   }
-  const replay::ReportContext context =
+  replay::ReportContext context =
       Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
+  context.skipped = reader.SkipsBadRows() ? &reader.Skipped() : nullptr;
   // The report draws every order's prices; the chart only those it draws.
   std::unique_ptr<replay::ChartRecorder> chart;
   if (!options.chartFile.empty() || !options.reportFile.empty()) {
@@ -264,7 +301,7 @@ int RunOnce(const Options& options, const replay::Settings& settings,
     labels.emplace_back("ticks");
   }
   replay::EngineOptions engine;
-  engine.spreadPoints = bars ? BarSpread(options, reader) : 0;
+  engine.spreadPoints = SpreadPoints(options, reader);
   engine.recordEvents = !options.summaryOnly || !options.eventsFile.empty() ||
                         !options.jsonFile.empty() || !options.reportFile.empty();
   engine.broker = context.broker;
@@ -315,6 +352,7 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   for (auto& file : files) {
     file->Commit();
   }
+  PrintReadingNotes(reader, settings);
   if (options.jsonFile == "-" || options.eventsFile == "-" || options.chartFile == "-" ||
       options.trading.equityFile == "-" || options.reportFile == "-") {
     return 0;
@@ -335,6 +373,57 @@ int RunOnce(const Options& options, const replay::Settings& settings,
     replay::PrintPathSensitivity(std::cout, results);
   }
   return 0;
+}
+
+// inspect compares the prices with the PointSize of the settings, when
+// they are given whole.
+int RunInspect(const Options& options) {
+  if (options.jobs < 0 || options.jobs > replay::kMostJobs) {
+    UsageError("--jobs " + std::to_string(options.jobs) + ": give 1 to " +
+               std::to_string(replay::kMostJobs) + " threads, or 0 for one per core");
+  }
+  replay::InspectRequest request{options.prices, PricesName(options), options.format, 0,
+                                 static_cast<unsigned>(options.jobs)};
+  if (const auto given = options.overrides.find("PointSize"); given != options.overrides.end()) {
+    request.pointSize = given->second;
+  } else if (!options.settingsFile.empty()) {
+    replay::SettingsBuilder builder;
+    builder.LoadToml(options.settingsFile);
+    try {
+      request.pointSize = builder.Finish().params[tarnvex::PointSize];
+    } catch (const replay::InputError&) {
+      request.pointSize = 0;  // an incomplete settings file has nothing to compare
+    }
+  }
+  return replay::Inspect(request, std::cout);
+}
+
+// How to read the price file; the same for a replay and for inspect.
+void AddFormatOptions(CLI::App& app, replay::PriceFormatOptions& format) {
+  const char* group = "Price file";
+  app.add_option("--columns", format.columns,
+                 "the columns by position, for a file without a header (or to override it): "
+                 "e.g. time,open,high,low,close,volume; - skips one")
+      ->delimiter(',')
+      ->group(group);
+  app.add_option("--time-format", format.timeFormat,
+                 "the layout of the times in the date library's parse syntax, e.g. "
+                 "'%m/%d/%Y %H:%M:%S'")
+      ->group(group);
+  app.add_option("--time-unit", format.timeUnit,
+                 "Unix times in s, ms, us or ns (default: by the size of the numbers)")
+      ->group(group);
+  app.add_option("--timezone", format.timezone,
+                 "the times are local times of this zone of the tz database, e.g. "
+                 "America/New_York")
+      ->group(group);
+  app.add_option("--utc-offset", format.utcOffset,
+                 "the times are local times this far from UTC, e.g. -05:00")
+      ->group(group);
+  app.add_flag("--skip-bad-rows", format.skipBadRows,
+               "leave out rows that fail instead of refusing the file; they are counted and "
+               "reported")
+      ->group(group);
 }
 
 }  // namespace
@@ -442,8 +531,9 @@ int Main(int argc, char** argv) {
   // be overridden by appending options.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.add_option("prices", options.prices,
-                 "price file: CSV of ticks (time, bid, ask) or bars (time, open, high, low, "
-                 "close, optional spread)")
+                 "price file: ticks (time, bid, ask), trades (time, price) or bars (time, open, "
+                 "high, low, close, optional spread or ask bars); .gz and .zst are unpacked; - "
+                 "reads standard input")
       ->required();
   app.add_option("-s,--settings", options.settingsFile,
                  "TOML file setting every switch and setting by its name");
@@ -476,6 +566,7 @@ int Main(int argc, char** argv) {
   app.add_option("--top", options.top, "sweep: rows of the ranked table to print (20)");
   app.add_option("--csv", options.csvFile, "sweep: write the ranked table as CSV to FILE");
   AddTradingOptions(app, options.trading);
+  AddFormatOptions(app, options.format);
   for (const replay::SettingInfo& setting : replay::AllSettings()) {
     app.add_option_function<double>(
            std::string("--") + setting.name,
@@ -485,8 +576,16 @@ int Main(int argc, char** argv) {
            setting.help)
         ->group("Settings (override the settings file)");
   }
+  // "tarnvex-replay inspect FILE [options]" takes the options of a replay
+  // and tells what the tool makes of the file.
+  std::vector<char*> arguments(argv, argv + argc);
+  const bool inspect = argc > 1 && std::string(argv[1]) == "inspect";
+  if (inspect) {
+    arguments.erase(arguments.begin() + 1);
+    app.name("tarnvex-replay inspect");
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(arguments.size()), arguments.data());
   } catch (const CLI::CallForHelp& request) {
     return app.exit(request);
   } catch (const CLI::CallForVersion& request) {
@@ -496,6 +595,9 @@ int Main(int argc, char** argv) {
     return 2;
   }
   try {
+    if (inspect) {
+      return RunInspect(options);
+    }
     CheckOptions(options);
     std::vector<replay::SweepAxis> axes;
     const replay::Settings settings = CollectSettings(options, axes);

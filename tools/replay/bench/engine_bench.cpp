@@ -79,7 +79,7 @@ void Replay(benchmark::State& state, std::size_t orders) {
   const std::vector<OrderRequest> requests = Orders(orders);
   const std::vector<ReplayRequest> replays = {{QuietSettings(), Path::Ohlc}};
   ThreadPool pool(1);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     PriceReader reader("bench.csv", MemoryBytes(File(), /*positional=*/true));
     auto runs = RunReplays(reader, pool, requests, replays, EngineOptions{});
     benchmark::DoNotOptimize(runs);
@@ -109,7 +109,7 @@ const std::vector<Quote>& Quotes() {
 void HostAndBroker(benchmark::State& state) {
   const std::vector<Quote>& quotes = Quotes();
   const std::vector<OrderRequest> requests = Orders(kOrders);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     Simulation simulation(QuietSettings(), requests, false);
     for (std::size_t from = 0; from < quotes.size(); from += 16384) {
       simulation.Feed(
@@ -124,7 +124,7 @@ void HostAndBroker(benchmark::State& state) {
 void LibraryAlone(benchmark::State& state) {
   const std::vector<Quote>& quotes = Quotes();
   const Settings settings = QuietSettings();
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     double snapshots[kOrders][OrderSnapshotLength] = {};
     for (std::size_t o = 0; o < kOrders; ++o) {
       snapshots[o][OrderType] = static_cast<double>(o % 2);

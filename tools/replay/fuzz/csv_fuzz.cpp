@@ -3,9 +3,13 @@
 // sanitizer report or another exception is a bug. The parallel reader, cut
 // into tiny blocks, must give exactly the rows and the error of the reader
 // that goes line by line, both read at positions, like a file, and from a stream.
-// (The corpus files start with one byte for the block size.)
+// Each input is read twice: as its first lines say, and by position with
+// a time zone. (The corpus files start with one byte for the block size,
+// whose lowest bit also picks the columns by position.)
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,20 +33,22 @@ void Add(Outcome& outcome, const replay::Quote& quote) {
 
 void Add(Outcome& outcome, const replay::Bar& bar) {
   outcome.values.insert(outcome.values.end(),
-                        {bar.time, bar.open, bar.high, bar.low, bar.close, bar.spread});
+                        {bar.time, bar.open, bar.high, bar.low, bar.close, bar.spread, bar.askOpen,
+                         bar.askHigh, bar.askLow, bar.askClose});
 }
 
-Outcome Serial(std::string_view bytes) {
+Outcome Serial(std::string_view bytes, const replay::PriceFormatOptions& options) {
   Outcome outcome;
   try {
-    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes));
+    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes), options);
     double last = -1e300;
     if (reader.Kind() == replay::PriceKind::Ticks) {
       replay::Quote quote{};
       while (reader.NextTick(quote)) {
         // What the reader lets through is what the simulation relies on.
         if (!(quote.bid > 0) || quote.bid > quote.ask || quote.time < last ||
-            quote.time < replay::kEarliestTime || quote.time > replay::kLatestTime) {
+            std::isnan(quote.ask) != reader.AskFromSpread() || quote.time < replay::kEarliestTime ||
+            quote.time > replay::kLatestTime) {
           __builtin_trap();
         }
         last = quote.time;
@@ -52,7 +58,8 @@ Outcome Serial(std::string_view bytes) {
       replay::Bar bar{};
       while (reader.NextBar(bar)) {
         if (!(bar.low > 0) || bar.low > bar.open || bar.low > bar.close || bar.high < bar.open ||
-            bar.high < bar.close || bar.time < last) {
+            bar.high < bar.close || bar.time < last || bar.open > bar.askOpen ||
+            bar.close > bar.askClose || std::isnan(bar.askOpen) == reader.HasAskBars()) {
           __builtin_trap();
         }
         last = bar.time;
@@ -61,14 +68,17 @@ Outcome Serial(std::string_view bytes) {
     }
   } catch (const replay::InputError& error) {
     outcome.error = error.what();
+  } catch (const std::invalid_argument& error) {
+    outcome.error = error.what();
   }
   return outcome;
 }
 
-Outcome Parallel(std::string_view bytes, bool positional, std::size_t blockSize) {
+Outcome Parallel(std::string_view bytes, const replay::PriceFormatOptions& options, bool positional,
+                 std::size_t blockSize) {
   Outcome outcome;
   try {
-    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes, positional));
+    replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes, positional), options);
     replay::ThreadPool pool(3);
     if (reader.Kind() == replay::PriceKind::Ticks) {
       replay::ReadTicksInParallel(
@@ -90,6 +100,8 @@ Outcome Parallel(std::string_view bytes, bool positional, std::size_t blockSize)
           blockSize);
     }
   } catch (const replay::InputError& error) {
+    outcome.error = error.what();
+  } catch (const std::invalid_argument& error) {
     outcome.error = error.what();
   }
   return outcome;
@@ -121,10 +133,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the block size; the rest is the file.
   const std::size_t blockSize = 8 + data[0] % 248;
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  const Outcome serial = Serial(bytes);
-  if (!SameBits(serial, Parallel(bytes, true, blockSize)) ||
-      !SameBits(serial, Parallel(bytes, false, blockSize))) {
-    __builtin_trap();
+  // The file as its first lines say, and read by position (as a file
+  // without a header is) with a zone that changes its offset.
+  replay::PriceFormatOptions byPosition;
+  byPosition.columns =
+      data[0] % 2 == 0
+          ? std::vector<std::string>{"time", "bid", "ask"}
+          : std::vector<std::string>{"date",  "time",     "open",     "high",    "low",
+                                     "close", "ask_open", "ask_high", "ask_low", "ask_close"};
+  byPosition.timezone = "Europe/Berlin";
+  for (const replay::PriceFormatOptions& options : {replay::PriceFormatOptions{}, byPosition}) {
+    const Outcome serial = Serial(bytes, options);
+    if (!SameBits(serial, Parallel(bytes, options, true, blockSize)) ||
+        !SameBits(serial, Parallel(bytes, options, false, blockSize))) {
+      __builtin_trap();
+    }
   }
   try {
     replay::ReadOrders("fuzz-orders.csv", replay::MemoryBytes(bytes));

@@ -20,6 +20,9 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
+// The first bytes of a price file, from which its layout is decided: as
+// much as the longest line, so that a first line too long is seen as such.
+constexpr std::size_t kSampleBytes = kLongestLine;
 
 class FileBytes final : public ByteSource {
  public:
@@ -508,15 +511,46 @@ std::size_t LineReader::ReadRaw(char* buffer, std::size_t size) {
   return n;
 }
 
+std::string_view LineReader::Peek(std::size_t size) {
+  while (source_ && end_ - begin_ < size && !atEnd_) {
+    if (begin_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+      buffer_.resize(std::max(buffer_.size() * 2, size));
+      data_ = buffer_.data();
+    }
+    const std::size_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got == 0) {
+      atEnd_ = true;
+    }
+    end_ += got;
+  }
+  return {data_ + begin_, std::min(size, end_ - begin_)};
+}
+
+void LineReader::Skip(std::size_t bytes) {
+  const std::size_t n = std::min(bytes, end_ - begin_);
+  begin_ += n;
+  bytesRead_ += n;
+}
+
 void LineReader::Fail(std::size_t column, const std::string& message) const {
   throw InputError(name_, lineNumber_, column, message);
 }
 
-void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
+namespace {
+
+// One copy per separator, so that each looks for a constant.
+template <char kSeparator>
+void SplitAt(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
+  const char separator = kSeparator;
   fields.clear();
   std::size_t start = 0;
   while (fields.size() < limit) {
-    const std::size_t comma = line.find(',', start);
+    const std::size_t comma = line.find(separator, start);
     const std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
     std::size_t first = start;
     std::size_t last = stop;
@@ -538,109 +572,122 @@ void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t 
   }
 }
 
-PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source)
-    : lines_(std::move(name), std::move(source)) {
-  const Header header =
-      ReadHeader(lines_, fields_, "time, bid and ask, or time, open, high, low and close");
-  headerFields_ = header.names.size();
-  for (std::size_t column = 0; column < header.names.size(); ++column) {
-    const std::string& label = header.names[column];
-    if (label != "time" && label != "timestamp" && label != "date") {
-      continue;
+}  // namespace
+
+FieldSplitter SplitterFor(char separator) {
+  switch (separator) {
+    case ';':
+      return &SplitAt<';'>;
+    case '\t':
+      return &SplitAt<'\t'>;
+    case '|':
+      return &SplitAt<'|'>;
+    default:
+      return &SplitAt<','>;
+  }
+}
+
+void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t limit,
+                 char separator) {
+  SplitterFor(separator)(line, fields, limit);
+}
+
+PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source,
+                         const PriceFormatOptions& options, ReaderMode mode)
+    : lines_(std::move(name), std::move(source)), skipBadRows_(options.skipBadRows) {
+  const std::string_view start = lines_.Peek(3);
+  if (start.size() >= 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0) {
+    lines_.Skip(3);  // a byte order mark
+  }
+  const std::string_view sample = lines_.Peek(kSampleBytes);
+  const bool whole = sample.size() < kSampleBytes;
+  std::string_view line;
+  if (!whole && sample.find('\n') == std::string_view::npos) {
+    lines_.Next(line);  // a first line too long for any CSV file: that error, as ever
+  }
+  auto layout = std::make_shared<PriceLayout>();
+  try {
+    DetectLayout(lines_.Name(), sample, whole, options, mode == ReaderMode::Inspect, *layout);
+  } catch (const InputError& error) {
+    if (mode != ReaderMode::Inspect) {
+      throw;
     }
-    if (timeColumn_ >= 0) {
-      lines_.Fail(fields_[column].offset + 1,
-                  "the header has two time columns, " +
-                      QuoteInput(fields_[static_cast<std::size_t>(timeColumn_)].text) + " and " +
-                      QuoteInput(fields_[column].text) + "; keep one of time, timestamp or date");
-    }
-    timeColumn_ = static_cast<int>(column);
+    refusal_ = std::make_unique<InputError>(error);
   }
-  const int bid = header.Find("bid");
-  const int ask = header.Find("ask");
-  const int open = header.Find("open");
-  const int high = header.Find("high");
-  const int low = header.Find("low");
-  const int close = header.Find("close");
-  std::string found;
-  for (const Field& field : fields_) {
-    found += (found.empty() ? "" : ", ") + std::string(field.text);
+  layout_ = std::move(layout);
+  Configure(mode == ReaderMode::Inspect && layout_->newestFirst);
+  if (layout_->header && !refusal_) {
+    lines_.Next(line);
   }
-  if (timeColumn_ >= 0 && bid >= 0 && ask >= 0) {
-    kind_ = PriceKind::Ticks;
-    columns_[0] = bid;
-    columns_[1] = ask;
-  } else if (timeColumn_ >= 0 && open >= 0 && high >= 0 && low >= 0 && close >= 0) {
-    kind_ = PriceKind::Bars;
-    columns_[0] = open;
-    columns_[1] = high;
-    columns_[2] = low;
-    columns_[3] = close;
-    spreadColumn_ = header.Find("spread");
-  } else {
-    lines_.Fail(1, "unknown column layout (" + found +
-                       "): a tick file names the columns time, bid and ask; a bar file time, "
-                       "open, high, low and close (and optionally spread); any case, in any "
-                       "order; the time column may also be called timestamp or date");
-  }
-  int highest = timeColumn_;
-  for (int column : columns_) {
-    highest = std::max(highest, column);
-  }
-  highest = std::max(highest, spreadColumn_);
-  needed_ = static_cast<std::size_t>(highest) + 1;
 }
 
 PriceReader::PriceReader(const PriceReader& layout, std::string_view body)
-    : lines_(layout.lines_.Name(), body),
-      kind_(layout.kind_),
-      timeColumn_(layout.timeColumn_),
-      spreadColumn_(layout.spreadColumn_),
-      needed_(layout.needed_),
-      headerFields_(layout.headerFields_) {
-  std::copy(std::begin(layout.columns_), std::end(layout.columns_), std::begin(columns_));
+    : lines_(layout.lines_.Name(), body), layout_(layout.layout_) {
+  Configure(layout.newestFirst_);
 }
 
-bool PriceReader::NextRow() {
+void PriceReader::Configure(bool newestFirst) {
+  const PriceLayout& layout = *layout_;
+  kind_ = layout.kind;
+  separator_ = layout.separator;
+  split_ = SplitterFor(separator_);
+  timeColumn_ = layout.time;
+  timeOfDayColumn_ = layout.timeOfDay;
+  std::copy(std::begin(layout.prices), std::end(layout.prices), std::begin(columns_));
+  std::copy(std::begin(layout.askPrices), std::end(layout.askPrices), std::begin(askColumns_));
+  spreadColumn_ = layout.spread;
+  askBars_ = layout.askBars;
+  needed_ = layout.needed;
+  headerFields_ = layout.names.size();
+  newestFirst_ = newestFirst;
+  bidName_ = layout.askFromSpread ? "price" : "bid";
+  times_ = TimeParser(layout.times);
+}
+
+inline bool PriceReader::NextLine() {
   for (;;) {
     if (!lines_.Next(line_)) {
       return false;
     }
     if (!line_.empty()) {
-      break;
+      return true;
     }
   }
+}
+
+inline void PriceReader::SplitRow() {
   // Split only as far as the last column the reader needs; count the rest.
-  SplitFields(line_, fields_, needed_);
+  split_(line_, fields_, needed_);
   if (fields_.size() < needed_) {
-    lines_.Fail(line_.size() + 1, "the row has " + std::to_string(fields_.size()) +
-                                      " fields, but the header names " +
-                                      std::to_string(headerFields_) + " columns");
+    lines_.Fail(line_.size() + 1,
+                "the row has " + std::to_string(fields_.size()) + " fields, but " +
+                    (layout_->namesGiven ? "--columns names " : "the header names ") +
+                    std::to_string(headerFields_) + " columns");
   }
   const Field& last = fields_.back();
-  std::size_t comma = line_.find(',', last.offset + last.text.size());
-  if (comma != std::string_view::npos) [[unlikely]] {
+  std::size_t next = line_.find(separator_, last.offset + last.text.size());
+  if (next != std::string_view::npos) [[unlikely]] {
     std::size_t count = needed_;
     std::size_t firstExtra = std::string_view::npos;
-    for (; comma != std::string_view::npos; comma = line_.find(',', comma + 1)) {
+    for (; next != std::string_view::npos; next = line_.find(separator_, next + 1)) {
       if (++count == headerFields_ + 1) {
-        firstExtra = comma + 1;
+        firstExtra = next + 1;
       }
     }
     if (count > headerFields_) {
       TooManyFields(count, firstExtra);
     }
   }
-  return true;
 }
 
 void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const {
-  std::string message = "the row has " + std::to_string(count) + " fields, the header " +
+  std::string message = "the row has " + std::to_string(count) + " fields, " +
+                        (layout_->namesGiven ? "--columns " : "the header ") +
                         std::to_string(headerFields_);
   // 1,08493 where 1.08493 was meant: every field of digits, and more of them
   // than the header has columns.
   std::vector<Field> all;
-  SplitFields(line_, all);
+  split_(line_, all, std::numeric_limits<std::size_t>::max());
   for (const Field& field : all) {
     if (field.text.starts_with('"') && !field.text.ends_with('"')) {
       lines_.Fail(field.offset + 1, QuotedFieldMessage(field.text));
@@ -651,7 +698,7 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
     digits = !all[f].text.empty() &&
              all[f].text.find_first_not_of("0123456789") == std::string_view::npos;
   }
-  if (digits) {
+  if (digits && separator_ == ',') {
     message +=
         ": are these decimal commas? Prices must be written with a decimal point (1.08493), "
         "the fields separated by commas";
@@ -683,53 +730,128 @@ void PriceReader::BadNumber(const Field& field, const char* what) const {
     lines_.Fail(field.offset + 1, std::string("the ") + what + " " + QuoteInput(field.text) +
                                       " is out of range: no price is that large");
   }
-  lines_.Fail(field.offset + 1,
-              std::string("the ") + what + " " + QuoteInput(field.text) +
-                  (result.ptr == end && spelled ? " is not a finite number" : " is not a number"));
+  std::string message =
+      std::string("the ") + what + " " + QuoteInput(field.text) +
+      (result.ptr == end && spelled ? " is not a finite number" : " is not a number");
+  if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
+    message += " (the tool reads a decimal point, not a decimal comma)";
+  }
+  lines_.Fail(field.offset + 1, message);
+}
+
+std::string PriceReader::TimeText() const {
+  std::string text(fields_[static_cast<std::size_t>(timeColumn_)].text);
+  if (timeOfDayColumn_ >= 0) {
+    text += " ";
+    text += fields_[static_cast<std::size_t>(timeOfDayColumn_)].text;
+  }
+  return text;
 }
 
 void PriceReader::BadTime(const Field& field, int problem, double time) {
   std::size_t offset = 0;
   if (problem != 0) {
     const std::string error =
-        TimeParser::Describe(static_cast<TimeParser::Error>(problem), field.text, offset);
+        times_.Describe(static_cast<TimeParser::Error>(problem), field.text, offset);
     lines_.Fail(field.offset + offset + 1, error);
   }
+  const Field& timeField = fields_[static_cast<std::size_t>(timeColumn_)];
+  const std::string text = TimeText();
   if (time < kEarliestTime || time > kLatestTime) {
-    lines_.Fail(field.offset + 1, OutsideClockMessage(field.text));
+    lines_.Fail(timeField.offset + 1, OutsideClockMessage(text));
   }
   if (!first_.known) {
-    first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
+    first_ = FirstTime{true, time, lines_.LineNumber(), text, timeField.offset + 1};
   }
-  lines_.Fail(field.offset + 1, BackwardsMessage(field.text, lastTime_));
+  if (newestFirst_) {
+    lines_.Fail(timeField.offset + 1, "the time " + QuoteInput(text) +
+                                          " goes forwards in a file that runs newest first: the "
+                                          "row before was at " +
+                                          FormatTime(lastTime_));
+  }
+  lines_.Fail(timeField.offset + 1, BackwardsMessage(text, lastTime_));
 }
 
 double PriceReader::Time() {
   const Field& field = fields_[static_cast<std::size_t>(timeColumn_)];
   double time = 0;
-  const TimeParser::Error problem = times_.Parse(field.text, time);
+  bool inTimeOfDay = false;
+  const TimeParser::Error problem =
+      timeOfDayColumn_ < 0
+          ? times_.Parse(field.text, time)
+          : times_.ParseJoined(field.text, fields_[static_cast<std::size_t>(timeOfDayColumn_)].text,
+                               time, inTimeOfDay);
   if (problem != TimeParser::Error::None || time < kEarliestTime || time > kLatestTime ||
-      (haveLast_ && time < lastTime_)) [[unlikely]] {
-    BadTime(field, static_cast<int>(problem), time);
+      (haveLast_ && (newestFirst_ ? time > lastTime_ : time < lastTime_))) [[unlikely]] {
+    BadTime(inTimeOfDay ? fields_[static_cast<std::size_t>(timeOfDayColumn_)] : field,
+            static_cast<int>(problem), time);
   }
   if (!first_.known) [[unlikely]] {
-    first_ = FirstTime{true, time, lines_.LineNumber(), std::string(field.text), field.offset + 1};
+    first_ = FirstTime{true, time, lines_.LineNumber(), TimeText(), field.offset + 1};
   }
   lastTime_ = time;
   haveLast_ = true;
   return time;
 }
 
-bool PriceReader::NextTick(Quote& quote) {
-  if (!NextRow()) {
+template <typename Row>
+bool PriceReader::Salvage(void (PriceReader::*read)(Row&), Row& row) {
+  // A row left out leaves no trace: the next one is compared with the last
+  // row kept.
+  const double lastTime = lastTime_;
+  const bool haveLast = haveLast_;
+  try {
+    (this->*read)(row);
+    return true;
+  } catch (const InputError& error) {
+    lastTime_ = lastTime;
+    haveLast_ = haveLast;
+    skipped_.Add(error);
     return false;
   }
+}
+
+bool PriceReader::NextTick(Quote& quote) {
+  if (refusal_) {
+    return false;
+  }
+  while (NextLine()) {
+    if (!skipBadRows_) [[likely]] {
+      ReadTick(quote);
+      return true;
+    }
+    if (Salvage(&PriceReader::ReadTick, quote)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PriceReader::NextBar(Bar& bar) {
+  if (refusal_) {
+    return false;
+  }
+  while (NextLine()) {
+    if (!skipBadRows_) [[likely]] {
+      ReadBar(bar);
+      return true;
+    }
+    if (Salvage(&PriceReader::ReadBar, bar)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+inline void PriceReader::ReadTick(Quote& quote) {
+  SplitRow();
   quote.time = Time();
-  quote.bid = Number(columns_[0], "bid");
-  quote.ask = Number(columns_[1], "ask");
+  quote.bid = Number(columns_[0], bidName_);
+  // A trades file has one price: the caller makes the ask from the spread.
+  quote.ask = columns_[1] >= 0 ? Number(columns_[1], "ask") : std::nan("");
   if (!(quote.bid > 0)) {
     lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
-                "the bid must be above zero");
+                std::string("the ") + bidName_ + " must be above zero");
   }
   if (quote.bid > quote.ask) {
     lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
@@ -737,13 +859,10 @@ bool PriceReader::NextTick(Quote& quote) {
                     " is above the ask " +
                     QuoteInput(fields_[static_cast<std::size_t>(columns_[1])].text));
   }
-  return true;
 }
 
-bool PriceReader::NextBar(Bar& bar) {
-  if (!NextRow()) {
-    return false;
-  }
+inline void PriceReader::ReadBar(Bar& bar) {
+  SplitRow();
   bar.time = Time();
   bar.open = Number(columns_[0], "open");
   bar.high = Number(columns_[1], "high");
@@ -751,22 +870,49 @@ bool PriceReader::NextBar(Bar& bar) {
   bar.close = Number(columns_[3], "close");
   bar.spread = spreadColumn_ >= 0 ? Number(spreadColumn_, "spread") : std::nan("");
   const auto column = [this](int index) {
-    return fields_[static_cast<std::size_t>(columns_[index])].offset + 1;
+    return fields_[static_cast<std::size_t>(index)].offset + 1;
   };
   if (!(bar.low > 0)) {
-    lines_.Fail(column(2), "the low must be above zero");
+    lines_.Fail(column(columns_[2]), "the low must be above zero");
   }
   if (bar.high < bar.open || bar.high < bar.close || bar.high < bar.low) {
-    lines_.Fail(column(1), "the high is below the open, the low or the close of its bar");
+    lines_.Fail(column(columns_[1]), "the high is below the open, the low or the close of its bar");
   }
   if (bar.low > bar.open || bar.low > bar.close) {
-    lines_.Fail(column(2), "the low is above the open or the close of its bar");
+    lines_.Fail(column(columns_[2]), "the low is above the open or the close of its bar");
   }
   if (spreadColumn_ >= 0 && bar.spread < 0) {
-    lines_.Fail(fields_[static_cast<std::size_t>(spreadColumn_)].offset + 1,
-                "the spread must not be negative");
+    lines_.Fail(column(spreadColumn_), "the spread must not be negative");
   }
-  return true;
+  if (!askBars_) {
+    bar.askOpen = bar.askHigh = bar.askLow = bar.askClose = std::nan("");
+    return;
+  }
+  bar.askOpen = Number(askColumns_[0], "ask open");
+  bar.askHigh = Number(askColumns_[1], "ask high");
+  bar.askLow = Number(askColumns_[2], "ask low");
+  bar.askClose = Number(askColumns_[3], "ask close");
+  if (bar.askHigh < bar.askOpen || bar.askHigh < bar.askClose || bar.askHigh < bar.askLow) {
+    lines_.Fail(column(askColumns_[1]),
+                "the ask high is below the open, the low or the close of its ask bar");
+  }
+  if (bar.askLow > bar.askOpen || bar.askLow > bar.askClose) {
+    lines_.Fail(column(askColumns_[2]),
+                "the ask low is above the open or the close of its ask bar");
+  }
+  // The ask is never below the bid, so neither is any of its bar's prices.
+  const double bids[4] = {bar.open, bar.high, bar.low, bar.close};
+  const double asks[4] = {bar.askOpen, bar.askHigh, bar.askLow, bar.askClose};
+  constexpr const char* kParts[4] = {"open", "high", "low", "close"};
+  for (int i = 0; i < 4; ++i) {
+    if (bids[i] > asks[i]) {
+      lines_.Fail(column(columns_[i]),
+                  std::string("the bid ") + kParts[i] + " " +
+                      QuoteInput(fields_[static_cast<std::size_t>(columns_[i])].text) +
+                      " is above the ask " + kParts[i] + " " +
+                      QuoteInput(fields_[static_cast<std::size_t>(askColumns_[i])].text));
+    }
+  }
 }
 
 std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<ByteSource> source) {

@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "input_error.h"
+#include "price_layout.h"
 #include "prices.h"
+#include "skipped_rows.h"
 #include "thread_pool.h"
 #include "time_text.h"
 
@@ -57,6 +60,11 @@ class LineReader {
   // The bytes not yet split into lines: first what is buffered, then the
   // rest of the source. 0 at the end.
   std::size_t ReadRaw(char* buffer, std::size_t size);
+  // Up to size bytes from the current position, read ahead but not taken
+  // (fewer only at the end of the source).
+  std::string_view Peek(std::size_t size);
+  // Takes bytes already peeked at, without splitting them into lines.
+  void Skip(std::size_t bytes);
   // Throws InputError at the current line and the given 1-based column.
   [[noreturn]] void Fail(std::size_t column, const std::string& message) const;
 
@@ -72,22 +80,38 @@ class LineReader {
   std::uint64_t bytesRead_ = 0;
 };
 
-// The fields of one line, split at commas, with surrounding blanks and
-// double quotes taken off, at most `limit` of them. Offsets are 0-based
-// bytes into the line.
+// The fields of one line, split at the separator (a comma unless told),
+// with surrounding blanks and double quotes taken off, at most `limit` of
+// them. Offsets are 0-based bytes into the line.
 struct Field {
   std::string_view text;
   std::size_t offset;
 };
 void SplitFields(std::string_view line, std::vector<Field>& fields,
-                 std::size_t limit = std::numeric_limits<std::size_t>::max());
+                 std::size_t limit = std::numeric_limits<std::size_t>::max(), char separator = ',');
+// SplitFields for one separator (, ; tab or |), picked once per file.
+using FieldSplitter = void (*)(std::string_view line, std::vector<Field>& fields,
+                               std::size_t limit);
+FieldSplitter SplitterFor(char separator);
 
-// A price file: the header row says whether it holds ticks (time, bid, ask)
-// or bars (time, open, high, low, close and optionally spread).
+// What a reader does with what its layout detection refuses.
+enum class ReaderMode {
+  Replay,   // throws it
+  Inspect,  // keeps it for Refusal() and reads no row; a file that runs
+            // newest first is read in the order it runs
+};
+
+// A price file of ticks (time, bid, ask), trades (time, price) or bars
+// (time, open, high, low, close, optionally spread, optionally the bars of
+// the ask), laid out as its first lines and the options say (see
+// price_layout.h).
 class PriceReader {
  public:
-  // Reads and checks the header; throws InputError on an unknown layout.
-  PriceReader(std::string name, std::unique_ptr<ByteSource> source);
+  // Reads the first lines, decides the layout and moves past any header.
+  // Throws InputError on a layout it cannot read, std::invalid_argument on
+  // options that do not hold.
+  PriceReader(std::string name, std::unique_ptr<ByteSource> source,
+              const PriceFormatOptions& options = {}, ReaderMode mode = ReaderMode::Replay);
   // Reads rows without a header, laid out as layout's; line numbers count
   // from 1 at the first byte of body.
   PriceReader(const PriceReader& layout, std::string_view body);
@@ -107,6 +131,17 @@ class PriceReader {
   ByteSource* Source() { return lines_.Source(); }
   [[nodiscard]] PriceKind Kind() const { return kind_; }
   [[nodiscard]] bool HasSpread() const { return spreadColumn_ >= 0; }
+  [[nodiscard]] const PriceLayout& Layout() const { return *layout_; }
+  // A trades file: one price a row, which NextTick gives as the bid with a
+  // NaN ask; the caller makes the ask from the spread.
+  [[nodiscard]] bool AskFromSpread() const { return layout_->askFromSpread; }
+  // Bars of bid and of ask prices (Bar's ask fields are NaN otherwise).
+  [[nodiscard]] bool HasAskBars() const { return askBars_; }
+  // --skip-bad-rows: rows that fail are left out and counted, not thrown.
+  [[nodiscard]] bool SkipsBadRows() const { return skipBadRows_; }
+  [[nodiscard]] const SkippedRows& Skipped() const { return skipped_; }
+  // ReaderMode::Inspect: why the layout was refused, or null.
+  [[nodiscard]] const InputError* Refusal() const { return refusal_.get(); }
   // The next row; false at the end. Throws InputError on a bad row.
   bool NextTick(Quote& quote);
   bool NextBar(Bar& bar);
@@ -115,9 +150,17 @@ class PriceReader {
   [[nodiscard]] std::uint64_t TotalBytes() const { return lines_.TotalBytes(); }
 
  private:
-  bool NextRow();
+  void Configure(bool newestFirst);
+  // The steps of a row, inlined into NextTick and NextBar.
+  [[gnu::always_inline]] bool NextLine();
+  [[gnu::always_inline]] void SplitRow();
+  [[gnu::always_inline]] void ReadTick(Quote& quote);
+  [[gnu::always_inline]] void ReadBar(Bar& bar);
+  template <typename Row>
+  bool Salvage(void (PriceReader::*read)(Row&), Row& row);
   double Number(int column, const char* what);
   double Time();
+  [[nodiscard]] std::string TimeText() const;
   // The error paths of Number and Time, kept out of their way.
   [[noreturn, gnu::cold, gnu::noinline]] void BadNumber(const Field& field, const char* what) const;
   [[noreturn, gnu::cold, gnu::noinline]] void BadTime(const Field& field, int problem, double time);
@@ -125,10 +168,21 @@ class PriceReader {
                                                             std::size_t firstExtra) const;
 
   LineReader lines_;
+  std::shared_ptr<const PriceLayout> layout_;
+  std::unique_ptr<InputError> refusal_;
+  // The layout's columns, at hand for every row.
   PriceKind kind_ = PriceKind::Ticks;
+  char separator_ = ',';
+  FieldSplitter split_ = nullptr;
   int timeColumn_ = -1;
-  int columns_[5] = {-1, -1, -1, -1, -1};  // bid, ask or open, high, low, close
+  int timeOfDayColumn_ = -1;
+  int columns_[4] = {-1, -1, -1, -1};  // bid and ask (-1 for trades), or open, high, low, close
+  int askColumns_[4] = {-1, -1, -1, -1};
   int spreadColumn_ = -1;
+  bool askBars_ = false;
+  bool newestFirst_ = false;
+  bool skipBadRows_ = false;
+  const char* bidName_ = "bid";
   std::size_t needed_ = 0;
   std::size_t headerFields_ = 0;
   std::string_view line_;
@@ -137,6 +191,7 @@ class PriceReader {
   double lastTime_ = 0;
   bool haveLast_ = false;
   FirstTime first_;
+  SkippedRows skipped_;
 };
 
 // Reads the rows after the header on the pool's threads, in blocks of a few

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "skipped_rows.h"
+
 namespace tarnvex::replay {
 namespace {
 
@@ -59,7 +61,8 @@ struct Chunk {
 class Engine {
  public:
   Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
-         std::span<const ReplayRequest> requests, const EngineOptions& options, bool bars);
+         std::span<const ReplayRequest> requests, const EngineOptions& options,
+         const PriceReader& reader);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -85,6 +88,7 @@ class Engine {
   std::span<const OrderRequest> orders_;
   std::span<const ReplayRequest> requests_;
   const EngineOptions& options_;
+  bool askFromSpread_;
   std::vector<StreamSpec> streams_;
   std::vector<std::size_t> replayStream_;  // a stream of each replay, for its count of prices
   std::vector<Unit> units_;
@@ -108,8 +112,14 @@ class Engine {
 };
 
 Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
-               std::span<const ReplayRequest> requests, const EngineOptions& options, bool bars)
-    : pool_(pool), orders_(orders), requests_(requests), options_(options) {
+               std::span<const ReplayRequest> requests, const EngineOptions& options,
+               const PriceReader& reader)
+    : pool_(pool),
+      orders_(orders),
+      requests_(requests),
+      options_(options),
+      askFromSpread_(reader.AskFromSpread()) {
+  const bool bars = reader.Kind() == PriceKind::Bars;
   const std::size_t groups =
       std::max<std::size_t>(1, std::min<std::size_t>(options.groups, orders.size()));
   for (std::size_t r = 0; r < requests.size(); ++r) {
@@ -117,9 +127,11 @@ Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
     // its prices in different orders.
     std::size_t sideStream[2];
     for (int side = 0; side < 2; ++side) {
-      sideStream[side] = bars ? StreamOf(StreamSpec{PointsFor(requests[r].path, side == 0),
-                                                    requests[r].settings.params[PointSize]})
-                              : StreamOf(StreamSpec{});
+      // A spread in points becomes a price with the replay's PointSize.
+      const double pointSize = requests[r].settings.params[PointSize];
+      sideStream[side] =
+          bars ? StreamOf(StreamSpec{PointsFor(requests[r].path, side == 0), pointSize})
+               : StreamOf(StreamSpec{PathPoints::Ticks, askFromSpread_ ? pointSize : 0});
     }
     replayStream_.push_back(sideStream[0]);
     const bool split = sideStream[0] != sideStream[1];
@@ -190,10 +202,17 @@ std::shared_ptr<QuoteBlock> Engine::FreshBlock() {
           }};
 }
 
-// Ticks are the quotes already: the block takes them over.
+// Ticks are the quotes already: the block takes them over. Trades have
+// their ask quoted the spread above the price, which is the bid.
 template <>
 void Engine::Convert(std::vector<Quote>& rows, QuoteBlock& block) const {
-  block.streams[0].swap(rows);
+  if (!askFromSpread_) {
+    block.streams[0].swap(rows);
+    return;
+  }
+  for (std::size_t s = 0; s < streams_.size(); ++s) {
+    AppendTrades(rows, streams_[s], options_.spreadPoints, block.streams[s]);
+  }
 }
 
 template <>
@@ -218,9 +237,9 @@ void Engine::Read(PriceReader& reader) {
     }
   };
   if constexpr (std::is_same_v<Row, Quote>) {
-    ReadTicksInParallel(reader, pool_, consume);
+    ReadTicks(reader, pool_, consume);
   } else {
-    ReadBarsInParallel(reader, pool_, consume);
+    ReadBars(reader, pool_, consume);
   }
 }
 
@@ -418,7 +437,7 @@ std::vector<RunResult> RunReplays(PriceReader& reader, ThreadPool& pool,
                                   std::span<const OrderRequest> orders,
                                   std::span<const ReplayRequest> requests,
                                   const EngineOptions& options) {
-  Engine engine(pool, orders, requests, options, reader.Kind() == PriceKind::Bars);
+  Engine engine(pool, orders, requests, options, reader);
   return engine.Run(reader);
 }
 

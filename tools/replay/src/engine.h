@@ -31,7 +31,8 @@ struct ReplayRequest {
 };
 
 struct EngineOptions {
-  // Stands in for the spread of bars without a spread column.
+  // Stands in for the spread of bars without a spread column or ask bars,
+  // and gives the ask of trades (one price a row, read as the bid).
   double spreadPoints = 0;
   // Keep every event (for the tables, CSV and JSON), not only the outcome.
   bool recordEvents = false;

@@ -380,7 +380,9 @@ void WritePage(std::ostream& out, const std::string& title, const std::string& j
 
 }  // namespace
 
-std::vector<ReportFigure> SummaryFigures(const Summary& s, const Statistics& t) {
+std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistics& statistics) {
+  const Summary& s = summary;
+  const Statistics& t = statistics;
   const double none = std::numeric_limits<double>::quiet_NaN();
   const auto value = [none](const std::optional<double>& figure) { return figure.value_or(none); };
   const bool closed = t.orders > 0;

@@ -81,9 +81,12 @@ std::string FollowLinks(const std::string& path) {
     }
     const std::string target(link.data(), static_cast<std::size_t>(length));
     const auto slash = current.rfind('/');
-    current = target.front() == '/' || slash == std::string::npos
-                  ? target
-                  : current.substr(0, slash + 1) + target;
+    if (target.front() == '/' || slash == std::string::npos) {
+      current = target;
+    } else {
+      current.resize(slash + 1);
+      current += target;
+    }
   }
   return current;
 }

@@ -14,14 +14,16 @@ struct Quote {
   double ask;
 };
 
-// One bar of bid prices; the ask is the bid plus the spread in points.
+// One bar of bid prices; the ask is the bid plus the spread in points, or
+// the bar of ask prices when the file has one.
 struct Bar {
   double time;
   double open;
   double high;
   double low;
   double close;
-  double spread;  // points; NaN when the file has no spread column
+  double spread;                              // points; NaN when the file has no spread column
+  double askOpen, askHigh, askLow, askClose;  // NaN when the file has no ask bars
 };
 
 enum class PriceKind { Ticks, Bars };

@@ -41,6 +41,15 @@ std::size_t QuotesPerRow(PathPoints points) {
   return points == PathPoints::OpenHighLowClose || points == PathPoints::OpenLowHighClose ? 4 : 1;
 }
 
+void AppendTrades(std::span<const Quote> trades, const StreamSpec& spec, double spreadPoints,
+                  std::vector<Quote>& out) {
+  const double spread = spreadPoints * spec.pointSize;
+  out.reserve(out.size() + trades.size());
+  for (const Quote& trade : trades) {
+    out.push_back(Quote{trade.time, trade.bid, trade.bid + spread});
+  }
+}
+
 void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spreadPoints,
                   std::vector<Quote>& out) {
   const std::size_t first = out.size();
@@ -48,23 +57,26 @@ void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spre
   Quote* quote = out.data() + first;
   for (const Bar& bar : bars) {
     const double spread = (std::isnan(bar.spread) ? spreadPoints : bar.spread) * spec.pointSize;
-    const auto add = [&](double bid) { *quote++ = Quote{bar.time, bid, bid + spread}; };
+    // The ask of a point: the ask bar's, else the bid plus the spread.
+    const auto add = [&](double bid, double ask) {
+      *quote++ = Quote{bar.time, bid, std::isnan(ask) ? bid + spread : ask};
+    };
     switch (spec.points) {
       case PathPoints::OpenHighLowClose:
-        add(bar.open);
-        add(bar.high);
-        add(bar.low);
-        add(bar.close);
+        add(bar.open, bar.askOpen);
+        add(bar.high, bar.askHigh);
+        add(bar.low, bar.askLow);
+        add(bar.close, bar.askClose);
         break;
       case PathPoints::OpenLowHighClose:
-        add(bar.open);
-        add(bar.low);
-        add(bar.high);
-        add(bar.close);
+        add(bar.open, bar.askOpen);
+        add(bar.low, bar.askLow);
+        add(bar.high, bar.askHigh);
+        add(bar.close, bar.askClose);
         break;
       case PathPoints::CloseOnly:
       case PathPoints::Ticks:
-        add(bar.close);
+        add(bar.close, bar.askClose);
         break;
     }
   }

@@ -49,8 +49,13 @@ struct QuoteBlock {
   std::size_t rows = 0;
 };
 
+// Appends the quotes of trades to out: the price is the bid, the ask lies
+// spreadPoints above it.
+void AppendTrades(std::span<const Quote> trades, const StreamSpec& spec, double spreadPoints,
+                  std::vector<Quote>& out);
 // Appends the quotes of the bars to out (ticks are quotes as they are).
-// spreadPoints stands in for a bar without a spread column of its own.
+// Ask bars give the ask of each point; without them the bar's spread
+// column, or spreadPoints for a bar without one, is added to the bid.
 void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spreadPoints,
                   std::vector<Quote>& out);
 

@@ -326,7 +326,17 @@ void WriteEventsCsv(std::ostream& out, const std::vector<LabelledRun>& runs,
 void WriteJson(std::ostream& out, const ReportContext& context,
                const std::vector<LabelledRun>& runs) {
   out << "{\n  \"prices\": " << JsonString(context.pricesFile) << ",\n  \"kind\": \""
-      << (context.kind == PriceKind::Ticks ? "ticks" : "bars") << "\",\n  \"settings\": {";
+      << (context.kind == PriceKind::Ticks ? "ticks" : "bars") << "\",\n  ";
+  if (context.skipped != nullptr) {
+    out << R"("skipped_rows": {"count": )" << context.skipped->count << R"(, "first": [)";
+    for (std::size_t i = 0; i < context.skipped->first.size(); ++i) {
+      const InputError& row = context.skipped->first[i];
+      out << (i == 0 ? "" : ", ") << R"({"line": )" << row.line() << R"(, "column": )"
+          << row.column() << R"(, "message": )" << JsonString(row.message()) << "}";
+    }
+    out << "]},\n  ";
+  }
+  out << "\"settings\": {";
   bool first = true;
   for (const SettingInfo& setting : AllSettings()) {
     out << (first ? "" : ", ") << "\"" << setting.name

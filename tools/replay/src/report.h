@@ -10,6 +10,7 @@
 
 #include "format.h"
 #include "simulation.h"
+#include "skipped_rows.h"
 #include "statistics.h"
 
 namespace tarnvex::replay {
@@ -28,6 +29,7 @@ struct ReportContext {
   BrokerRules broker = {};
   MoneyUnit money = {};
   std::optional<Period> breakdown = {};
+  const SkippedRows* skipped = nullptr;  // --skip-bad-rows: the rows left out
 };
 
 void PrintEventTables(std::ostream& out, const ReportContext& context, const RunResult& run);

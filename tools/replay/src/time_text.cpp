@@ -24,7 +24,25 @@ bool ParseNumber(std::string_view text, double& value) {
 
 }  // namespace
 
+TimeParser::TimeParser(const TimeLayout& layout) {
+  if (layout.kind != TimeKind::Standard) {
+    layout_ = std::make_unique<LayoutTimes>(layout);
+  }
+}
+
+TimeParser::Error TimeParser::ParseJoined(std::string_view date, std::string_view timeOfDay,
+                                          double& seconds, bool& inTimeOfDay) {
+  if (!layout_) {
+    inTimeOfDay = false;
+    return Error::NotATime;
+  }
+  return layout_->ParseJoined(date, timeOfDay, seconds, inTimeOfDay);
+}
+
 TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
+  if (layout_) [[unlikely]] {
+    return layout_->Parse(text, seconds);
+  }
   const bool iso = text.size() >= 5 && text[4] == '-';
   if (!iso) {
     return !text.empty() && ParseNumber(text, seconds) ? Error::None : Error::NotATime;
@@ -65,8 +83,11 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
   return Error::None;
 }
 
-std::string TimeParser::Describe(Error error, std::string_view text, std::size_t& offset) {
+std::string TimeParser::Describe(Error error, std::string_view text, std::size_t& offset) const {
   offset = 0;
+  if (layout_) {
+    return layout_->Describe(error, text, offset);
+  }
   switch (error) {
     case Error::None:
       return {};
@@ -84,6 +105,8 @@ std::string TimeParser::Describe(Error error, std::string_view text, std::size_t
       return QuoteInput(text.substr(17)) +
              " is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
              "times are in UTC)";
+    default:
+      break;
   }
   return {};
 }

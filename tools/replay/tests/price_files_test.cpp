@@ -1,0 +1,600 @@
+// tarnvex-replay on the price files traders have: one small file per
+// shape, what `inspect` must say about it, and where the replay of a buy
+// opens and closes; the files the tool refuses, and what it says, in the
+// same table.
+#include <gtest/gtest.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "replay_tool.h"
+
+namespace replay_test {
+namespace {
+
+enum class Packing { Plain, Gzip, Zstd, StandardInput };
+
+struct Shape {
+  const char* name;
+  std::string text;
+  Packing packing;
+  std::string options;   // how to read the file, and --spread
+  std::string settings;  // changes to the quiet settings below
+  // Lines inspect must print, whole.
+  std::vector<std::string> inspect;
+  // The replay of one buy: where it opens and where it closes (at the end
+  // of the data); or, for a refusal, the exit code and the message.
+  std::string openTime;
+  double openPrice;
+  std::string closeTime;
+  double closePrice;
+  int exitCode = 0;
+  std::string error = {};
+};
+
+// Nothing moves the order: it closes at the end of the data.
+const char* kQuiet = "StepPoints = 100000\nTakeProfitPoints = 100000\n";
+
+const char* kColumnNames =
+    "(the names: time, date, bid, ask, price, open, high, low, close, spread, ask_open, "
+    "ask_high, ask_low, ask_close, volume; - skips a column)";
+
+// Bars of bid and ask prices, the ask two points above the bid throughout,
+// so that a buy opens at the ask whether the ask bars or --spread 2 make it.
+const char* kAskBarsHeader =
+    "\"DateTime\",\"Bid(Open)\",\"Bid(High)\",\"Bid(Low)\",\"Bid(Close)\",\"Ask(Open)\","
+    "\"Ask(High)\",\"Ask(Low)\",\"Ask(Close)\"\n";
+const char* kAskBars12 =
+    "\"2024-03-04 12:00\",\"1.0850\",\"1.0860\",\"1.0845\",\"1.0855\",\"1.0852\",\"1.0862\","
+    "\"1.0847\",\"1.0857\"\n";
+const char* kAskBars11 =
+    "\"2024-03-04 11:00\",\"1.0840\",\"1.0852\",\"1.0838\",\"1.0850\",\"1.0842\",\"1.0854\","
+    "\"1.0840\",\"1.0852\"\n";
+const char* kAskBars10 =
+    "\"2024-03-04 10:00\",\"1.0830\",\"1.0842\",\"1.0828\",\"1.0840\",\"1.0832\",\"1.0844\","
+    "\"1.0830\",\"1.0842\"\n";
+
+const char* kSemicolonBars =
+    "20190101 170200;1.145980;1.146010;1.145950;1.145990;0\n"
+    "20190101 170300;1.145990;1.146040;1.145970;1.146020;4\n"
+    "20190101 170400;1.146020;1.146080;1.146000;1.146070;2\n";
+
+const char* kMilliseconds =
+    "timestamp,askPrice,bidPrice\n"
+    "1483228800000,1.05236,1.05201\n"
+    "1483228800250,1.05240,1.05210\n"
+    "1483228861500,1.05251,1.05222\n";
+
+const char* kAskFirst =
+    "Gmt time,Ask,Bid,AskVolume,BidVolume\n"
+    "01.04.2025 00:00:00.123,1.08014,1.08012,1.5,2.25\n"
+    "01.04.2025 00:00:01.500,1.08016,1.08013,1,1\n"
+    "01.04.2025 00:00:02.250,1.08019,1.08015,0.75,3\n";
+
+const char* kTrades =
+    "1672531436,90.540000,1.10448420\n"
+    "1672531437,90.550000,0.5\n"
+    "1672531440,90.530000,2.25\n"
+    "1672531502,90.610000,0.1\n"
+    "1672531563,90.580000,3\n";
+
+const char* kMonthFirst =
+    "Time,Open,High,Low,Close\n"
+    "02/03/2010 16:53:50,1.36503,1.36521,1.36497,1.36512\n"
+    "02/03/2010 16:54:50,1.36512,1.36530,1.36508,1.36526\n";
+
+std::vector<Shape> Shapes() {
+  const std::string minuteBars = "--columns time,open,high,low,close,volume ";
+  return {
+      {"no header, semicolons, YYYYMMDD HHMMSS at UTC-05:00",
+       kSemicolonBars,
+       Packing::Plain,
+       minuteBars + "--utc-offset -05:00 --spread 2",
+       "PointSize = 0.00001",
+       {"separator   ';'", "header      none: line 1 holds prices",
+        "columns     1: time, named 'time', first row '20190101 170200'",
+        "            6: ignored, named 'volume', first row '0'",
+        "prices      bars of bid prices, no spread column (the replay takes --spread)",
+        "times       YYYYMMDD[ HHMM[SS[fff]]]",
+        "zone        UTC-05:00 (--utc-offset), converted to UTC",
+        "first       2019-01-01 22:02:00.000 UTC (line 1: '20190101 170200')",
+        "last        2019-01-01 22:04:00.000 UTC", "rows        3",
+        "point size  0.00001 suggested: the prices are written with 5 decimals"},
+       "2019-01-01T22:02:00.000Z",
+       1.14600,
+       "2019-01-01T22:04:00.000Z",
+       1.14607},
+      {"no header, ticks with milliseconds glued to the time",
+       "20190203 190000994,1.14543,1.14545,0\n"
+       "20190203 190001120,1.14544,1.14547,0\n"
+       "20190203 190002000,1.14540,1.14543,0\n",
+       Packing::Plain,
+       "--columns time,bid,ask,volume --utc-offset -05:00",
+       "PointSize = 0.00001",
+       {"separator   ','", "            2: bid, named 'bid', first row '1.14543'",
+        "prices      ticks: bid and ask",
+        "first       2019-02-04 00:00:00.994 UTC (line 1: '20190203 190000994')",
+        "spread      median 3.0 points of 0.00001"},
+       "2019-02-04T00:00:00.994Z",
+       1.14545,
+       "2019-02-04T00:00:02.000Z",
+       1.14540},
+      {"no header, a terminal's export: date and time in two columns, server time",
+       "2000.01.17,10:00,1.0122,1.0128,1.0114,1.0123,352\n"
+       "2000.01.17,10:01,1.0123,1.0127,1.0119,1.0126,210\n"
+       "2000.01.17,10:02,1.0126,1.0131,1.0125,1.0130,198\n",
+       Packing::Plain,
+       "--columns date,time,open,high,low,close,volume --utc-offset +02:00 --spread 3",
+       "PointSize = 0.0001",
+       {// NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "columns     1: time (the date, joined with column 2), named 'date', first row "
+        "'2000.01.17'",
+        "            2: time of day, named 'time', first row '10:00'",
+        "times       YYYY.MM.DD and HH:MM[:SS[.fff]] in two columns",
+        "zone        UTC+02:00 (--utc-offset), converted to UTC",
+        "first       2000-01-17 08:00:00.000 UTC (line 1: '2000.01.17 10:00')"},
+       "2000-01-17T08:00:00.000Z",
+       1.0125,
+       "2000-01-17T08:02:00.000Z",
+       1.0130},
+      {"a header with spaces, day first",
+       "Gmt time,Open,High,Low,Close,Volume\n"
+       "01.04.2025 00:00:00.000,1.08012,1.08020,1.08008,1.08015,12.51\n"
+       "01.04.2025 00:01:00.000,1.08015,1.08031,1.08011,1.08027,8.2\n"
+       "03.04.2025 00:02:00.000,1.08027,1.08040,1.08019,1.08033,5\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.00001",
+       {"header      line 1",
+        "columns     1: time, header 'Gmt time', first row '01.04.2025 00:00:00.000'",
+        "            6: ignored, header 'Volume', first row '12.51'",
+        "times       DD.MM.YYYY[ HH:MM[:SS[.fff]]]", "zone        UTC",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "gaps        1 longer than a day: 2025-04-01 00:01:00.000 to 2025-04-03 00:02:00.000 "
+        "(2d 00h 01m)"},
+       "2025-04-01T00:00:00.000Z",
+       1.08013,
+       "2025-04-03T00:02:00.000Z",
+       1.08033},
+      {"ticks, ask before bid, volumes",
+       kAskFirst,
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"            2: ask, header 'Ask', first row '1.08014'",
+        "            3: bid, header 'Bid', first row '1.08012'",
+        "            4: ignored, header 'AskVolume', first row '1.5'",
+        "spread      median 3.0 points of 0.00001", "order       oldest first"},
+       "2025-04-01T00:00:00.123Z",
+       1.08014,
+       "2025-04-01T00:00:02.250Z",
+       1.08015},
+      {"Unix milliseconds, other names",
+       kMilliseconds,
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"columns     1: time, header 'timestamp', first row '1483228800000'",
+        "            2: ask, header 'askPrice', first row '1.05236'",
+        "times       Unix milliseconds (by their size)",
+        "spread      median 30.0 points of 0.00001"},
+       "2017-01-01T00:00:00.000Z",
+       1.05236,
+       "2017-01-01T00:01:01.500Z",
+       1.05222},
+      {"bid and ask candles, quoted header, newest row first",
+       std::string(kAskBarsHeader) + kAskBars12 + kAskBars11 + kAskBars10,
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.0001",
+       {"            6: ask open, header 'Ask(Open)', first row '1.0852'",
+        "prices      bars of bid prices and bars of ask prices",
+        "order       newest first: the replay refuses it; reverse the rows first"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       "prices.csv:3:2: the rows run newest first (2024-03-04 12:00:00.000 on the row before, "
+       "2024-03-04 11:00:00.000 on this one): the tool replays prices oldest first and does not "
+       "reverse a file; reverse its rows, keeping any header on top: (head -n 1 FILE; tail -n +2 "
+       "FILE | tac) > oldest-first.csv"},
+      {"bid and ask candles, oldest row first",
+       std::string(kAskBarsHeader) + kAskBars10 + kAskBars11 + kAskBars12,
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.0001",
+       {"times       YYYY-MM-DD[ HH:MM[:SS[.fff]]]", "order       oldest first",
+        "spread      median 2.0 points (ask close - bid close) of 0.0001"},
+       "2024-03-04T10:00:00.000Z",
+       1.0832,
+       "2024-03-04T12:00:00.000Z",
+       1.0855},
+      {"daily bars, a date alone",
+       "Date,Open,High,Low,Close,Volume,OpenInterest\n"
+       "2006-01-02,10.53,10.91,10.42,10.86,1000,5\n"
+       "2006-01-03,10.86,11.24,10.71,11.17,1200,5\n"
+       "2006-01-06,11.17,11.38,10.93,11.02,900,6\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"columns     1: time, header 'Date', first row '2006-01-02'",
+        "            7: ignored, header 'OpenInterest', first row '5'",
+        "gaps        1 longer than a day: 2006-01-03 00:00:00.000 to 2006-01-06 00:00:00.000 "
+        "(3d 00h 00m)",
+        "point size  0.01 suggested: the prices are written with 2 decimals"},
+       "2006-01-02T00:00:00.000Z",
+       10.54,
+       "2006-01-06T00:00:00.000Z",
+       11.02},
+      {"Date and Time columns",
+       "Date,Time,Open,High,Low,Close,Volume\n"
+       "2006-01-02,16:00:00,10.53,10.91,10.42,10.86,1000\n"
+       "2006-01-02,16:01:00,10.86,11.24,10.71,11.17,1200\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"columns     1: time (the date, joined with column 2), header 'Date', first row "
+        "'2006-01-02'",
+        "            2: time of day, header 'Time', first row '16:00:00'"},
+       "2006-01-02T16:00:00.000Z",
+       10.54,
+       "2006-01-02T16:01:00.000Z",
+       11.17},
+      {"month-first US time, left open",
+       kMonthFirst,
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.00001",
+       {"refused     prices.csv:2:1: the date '02/03/2010' could be day/month or month/day, and "
+        "the first rows do not tell (no number above 12 before the year); the tool does not "
+        "guess: pass --time-format '%d/%m/%Y %H:%M:%S' (day first) or '%m/%d/%Y %H:%M:%S' "
+        "(month first)"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       "prices.csv:2:1: the date '02/03/2010' could be day/month or month/day, and the first "
+       "rows do not tell (no number above 12 before the year); the tool does not guess: pass "
+       "--time-format '%d/%m/%Y %H:%M:%S' (day first) or '%m/%d/%Y %H:%M:%S' (month first)"},
+      {"month-first US time, by --time-format",
+       kMonthFirst,
+       Packing::Plain,
+       "--spread 2 --time-format '%m/%d/%Y %H:%M:%S'",
+       "PointSize = 0.00001",
+       {"times       --time-format '%m/%d/%Y %H:%M:%S'"},
+       "2010-02-03T16:53:50.000Z",
+       1.36505,
+       "2010-02-03T16:54:50.000Z",
+       1.36526},
+      {"month-first US time, settled by a later row",
+       std::string(kMonthFirst) + "02/13/2010 09:00:00,1.36526,1.36540,1.36520,1.36531\n",
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.00001",
+       {"times       MM/DD/YYYY[ HH:MM[:SS[.fff]]] (month first: line 4 has 02/13/2010)"},
+       "2010-02-03T16:53:50.000Z",
+       1.36505,
+       "2010-02-13T09:00:00.000Z",
+       1.36531},
+      {"trades: no header, Unix seconds, a price and a volume",
+       kTrades,
+       Packing::Plain,
+       "--columns time,price,volume --spread 2",
+       "PointSize = 0.01",
+       {"prices      trades: one price a row, replayed as the bid; the ask is the bid plus "
+        "--spread",
+        "times       ISO 8601 or Unix seconds",
+        "spread      none: a trade has one price (the replay takes --spread)",
+        "point size  0.01 suggested: the prices are written with 2 decimals"},
+       "2023-01-01T00:03:56.000Z",
+       90.56,
+       "2023-01-01T00:06:03.000Z",
+       90.58},
+      {"trades without --spread",
+       kTrades,
+       Packing::Plain,
+       "--columns time,price,volume",
+       "PointSize = 0.01",
+       {"rows        5"},
+       "",
+       0,
+       "",
+       0,
+       2,
+       "prices.csv is a trades file (one price a row): give the spread in points with --spread "
+       "POINTS"},
+      {"no header and no --columns",
+       kSemicolonBars,
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.00001",
+       {"refused     prices.csv:1:1: line 1 holds prices, not a header ('20190101 "
+        "170200;1.145980;1.146010;1.1459...'): name the columns by position with --columns, "
+        "such as --columns time,open,high,low,close,volume (the names: time, date, bid, ask, "
+        "price, open, high, low, close, spread, ask_open, ask_high, ask_low, ask_close, volume; "
+        "- skips a column)",
+        "header      none: line 1 holds prices",
+        "columns     1: not named, first row '20190101 170200'"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: line 1 holds prices, not a header ('20190101 "
+                   "170200;1.145980;1.146010;1.1459...'): name the columns by position with "
+                   "--columns, such as --columns time,open,high,low,close,volume ") +
+           kColumnNames},
+      {"a name --columns does not know",
+       kSemicolonBars,
+       Packing::Plain,
+       "--columns time,open,high,low,close,vwap --spread 2",
+       "PointSize = 0.00001",
+       {},
+       "",
+       0,
+       "",
+       0,
+       2,
+       std::string("--columns: 'vwap' is not a column the tool knows; the names are time, "
+                   "date, bid, ask, price, open, high, low, close, spread, ask_open, ask_high, "
+                   "ask_low, ask_close, volume; - skips a column")},
+      {"local time of a zone, the hour that repeats read as its first pass",
+       "time,bid,ask\n"
+       "2024-11-03 00:59:00,1.10003,1.10021\n"
+       "2024-11-03 01:30:00,1.10012,1.10034\n"
+       "2024-11-03 02:00:00,1.10047,1.10065\n",
+       Packing::Plain,
+       "--timezone America/New_York",
+       "PointSize = 0.00001",
+       {"times       YYYY-MM-DD[ HH:MM[:SS[.fff]]]",
+        "zone        America/New_York (--timezone), converted to UTC",
+        "last        2024-11-03 07:00:00.000 UTC"},
+       "2024-11-03T04:59:00.000Z",
+       1.10021,
+       "2024-11-03T07:00:00.000Z",
+       1.10047},
+      {"local time of a zone that the clocks skipped",
+       "time,bid,ask\n"
+       "2024-03-10 01:59:00,1.10000,1.10020\n"
+       "2024-03-10 02:30:00,1.10010,1.10030\n",
+       Packing::Plain,
+       "--timezone America/New_York",
+       "PointSize = 0.00001",
+       {"refused     prices.csv:3:1: the local time '2024-03-10 02:30:00' does not exist in "
+        "America/New_York: the clocks of America/New_York went from 2024-03-10 02:00 straight "
+        "to 2024-03-10 03:00; give the offset the file's clock keeps with --utc-offset, or "
+        "leave such rows out with --skip-bad-rows"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       "prices.csv:3:1: the local time '2024-03-10 02:30:00' does not exist in "
+       "America/New_York: the clocks of America/New_York went from 2024-03-10 02:00 straight "
+       "to 2024-03-10 03:00; give the offset the file's clock keeps with --utc-offset, or leave "
+       "such rows out with --skip-bad-rows"},
+      {"a zone the tz database does not have",
+       kAskFirst,
+       Packing::Plain,
+       "--timezone Europe/Atlantis",
+       "PointSize = 0.00001",
+       {},
+       "",
+       0,
+       "",
+       0,
+       2,
+       "--timezone 'Europe/Atlantis': no such zone in the system's tz database "
+       "(/usr/share/zoneinfo, Debian's tzdata); names look like Europe/Berlin or "
+       "America/New_York, or give --utc-offset"},
+      {"gzip",
+       kMilliseconds,
+       Packing::Gzip,
+       "",
+       "PointSize = 0.00001",
+       {"file        prices.csv (gzip)", "rows        3"},
+       "2017-01-01T00:00:00.000Z",
+       1.05236,
+       "2017-01-01T00:01:01.500Z",
+       1.05222},
+      {"zstd",
+       kSemicolonBars,
+       Packing::Zstd,
+       minuteBars + "--utc-offset -05:00 --spread 2",
+       "PointSize = 0.00001",
+       {"file        prices.csv (zstd)", "rows        3"},
+       "2019-01-01T22:02:00.000Z",
+       1.14600,
+       "2019-01-01T22:04:00.000Z",
+       1.14607},
+      {"standard input",
+       kAskFirst,
+       Packing::StandardInput,
+       "",
+       "PointSize = 0.00001",
+       {"file        standard input", "rows        3"},
+       "2025-04-01T00:00:00.123Z",
+       1.08014,
+       "2025-04-01T00:00:02.250Z",
+       1.08015},
+  };
+}
+
+std::string Gzip(const std::string& text, const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "wb");
+  gzwrite(file, text.data(), static_cast<unsigned>(text.size()));
+  gzclose(file);
+  return path;
+}
+
+std::string Zstd(const std::string& text) {
+  std::string packed(ZSTD_compressBound(text.size()), '\0');
+  packed.resize(ZSTD_compress(packed.data(), packed.size(), text.data(), text.size(), 3));
+  return packed;
+}
+
+// The whole lines of text.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(ReplayPriceFiles, EachShapeIsInspectedAndReplayedOrRefusedWithWhatToPass) {
+  for (const Shape& shape : Shapes()) {
+    SCOPED_TRACE(shape.name);
+    ScratchDir dir;
+    dir.Write("settings.toml", Settings(std::string(kQuiet) + shape.settings));
+    std::string file = "prices.csv";
+    switch (shape.packing) {
+      case Packing::Gzip:
+        Gzip(shape.text, dir.Path(file));
+        break;
+      case Packing::Zstd:
+        dir.Write(file, Zstd(shape.text));
+        break;
+      default:
+        dir.Write(file, shape.text);
+    }
+    std::string prefix = "cd '" + dir.Path("") + "' && ";
+    if (shape.packing == Packing::StandardInput) {
+      prefix += "cat prices.csv | ";
+      file = "-";
+    }
+    const std::string tool = prefix + "'" REPLAY_TOOL "' ";
+    std::string inspect = tool;
+    inspect += "inspect " + file + " " + shape.options;
+    const Outcome inspected = dir.Run(inspect);
+    const std::vector<std::string> lines = Lines(inspected.out);
+    for (const std::string& expected : shape.inspect) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
+          << "inspect does not print\n  " << expected << "\nbut\n"
+          << inspected.out << inspected.err;
+    }
+    const bool refusedByInspect =
+        !shape.inspect.empty() && shape.inspect.front().rfind("refused", 0) == 0;
+    // Options that do not hold are a usage error of inspect too.
+    const int inspectExit =
+        refusedByInspect ? 1 : (shape.exitCode == 2 && shape.inspect.empty() ? 2 : 0);
+    EXPECT_EQ(inspected.exitCode, inspectExit) << inspected.out << inspected.err;
+    const Outcome run =
+        dir.Run(tool + file + " -s settings.toml --open buy --events - " + shape.options);
+    if (shape.exitCode != 0) {
+      EXPECT_EQ(run.exitCode, shape.exitCode) << run.out;
+      EXPECT_EQ(run.err, "tarnvex-replay: " + shape.error +
+                             (shape.exitCode == 2 ? " (see --help)" : "") + "\n");
+      continue;
+    }
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // nor a warning about PointSize
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 2u) << run.out;
+    EXPECT_EQ(rows[0][4], "open");
+    EXPECT_EQ(rows[0][3], shape.openTime);
+    EXPECT_NEAR(std::stod(rows[0][7]), shape.openPrice, 1e-9);
+    EXPECT_EQ(rows[1][5], "end of data");
+    EXPECT_EQ(rows[1][3], shape.closeTime);
+    EXPECT_NEAR(std::stod(rows[1][7]), shape.closePrice, 1e-9);
+  }
+}
+
+// A file read through gzip, zstd or standard input gives the bytes of the
+// plain file, on one thread and on several.
+TEST(ReplayPriceFiles, PackedAndPipedFilesReplayAsThePlainFile) {
+  ScratchDir dir;
+  const std::string sample = REPLAY_SAMPLE_DIR;
+  const std::string plain = ReadText(sample + "/ticks.csv");
+  Gzip(plain, dir.Path("ticks.csv.gz"));
+  dir.Write("ticks.csv.zst", Zstd(plain));
+  const std::string rest =
+      " -s '" + sample + "/stealth.toml' -o '" + sample + "/orders.csv' --events - --no-progress ";
+  const Outcome reference = dir.Replay("'" + sample + "/ticks.csv'" + rest);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+  for (const std::string& source :
+       {std::string("ticks.csv.gz"), std::string("ticks.csv.zst"),
+        std::string("- < '" + sample + "/ticks.csv'"), std::string("- < ticks.csv.gz")}) {
+    for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
+      SCOPED_TRACE(source + " " + jobs);
+      const Outcome run = dir.Replay(source + rest + jobs);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, reference.out);
+    }
+  }
+}
+
+// One bad row refuses the file; with --skip-bad-rows it is left out,
+// counted and named at the end, and in the JSON.
+TEST(ReplayPriceFiles, SkipBadRowsLeavesThemOutAndSaysWhere) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T09:00:00Z,1.10003,1.10021\n"
+            "2024-03-01T09:00:01Z,1.10032,1.10014\n"
+            "2024-03-01T08:59:59.5Z,1.10012,1.10034\n"
+            "2024-03-01T09:00:02Z,1.10047,1.10065\n");
+  dir.Write("settings.toml", Settings(std::string(kQuiet) + "PointSize = 0.00001"));
+  const Outcome strict = dir.Replay("ticks.csv -s settings.toml --open buy");
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.err,
+            "tarnvex-replay: ticks.csv:3:22: the bid '1.10032' is above the ask "
+            "'1.10014'\n");
+  const Outcome run = dir.Replay(
+      "ticks.csv -s settings.toml --open buy --skip-bad-rows --events - --json run.json");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "tarnvex-replay: left out 2 bad rows of ticks.csv (--skip-bad-rows):\n"
+            "  ticks.csv:3:22: the bid '1.10032' is above the ask '1.10014'\n"
+            "  ticks.csv:4:1: the time '2024-03-01T08:59:59.5Z' goes backwards: the row before "
+            "was at 2024-03-01 09:00:00.000; rows must be in time order\n");
+  const auto rows = CsvRows(run.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][3], "2024-03-01T09:00:02.000Z");
+  const std::string json = ReadText(dir.Path("run.json"));
+  EXPECT_NE(json.find("\"skipped_rows\": {\"count\": 2, \"first\": [{\"line\": 3, \"column\": 22"),
+            std::string::npos)
+      << json;
+}
+
+struct PointSizeCase {
+  const char* pointSize;
+  bool warned;
+};
+
+// Prices of three decimals (a yen pair) suggest 0.001; a PointSize ten
+// times off or more either way is warned about, a nearer one is not.
+TEST(ReplayPriceFiles, APointSizeThatDoesNotFitThePricesIsWarnedAbout) {
+  const std::vector<PointSizeCase> cases = {
+      {"0.00001", true}, {"0.0001", true}, {"0.0005", false}, {"0.001", false},
+      {"0.005", false},  {"0.01", true},   {"1", true},
+  };
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T09:00:00Z,151.234,151.251\n"
+            "2024-03-01T09:00:01Z,151.237,151.252\n");
+  for (const PointSizeCase& c : cases) {
+    SCOPED_TRACE(c.pointSize);
+    dir.Write("settings.toml", Settings(std::string(kQuiet) + "PointSize = " + c.pointSize));
+    const Outcome run = dir.Replay("ticks.csv -s settings.toml --open buy --summary-only");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, c.warned ? "tarnvex-replay: warning: PointSize " + std::string(c.pointSize) +
+                                      " does not fit the prices of ticks.csv: they are written "
+                                      "with 3 decimals, which suggests a PointSize of 0.001 "
+                                      "(stops and targets lie PointSize x points from the "
+                                      "price); pass --PointSize 0.001 if that is the "
+                                      "instrument's point\n"
+                                : "");
+  }
+}
+
+}  // namespace
+}  // namespace replay_test

@@ -10,6 +10,7 @@
 
 #include "csv_reader.h"
 #include "input_error.h"
+#include "input_text.h"
 #include "time_text.h"
 
 namespace tarnvex::replay {
@@ -70,14 +71,6 @@ std::string Plain(std::string_view text) {
     }
   }
   return plain;
-}
-
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  if (text.size() > kShown) {
-    return "'" + std::string(text.substr(0, kShown)) + "...'";
-  }
-  return "'" + std::string(text) + "'";
 }
 
 struct KnownName {
@@ -204,8 +197,8 @@ ColumnRole GivenRole(const std::string& name) {
       return ColumnRole::Ignored;
     }
   }
-  throw std::invalid_argument("--columns: '" + name +
-                              "' is not a column the tool knows; the "
+  throw std::invalid_argument("--columns: " + QuoteInput(name) +
+                              " is not a column the tool knows; the "
                               "names are " +
                               kColumnNames);
 }
@@ -339,7 +332,8 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
   layout = PriceLayout{};
   if (!options.timeUnit.empty() && options.timeUnit != "s" && options.timeUnit != "ms" &&
       options.timeUnit != "us" && options.timeUnit != "ns") {
-    throw std::invalid_argument("--time-unit '" + options.timeUnit + "' is none of s, ms, us, ns");
+    throw std::invalid_argument("--time-unit " + QuoteInput(options.timeUnit) +
+                                " is none of s, ms, us, ns");
   }
   if (!options.timeUnit.empty() && !options.timeFormat.empty()) {
     throw std::invalid_argument("give --time-unit or --time-format, not both");
@@ -348,6 +342,18 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
   std::vector<ColumnRole> given;
   for (const std::string& column : options.columns) {
     given.push_back(GivenRole(column));
+  }
+  // Files that are not lines of UTF-8 text, named as what they are.
+  const std::string_view line1 = sample.substr(0, sample.find('\n'));
+  if (sample.starts_with("\xFF\xFE") || sample.starts_with("\xFE\xFF") ||
+      line1.find('\0') != std::string_view::npos) {
+    throw InputError(name, 1, 1,
+                     "the file is UTF-16 text (or holds NUL bytes): save it as UTF-8 CSV");
+  }
+  if (const auto cr = line1.find('\r'); cr != std::string_view::npos && cr + 1 < line1.size()) {
+    throw InputError(name, 1, cr + 1,
+                     "the lines end in a lone CR (carriage return), as in old Mac files: convert "
+                     "the line ends to LF or CR LF");
   }
   const std::vector<SampleLine> lines = SplitLines(sample, whole);
   if (lines.empty() && options.columns.empty()) {
@@ -402,7 +408,7 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
       std::string lower = Lower(field.text);
       if (!lower.empty() && std::find(seen.begin(), seen.end(), lower) != seen.end()) {
         throw InputError(name, 1, field.offset + 1,
-                         "the header names the column " + Quoted(field.text) + " twice");
+                         "the header names the column " + QuoteInput(field.text) + " twice");
       }
       seen.push_back(std::move(lower));
       layout.names.emplace_back(field.text);
@@ -411,7 +417,7 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
       firstNames.push_back(first);
     }
   } else {
-    std::string shown = Quoted(lines.front().text);
+    std::string shown = QuoteInput(lines.front().text);
     throw InputError(name, lines.front().number, 1,
                      "line 1 holds prices, not a header (" + shown +
                          "): name the columns by position with --columns, such as --columns " +
@@ -450,13 +456,14 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
     if (layout.time < 0) {
       if (layout.namesGiven) {
         throw std::invalid_argument(
-            "--columns names two time columns, '" + layout.names[a] + "' and '" + layout.names[b] +
-            "', and the first row does not hold a date alone in one and a time of day in the "
+            "--columns names two time columns, " + QuoteInput(layout.names[a]) + " and " +
+            QuoteInput(layout.names[b]) +
+            ", and the first row does not hold a date alone in one and a time of day in the "
             "other; skip one with -");
       }
       throw InputError(name, 1, column(timeColumns[1]),
-                       "the header has two time columns, " + Quoted(headerFields[a].text) +
-                           " and " + Quoted(headerFields[b].text) +
+                       "the header has two time columns, " + QuoteInput(headerFields[a].text) +
+                           " and " + QuoteInput(headerFields[b].text) +
                            "; keep one of time, timestamp or date");
     }
   } else if (timeColumns.size() == 1) {
@@ -483,8 +490,8 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
         }
         throw InputError(name, 1, column(static_cast<int>(i)),
                          "the header has two " + std::string(RoleName(role)) + " columns, " +
-                             Quoted(layout.names[static_cast<std::size_t>(other)]) + " and " +
-                             Quoted(layout.names[i]) + "; keep one");
+                             QuoteInput(layout.names[static_cast<std::size_t>(other)]) + " and " +
+                             QuoteInput(layout.names[i]) + "; keep one");
       } else {
         other = static_cast<int>(i);
       }
@@ -528,7 +535,7 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
   } else {
     std::string list;
     for (const Field& field : headerFields) {
-      list += (list.empty() ? "" : ", ") + std::string(field.text);
+      list += (list.empty() ? "" : ", ") + QuoteName(field.text.substr(0, kQuotedLength));
     }
     throw InputError(name, 1, 1,
                      "unknown column layout (" + list +

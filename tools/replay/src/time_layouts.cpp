@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "input_text.h"
+
 namespace tarnvex::replay {
 namespace {
 
@@ -227,7 +229,7 @@ std::string TimeLayout::Describe() const {
       return text;
     }
     case TimeKind::Custom:
-      return "--time-format '" + format + "'" + (joined ? " on the two columns joined" : "");
+      return "--time-format " + QuoteInput(format) + (joined ? " on the two columns joined" : "");
   }
   return {};
 }
@@ -290,8 +292,8 @@ bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions&
                              options.format.find("%Ez") != std::string::npos ||
                              options.format.find("%Oz") != std::string::npos;
     if (layout.formatHasOffset && layout.clock) {
-      return refuse("--time-format '" + options.format +
-                    "' reads the offset written in each time (%z); " + layout.clock->Option() +
+      return refuse("--time-format " + QuoteInput(options.format) +
+                    " reads the offset written in each time (%z); " + layout.clock->Option() +
                     " does not apply");
     }
     return check();
@@ -320,18 +322,20 @@ bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions&
     } else if (digits <= 19) {
       layout.unitDigits = 9;
     } else {
-      return refuse("the time '" + text + "' has " + std::to_string(digits) +
+      return refuse("the time " + QuoteInput(text) + " has " + std::to_string(digits) +
                     " digits, more than Unix nanoseconds have; pass --time-unit or --time-format");
     }
     if (layout.clock) {
-      return refuse("the time '" + text + "' is a Unix time, which counts from 1970 in UTC: " +
-                    layout.clock->Option() + " does not apply to it");
+      return refuse("the time " + QuoteInput(text) +
+                    " is a Unix time, which counts from 1970 in UTC: " + layout.clock->Option() +
+                    " does not apply to it");
     }
     layout.kind = layout.unitDigits == 0 ? TimeKind::Standard : TimeKind::Unix;
     return true;
   }
   if (!options.unit.empty()) {
-    return refuse("--time-unit applies to Unix times; the time '" + text + "' is not a number");
+    return refuse("--time-unit applies to Unix times; the time " + QuoteInput(text) +
+                  " is not a number");
   }
   const bool iso = text.size() >= 19 && text[4] == '-' && (text[10] == 'T' || text[10] == ' ') &&
                    text[13] == ':' && text[16] == ':';
@@ -339,7 +343,7 @@ bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions&
     return true;  // the standard layout, read as ever
   }
   if (iso && text.back() == 'Z') {
-    return refuse("the time '" + text + "' ends in Z, which says it is UTC; " +
+    return refuse("the time " + QuoteInput(text) + " ends in Z, which says it is UTC; " +
                       layout.clock->Option() + " does not apply to it",
                   0, false, text.size() - 1);
   }
@@ -348,8 +352,8 @@ bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions&
     if (!layout.joined && !layout.clock && text.size() >= 5 && text[4] == '-') {
       return true;  // a malformed ISO 8601 time: the standard messages say what is wrong
     }
-    return refuse("'" + text +
-                  "' is not a time of a layout the tool reads: ISO 8601 (2024-03-01T09:30:00Z), "
+    return refuse(QuoteInput(text) +
+                  " is not a time of a layout the tool reads: ISO 8601 (2024-03-01T09:30:00Z), "
                   "Unix seconds, milliseconds, microseconds or nanoseconds, YYYYMMDD HHMMSS[fff], "
                   "YYYY.MM.DD HH:MM[:SS], DD.MM.YYYY HH:MM:SS.fff, a date alone, or a date and "
                   "a time of day in two columns; pass --time-format with the layout in the date "
@@ -381,17 +385,18 @@ bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions&
     const std::string date = text.substr(0, shape.end);
     if (dayFirst != 0 && monthFirst != 0) {
       return refuse("the dates disagree on the order of day and month: line " +
-                    std::to_string(dayFirst) + " has '" + dayText + "' (day first), line " +
-                    std::to_string(monthFirst) + " '" + monthText +
-                    "' (month first); pass --time-format");
+                    std::to_string(dayFirst) + " has " + QuoteInput(dayText) +
+                    " (day first), line " + std::to_string(monthFirst) + " " +
+                    QuoteInput(monthText) + " (month first); pass --time-format");
     }
     if (dayFirst == 0 && monthFirst == 0) {
-      return refuse("the date '" + date +
-                    "' could be day/month or month/day, and the first rows "
-                    "do not tell (no number above 12 before the year); the tool does not guess: "
-                    "pass --time-format '" +
-                    SuggestedFormat(shape, true, text, first.timeOfDay) + "' (day first) or '" +
-                    SuggestedFormat(shape, false, text, first.timeOfDay) + "' (month first)");
+      return refuse(
+          "the date " + QuoteInput(date) +
+          " could be day/month or month/day, and the first rows "
+          "do not tell (no number above 12 before the year); the tool does not guess: "
+          "pass --time-format " +
+          QuoteInput(SuggestedFormat(shape, true, text, first.timeOfDay)) + " (day first) or " +
+          QuoteInput(SuggestedFormat(shape, false, text, first.timeOfDay)) + " (month first)");
     }
     layout.order = dayFirst != 0 ? DateOrder::DayFirst : DateOrder::MonthFirst;
     layout.orderEvidence =
@@ -630,7 +635,7 @@ TimeError LayoutTimes::Finish(std::int64_t local, double secondsInMinute, double
 std::string LayoutTimes::Describe(TimeError error, std::string_view text,
                                   std::size_t& offset) const {
   offset = errorOffset_;
-  const std::string quoted = "'" + std::string(text) + "'";
+  const std::string quoted = QuoteInput(text);
   switch (error) {
     case TimeError::NotLayout:
       return quoted + " is not written as the file's first time is (" + layout_.Describe() +
@@ -640,8 +645,8 @@ std::string LayoutTimes::Describe(TimeError error, std::string_view text,
     case TimeError::NotUnix:
       return quoted + " is not a number (" + layout_.Describe() + ")";
     case TimeError::NotFormat:
-      return quoted + " does not match --time-format '" + layout_.format +
-             "' (the date library's parse syntax)";
+      return quoted + " does not match --time-format " + QuoteInput(layout_.format) +
+             " (the date library's parse syntax)";
     case TimeError::Nonexistent:
       return "the local time " + quoted + " does not exist in " + layout_.clock->Name() + ": " +
              layout_.clock->DescribeGap(errorLocal_) +

@@ -308,3 +308,32 @@ TEST(ReplaySweep, BadRequestsAreNamed) {
 
 }  // namespace
 }  // namespace replay_test
+
+namespace replay_test {
+namespace {
+
+// Bid and ask bars in one file: the ask path is the ask bars' own, so no
+// spread is needed and a buy opens at the ask bar's open, not the bid's
+// plus a spread.
+TEST(ReplayBars, AskBarsGiveTheAskPath) {
+  ScratchDir dir;
+  dir.Write("bars.csv",
+            "time,open,high,low,close,ask_open,ask_high,ask_low,ask_close\n"
+            "2024-03-01T09:00:00Z,100.00,100.10,99.90,100.05,100.07,100.15,99.95,100.10\n"
+            "2024-03-01T09:01:00Z,100.05,100.20,100.00,100.10,100.10,100.25,100.05,100.19\n");
+  dir.Write("settings.toml", Settings(""));
+  for (const char* type : {"buy", "sell"}) {
+    SCOPED_TRACE(type);
+    const Outcome run =
+        dir.Replay(std::string("bars.csv -s settings.toml --events - --open ") + type);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 2u) << run.out;
+    // A buy opens at the ask and closes at the bid; a sell the other way.
+    EXPECT_NEAR(std::stod(rows[0][7]), std::string(type) == "buy" ? 100.07 : 100.00, 1e-9);
+    EXPECT_NEAR(std::stod(rows[1][7]), std::string(type) == "buy" ? 100.10 : 100.19, 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace replay_test

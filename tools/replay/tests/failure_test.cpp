@@ -33,7 +33,7 @@ struct Attack {
   int status;
   std::string message;                      // a piece of standard error; empty: none expected
   std::vector<std::string> untouched = {};  // files that keep their bytes
-  std::vector<std::string> absent = {};     // files that must not exist
+  std::string prices = kTicks;              // the price file's bytes
 };
 
 bool IsFifo(const std::string& path) {
@@ -125,7 +125,48 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
       {"a sweep too large", "--open buy --sweep StepPoints=1:1000:1 --sweep StopGapPoints=1:1001:1",
        2, "more than 1000000 combinations"},
       // Bad files: exit 1, FILE:LINE:COLUMN, the problem in the user's terms.
-      {"decimal commas", "--open buy", 1, "", {}, {}},
+      {"decimal commas",
+       "--open buy",
+       1,
+       "ticks.csv:2:30: the row has 5 fields, the header 3: are these decimal commas?",
+       {},
+       "time,bid,ask\n2024-03-07T00:00:00Z,1,08493,1,08509\n"},
+      {"a number out of range",
+       "--open buy",
+       1,
+       "ticks.csv:2:22: the bid '1e309' is out of range",
+       {},
+       "time,bid,ask\n2024-03-07T00:00:00Z,1e309,1\n"},
+      {"a NUL in a field",
+       "--open buy",
+       1,
+       "ticks.csv:2:26: the ask '1.2\\x00x' is not a number",
+       {},
+       std::string("time,bid,ask\n2024-03-07T00:00:00Z,1.1,1.2\0x\n", 44)},
+      {"a control byte in the header",
+       "--open buy",
+       1,
+       "unknown column layout (when, pr\\x01ice)",
+       {},
+       "when,pr\x01ice\n"},
+      {"UTF-16",
+       "--open buy",
+       1,
+       "ticks.csv:1:1: the file is UTF-16 text",
+       {},
+       std::string("\xFF\xFEt\0i\0m\0e\0", 10)},
+      {"lone CR line ends",
+       "--open buy",
+       1,
+       "ticks.csv:1:13: the lines end in a lone CR",
+       {},
+       "time,bid,ask\r2024-03-07T00:00:00Z,1,2\r"},
+      {"a quoted field holding a comma",
+       "--open buy",
+       1,
+       "ticks.csv:2:22: a quoted field holding a comma ('\"1'...)",
+       {},
+       "time,bid,ask\n2024-03-07T00:00:00Z,\"1,08\",1\n"},
       {"an order outside the clock", "-o far.csv", 1,
        "far.csv:2:1: the time '1e15' lies outside the 32-bit seconds clock"},
       {"a settings folder", "--open buy -s folder", 1, "folder: is a folder, not a settings file"},
@@ -135,7 +176,7 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
   for (const Attack& attack : attacks) {
     SCOPED_TRACE(attack.name);
     ScratchDir dir;
-    dir.Write("ticks.csv", kTicks);
+    dir.Write("ticks.csv", attack.prices);
     dir.Write("orders.csv", kOrders);
     dir.Write("settings.toml", Settings(""));
     dir.Write("out.txt", kOld);
@@ -149,10 +190,7 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
       dir.Run("mkfifo '" + dir.Path("fifo") + "' && (cat '" + dir.Path("fifo") + "' > '" +
               dir.Path("fifo.out") + "' < /dev/null 2>/dev/null &)");
     }
-    std::string arguments = attack.arguments;
-    if (std::string(attack.name) == "decimal commas") {
-      dir.Write("ticks.csv", "time,bid,ask\n2024-03-07T00:00:00Z,1,08493,1,08509\n");
-    }
+    const std::string& arguments = attack.arguments;
     // Redirections of standard output apply to the tool, inside a shell of
     // its own, not to the capture around it.
     const Outcome run =
@@ -168,12 +206,6 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
       EXPECT_NE(run.err.find(attack.message), std::string::npos) << run.err;
     } else {
       EXPECT_EQ(run.err, "");
-    }
-    if (std::string(attack.name) == "decimal commas") {
-      EXPECT_NE(run.err.find("ticks.csv:2:30: the row has 5 fields, the header 3: are these "
-                             "decimal commas?"),
-                std::string::npos)
-          << run.err;
     }
     for (const std::string& file : attack.untouched) {
       const std::string before = file == "ticks.csv"    ? kTicks

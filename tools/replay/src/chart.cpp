@@ -55,6 +55,24 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
+std::vector<ChartRecorder::Bucket> ChartRecorder::Widen(const std::vector<Bucket>& buckets) {
+  std::vector<Bucket> merged;
+  merged.reserve(buckets.size() / 2 + 1);
+  for (const Bucket& b : buckets) {
+    const long long wide = b.index / 2;
+    if (!merged.empty() && merged.back().index == wide) {
+      Bucket& m = merged.back();
+      m.bidLow = std::min(m.bidLow, b.bidLow);
+      m.bidHigh = std::max(m.bidHigh, b.bidHigh);
+      m.askLow = std::min(m.askLow, b.askLow);
+      m.askHigh = std::max(m.askHigh, b.askHigh);
+    } else {
+      merged.push_back(Bucket{wide, b.time, b.bidLow, b.bidHigh, b.askLow, b.askHigh});
+    }
+  }
+  return merged;
+}
+
 ChartRecorder::ChartRecorder(std::size_t orders, std::size_t drawn)
     : series_(std::min(orders, drawn)) {}
 
@@ -78,22 +96,7 @@ void ChartRecorder::OnPrice(std::size_t order, double time, double bid, double a
   }
   s.buckets.push_back(Bucket{index, time, bid, bid, ask, ask});
   if (s.buckets.size() > kMostBuckets) {
-    // Twice as wide buckets, half as many.
-    std::vector<Bucket> merged;
-    merged.reserve(s.buckets.size() / 2 + 1);
-    for (const Bucket& b : s.buckets) {
-      const long long wide = b.index / 2;
-      if (!merged.empty() && merged.back().index == wide) {
-        Bucket& m = merged.back();
-        m.bidLow = std::min(m.bidLow, b.bidLow);
-        m.bidHigh = std::max(m.bidHigh, b.bidHigh);
-        m.askLow = std::min(m.askLow, b.askLow);
-        m.askHigh = std::max(m.askHigh, b.askHigh);
-      } else {
-        merged.push_back(Bucket{wide, b.time, b.bidLow, b.bidHigh, b.askLow, b.askHigh});
-      }
-    }
-    s.buckets = std::move(merged);
+    s.buckets = Widen(s.buckets);
     s.width *= 2;
   }
 }

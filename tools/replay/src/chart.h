@@ -33,6 +33,8 @@ class ChartRecorder final : public Observer {
   struct Level {
     double time, stopLoss, takeProfit;
   };
+  // Twice as wide buckets, half as many.
+  static std::vector<Bucket> Widen(const std::vector<Bucket>& buckets);
   struct Series {
     double origin = 0;
     double width = 1;  // seconds per bucket

@@ -185,20 +185,6 @@ void AppendHead(std::string& out, const ReportContext& context, const char* mode
   AppendFigureNames(out);
 }
 
-const char* EventKindName(EventKind kind) {
-  switch (kind) {
-    case EventKind::Open:
-      return "open";
-    case EventKind::Modify:
-      return "modify";
-    case EventKind::Refused:
-      return "refused";
-    case EventKind::Close:
-      return "close";
-  }
-  return "?";
-}
-
 // [time, kind, price, by or reason, old stop loss, old take profit,
 //  new stop loss, new take profit, profit]
 std::string EventArray(const Event& event) {
@@ -241,25 +227,6 @@ void AppendOrder(std::string& out, std::size_t number, const OrderResult& order)
 }
 
 using Bucket = ChartRecorder::Bucket;
-
-// Twice as wide buckets, half as many, as the recorder itself widens them.
-std::vector<Bucket> Widen(const std::vector<Bucket>& buckets) {
-  std::vector<Bucket> merged;
-  merged.reserve(buckets.size() / 2 + 1);
-  for (const Bucket& b : buckets) {
-    const long long wide = b.index / 2;
-    if (!merged.empty() && merged.back().index == wide) {
-      Bucket& m = merged.back();
-      m.bidLow = std::min(m.bidLow, b.bidLow);
-      m.bidHigh = std::max(m.bidHigh, b.bidHigh);
-      m.askLow = std::min(m.askLow, b.askLow);
-      m.askHigh = std::max(m.askHigh, b.askHigh);
-    } else {
-      merged.push_back(Bucket{wide, b.time, b.bidLow, b.bidHigh, b.askLow, b.askHigh});
-    }
-  }
-  return merged;
-}
 
 struct OrderChart {
   std::size_t order;
@@ -349,7 +316,7 @@ void AppendCharts(std::string& out, const RunResult& run, const ChartRecorder& r
       charts.empty() ? kReportBuckets : std::max(kFewestBuckets, kReportBuckets / charts.size());
   for (OrderChart& chart : charts) {
     while (chart.buckets.size() > most) {
-      chart.buckets = Widen(chart.buckets);
+      chart.buckets = ChartRecorder::Widen(chart.buckets);
       chart.width *= 2;
     }
   }

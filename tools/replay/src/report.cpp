@@ -31,20 +31,6 @@ std::string JsonString(const std::string& text) {
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? Exact(value) : "null"; }
 
-const char* EventName(const Event& event) {
-  switch (event.kind) {
-    case EventKind::Open:
-      return "open";
-    case EventKind::Modify:
-      return "modify";
-    case EventKind::Refused:
-      return "refused";
-    case EventKind::Close:
-      return "close";
-  }
-  return "?";
-}
-
 bool Sign(double points, int& sign) {
   sign = points >= Epsilon ? 1 : points <= -Epsilon ? -1 : 0;
   return true;
@@ -83,7 +69,7 @@ void PrintEventTables(std::ostream& out, const ReportContext& context, const Run
     out << "  " << Pad("time", 25) << Pad("event", 36) << Pad("price", 14) << Pad("stop loss", 26)
         << Pad("take profit", 26) << "profit\n";
     for (const Event& event : order.events) {
-      std::string what = EventName(event);
+      std::string what = EventKindName(event.kind);
       std::string stop;
       std::string target;
       std::string profit;
@@ -302,7 +288,7 @@ void WriteEventsCsv(std::ostream& out, const std::vector<LabelledRun>& runs,
       const OrderResult& order = run.result.orders[i];
       for (const Event& event : order.events) {
         out << run.label << ',' << i + 1 << ',' << TypeName(order.type) << ','
-            << FormatIsoTime(event.time) << ',' << EventName(event) << ','
+            << FormatIsoTime(event.time) << ',' << EventKindName(event.kind) << ','
             << (event.kind == EventKind::Close     ? CloseReasonName(event.reason)
                 : event.kind == EventKind::Refused ? RefusalName(event.refusal)
                                                    : "")
@@ -413,7 +399,8 @@ void WriteJson(std::ostream& out, const ReportContext& context,
         for (std::size_t e = 0; e < o.events.size(); ++e) {
           const Event& ev = o.events[e];
           out << (e == 0 ? "" : ", ") << R"({"time": ")" << FormatIsoTime(ev.time)
-              << R"(", "event": ")" << EventName(ev) << R"(", "price": )" << JsonNumber(ev.price);
+              << R"(", "event": ")" << EventKindName(ev.kind) << R"(", "price": )"
+              << JsonNumber(ev.price);
           if (ev.kind == EventKind::Modify || ev.kind == EventKind::Refused) {
             out << R"(, "by": ")" << ev.by << R"(", "old_stop_loss": )"
                 << JsonNumber(ev.oldStopLoss)

@@ -10,6 +10,20 @@ bool HasLevel(double price) { return !(price > -Epsilon && price < Epsilon); }
 
 }  // namespace
 
+const char* EventKindName(EventKind kind) {
+  switch (kind) {
+    case EventKind::Open:
+      return "open";
+    case EventKind::Modify:
+      return "modify";
+    case EventKind::Refused:
+      return "refused";
+    case EventKind::Close:
+      return "close";
+  }
+  return "?";
+}
+
 const char* CloseReasonName(CloseReason reason) {
   switch (reason) {
     case CloseReason::None:

@@ -33,6 +33,8 @@ struct BrokerRules {
 enum class EventKind { Open, Modify, Refused, Close };
 enum class CloseReason { None, StopLoss, TakeProfit, StealthClose, SafeClose, EndOfData };
 const char* CloseReasonName(CloseReason reason);
+// "open", "modify", "refused", "close".
+const char* EventKindName(EventKind kind);
 // Why the broker turned a modification down.
 enum class Refusal { None, StopTooClose, StopWrongSide, TargetTooClose, TargetWrongSide };
 const char* RefusalName(Refusal refusal);

@@ -146,6 +146,8 @@
         return `${(v * 100).toFixed(1)}%`;
       case 'ratio':
         return v.toFixed(2);
+      case 'size':
+        return v.toFixed(1);
       default:
         return String(v);
     }

@@ -370,7 +370,7 @@ std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistic
       {"average_win", "average win", "points", value(t.averageWin)},
       {"average_loss", "average loss", "points", value(t.averageLoss)},
       {"largest_win", "largest win", "points", value(t.largestWin)},
-      {"max_drawdown", "max drawdown", "points", closed ? t.maxDrawdown.points : none},
+      {"max_drawdown", "max drawdown", "size", closed ? t.maxDrawdown.points : none},
       {"losing_run", "losses in a row", "count",
        closed ? static_cast<double>(t.longestLosingRun) : none},
       {"recovery_factor", "recovery factor", "ratio", value(t.recoveryFactor)},

@@ -112,7 +112,7 @@ TEST(ReportFigures, EachFigureHasItsOwnKeyAndAFormatThePageKnows) {
     ++keys[figure.key];
     const std::string format = figure.format;
     EXPECT_TRUE(format == "count" || format == "points" || format == "duration" ||
-                format == "ratio" || format == "percent")
+                format == "ratio" || format == "percent" || format == "size")
         << figure.key << ": " << format;
   }
   for (const auto& [key, count] : keys) {

@@ -94,6 +94,11 @@ class Engine {
   std::vector<Unit> units_;
   bool streaming_ = true;
 
+  // The blocks' memory for use again; declared before the blocks, whose
+  // release hands it back here, so that it outlives them.
+  std::mutex spareMutex_;
+  std::vector<std::unique_ptr<QuoteBlock>> spare_;
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::shared_ptr<const QuoteBlock>> blocks_;
@@ -106,9 +111,6 @@ class Engine {
   bool ended_ = false;        // every chunk of the file is known
   std::size_t blocksAhead_ = 0;
   std::exception_ptr error_;
-
-  std::mutex spareMutex_;
-  std::vector<std::unique_ptr<QuoteBlock>> spare_;
 };
 
 Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,

@@ -65,11 +65,32 @@ extern "C" void RemoveTemporariesAndDie(int signal) {
   ::raise(signal);
 }
 
+// The descriptor a name stands for: /dev/stdout, /dev/stderr, /dev/fd/N
+// and /proc/self/fd/N are the tool's own open descriptors, whatever file,
+// pipe or terminal they lead to; -1 for any other name.
+int DescriptorOf(const std::string& path) {
+  if (path == "/dev/stdout") {
+    return STDOUT_FILENO;
+  }
+  if (path == "/dev/stderr") {
+    return STDERR_FILENO;
+  }
+  for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.starts_with(prefix) && path.size() > prefix.size() &&
+        path.find_first_not_of("0123456789", prefix.size()) == std::string::npos &&
+        path.size() - prefix.size() < 9) {
+      return std::stoi(path.substr(prefix.size()));
+    }
+  }
+  return -1;
+}
+
 // Follows symbolic links to the file they name (which need not exist), so
-// that a link is written through and stays a link.
+// that a link is written through and stays a link. A link to one of the
+// tool's descriptors stops there.
 std::string FollowLinks(const std::string& path) {
   std::string current = path;
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0; hops < 40 && DescriptorOf(current) < 0; ++hops) {
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
       return current;
@@ -163,6 +184,17 @@ OutputFile::OutputFile(std::string option, std::string path)
     return;
   }
   target_ = FollowLinks(path_);
+  if (const int descriptor = DescriptorOf(target_); descriptor >= 0) {
+    // Written where the descriptor already points, at its own offset: a
+    // file the shell opened for appending is appended to, never replaced.
+    fd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+      Fail(errno);
+    }
+    buffer_ = std::make_unique<DescriptorBuffer>(fd_);
+    stream_ = std::make_unique<std::ostream>(buffer_.get());
+    return;
+  }
   struct stat info {};
   const bool exists = ::stat(target_.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) {

@@ -237,6 +237,31 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
   EXPECT_NE(huge.err.find("7777...' is not a number"), std::string::npos) << huge.err;
 }
 
+// /dev/stdout is the tool's standard output, wherever the shell pointed it:
+// a file opened for appending is appended to, not replaced by a new file.
+TEST(ReplayFailures, DevStdoutIsWrittenWhereItPoints) {
+  ScratchDir dir;
+  dir.Write("ticks.csv", kTicks);
+  dir.Write("settings.toml", Settings(""));
+  dir.Write("out.txt", kOld);
+  dir.Run("ln -s /dev/stdout '" + dir.Path("link") + "'");
+  for (const char* target : {"/dev/stdout", "link"}) {
+    SCOPED_TRACE(target);
+    const Outcome run = dir.Run("sh -c 'cd \"" + dir.Path("") +
+                                "\" && \"" REPLAY_TOOL
+                                "\" ticks.csv -s settings.toml --open buy --summary-only "
+                                "--events " +
+                                target + " >> out.txt'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string out = ReadText(dir.Path("out.txt"));
+    EXPECT_EQ(out.find(kOld), 0u) << out;
+    EXPECT_NE(out.find("path,order,type"), std::string::npos) << out;
+    EXPECT_NE(out.find("Summary"), std::string::npos) << out;
+    dir.Write("out.txt", kOld);
+  }
+  EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+}
+
 // Spawns the tool with its outputs in dir, and kills it with signal once its
 // first output's temporary file exists. The second output is a pipe nobody
 // reads, so the tool waits there with the first one written in full.

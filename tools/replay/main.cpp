@@ -375,13 +375,17 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   return 0;
 }
 
+void CheckJobs(long long jobs) {
+  if (jobs < 0 || jobs > replay::kMostJobs) {
+    UsageError("--jobs " + std::to_string(jobs) + ": give 1 to " +
+               std::to_string(replay::kMostJobs) + " threads, or 0 for one per core");
+  }
+}
+
 // inspect compares the prices with the PointSize of the settings, when
 // they are given whole.
 int RunInspect(const Options& options) {
-  if (options.jobs < 0 || options.jobs > replay::kMostJobs) {
-    UsageError("--jobs " + std::to_string(options.jobs) + ": give 1 to " +
-               std::to_string(replay::kMostJobs) + " threads, or 0 for one per core");
-  }
+  CheckJobs(options.jobs);
   replay::InspectRequest request{options.prices, PricesName(options), options.format, 0,
                                  static_cast<unsigned>(options.jobs)};
   if (const auto given = options.overrides.find("PointSize"); given != options.overrides.end()) {
@@ -442,10 +446,7 @@ void CheckOptions(const Options& options) {
   if (options.top < 0) {
     UsageError("--top " + std::to_string(options.top) + ": the number of rows is 0 or more");
   }
-  if (options.jobs < 0 || options.jobs > replay::kMostJobs) {
-    UsageError("--jobs " + std::to_string(options.jobs) + ": give 1 to " +
-               std::to_string(replay::kMostJobs) + " threads, or 0 for one per core");
-  }
+  CheckJobs(options.jobs);
   std::vector<replay::NamedFile> inputs = {{"the price file", options.prices}};
   if (!options.settingsFile.empty()) {
     inputs.push_back({"the settings file", options.settingsFile});

@@ -1,7 +1,7 @@
 // Price files as they are downloaded: plain, gzip (.gz) or zstd (.zst),
 // recognised by their first bytes and unpacked as they are read; and "-"
-// for standard input. An unpacked stream cannot be mapped into memory, so
-// the parallel reader reads it in blocks.
+// for standard input. An unpacked stream cannot be read at positions, so
+// the parallel reader reads it in sequence, block by block.
 #pragma once
 
 #include <memory>

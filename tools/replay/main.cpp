@@ -281,6 +281,8 @@ int RunOnce(const Options& options, const replay::Settings& settings,
   replay::ReportContext context =
       Trading(options.trading, replay::ReportContext{options.prices, reader.Kind(), settings});
   context.skipped = reader.SkipsBadRows() ? &reader.Skipped() : nullptr;
+  context.fileZone =
+      !options.format.timezone.empty() ? options.format.timezone : options.format.utcOffset;
   // The report draws every order's prices; the chart only those it draws.
   std::unique_ptr<replay::ChartRecorder> chart;
   if (!options.chartFile.empty() || !options.reportFile.empty()) {

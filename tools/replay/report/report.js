@@ -45,7 +45,14 @@
 
   const zones = ['UTC'];
   const localZone = Intl.DateTimeFormat().resolvedOptions().timeZone;
-  for (const z of [localZone, 'Europe/London', 'America/New_York', 'Asia/Tokyo']) {
+  // The zone the file's times were written in, when it was not UTC.
+  let fileZone = data.fileZone || '';
+  try {
+    new Intl.DateTimeFormat('en', { timeZone: fileZone || 'UTC' });
+  } catch (e) {
+    fileZone = '';
+  }
+  for (const z of [fileZone, localZone, 'Europe/London', 'America/New_York', 'Asia/Tokyo']) {
     if (z && !zones.includes(z)) {
       zones.push(z);
     }
@@ -976,7 +983,9 @@
 
   // ---- the page ---------------------------------------------------------------
 
-  const zoneSelect = h('select', { id: 'zone' }, zones.map((z) => h('option', { value: z }, z === localZone && z !== 'UTC' ? `${z} (this computer)` : z)));
+  const zoneLabel = (z) => (z === fileZone ? `${z} (the file's)`
+    : z === localZone && z !== 'UTC' ? `${z} (this computer)` : z);
+  const zoneSelect = h('select', { id: 'zone' }, zones.map((z) => h('option', { value: z }, zoneLabel(z))));
   zoneSelect.addEventListener('change', () => {
     zone = zoneSelect.value;
     for (const { chart } of charts) {

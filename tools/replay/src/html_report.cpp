@@ -179,7 +179,8 @@ void AppendHead(std::string& out, const ReportContext& context, const char* mode
   out += mode;
   out += R"(","prices":)" + JsonForScript(context.pricesFile) + R"(,"kind":")" +
          (context.kind == PriceKind::Ticks ? "ticks" : "bars") + R"(","pointSize":)" +
-         Number(pointSize) + ",\"priceDecimals\":" + std::to_string(PriceDecimals(pointSize)) + ',';
+         Number(pointSize) + ",\"priceDecimals\":" + std::to_string(PriceDecimals(pointSize)) +
+         ",\"fileZone\":" + JsonForScript(context.fileZone) + ',';
   AppendSettings(out, context.settings);
   out += ',';
   AppendFigureNames(out);

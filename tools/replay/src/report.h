@@ -30,6 +30,9 @@ struct ReportContext {
   MoneyUnit money = {};
   std::optional<Period> breakdown = {};
   const SkippedRows* skipped = nullptr;  // --skip-bad-rows: the rows left out
+  // The zone the file's times were written in (--timezone NAME, or an offset
+  // such as -05:00); empty for UTC.
+  std::string fileZone = {};
 };
 
 void PrintEventTables(std::ostream& out, const ReportContext& context, const RunResult& run);

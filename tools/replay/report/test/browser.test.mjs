@@ -90,6 +90,14 @@ writeFileSync(join(outDir, 'bars.toml'), [
 replay(['bars.csv', '-s', 'bars.toml', '-o', 'bars-orders.csv', '--spread', '2', '--path', 'all',
   '--summary-only', '--report', 'paths.html']);
 
+// The same bars written in local time two hours east of UTC: the page
+// offers the file's zone.
+writeFileSync(join(outDir, 'local-bars.csv'), 'time,open,high,low,close\n' +
+  '2024-03-01 11:00:00,100.00,100.00,100.00,100.00\n' +
+  '2024-03-01 11:01:00,100.00,100.00,100.00,100.00\n');
+replay(['local-bars.csv', '-s', 'bars.toml', '-o', 'bars-orders.csv', '--spread', '2',
+  '--utc-offset', '+02:00', '--summary-only', '--report', 'local.html']);
+
 // A price file whose name would run script if it reached the page as
 // markup or ended the data's script element: the directories spell it.
 const crafted = 'x</script><script>window.__ran=1</script><!--\u2028<img src=y onerror="window.__ran=2">\u2029\'&amp;/ticks.csv';
@@ -277,6 +285,18 @@ test('times move to the chosen zone', async () => {
   assert.equal(await opened(), '2024-03-07 08:00:00.164');
   await page.selectOption('#zone', 'Asia/Tokyo');
   assert.equal(await opened(), '2024-03-07 17:00:00.164');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the file\'s own zone is offered and shows the times as the file wrote them', async () => {
+  const { page, problems } = await open('local.html');
+  const label = await page.$eval('#zone option[value="+02:00"]', (e) => e.textContent);
+  assert.equal(label, '+02:00 (the file\'s)');
+  const opened = () => page.$eval('#orders tbody tr:first-child td:nth-child(3)', (e) => e.textContent);
+  assert.equal(await opened(), '2024-03-01 09:00:00');
+  await page.selectOption('#zone', '+02:00');
+  assert.equal(await opened(), '2024-03-01 11:00:00');
   assert.deepEqual(problems, []);
   await page.close();
 });

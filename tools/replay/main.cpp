@@ -48,6 +48,17 @@ struct TradingOptions {
   std::string equityFile;
 };
 
+// How a sweep chooses, ranks and shares out its combinations, as given on
+// the command line; RankingOf() and CheckSweepOptions() check them.
+struct SweepOptions {
+  std::string rankBy;
+  long long minOrders = 0;
+  bool neighbours = false;
+  std::string search;
+  std::optional<long long> budget;
+  std::optional<std::uint64_t> seed;
+};
+
 struct Options {
   std::string prices;
   std::string settingsFile;
@@ -67,6 +78,7 @@ struct Options {
   bool noProgress = false;
   std::map<std::string, double> overrides;
   TradingOptions trading;
+  SweepOptions sweep;
 };
 
 std::optional<replay::Path> PathByName(const std::string& name) {
@@ -167,6 +179,124 @@ double BarSpread(const Options& options, const replay::PriceReader& reader) {
   return options.spread.value_or(0);
 }
 
+void AddSweepOptions(CLI::App& app, SweepOptions& sweep) {
+  const char* group = "Sweeps: ranking and search";
+  app.add_option("--rank-by", sweep.rankBy,
+                 "rank the combinations by total (default), profit-factor, expectancy, drawdown "
+                 "(the smallest first), recovery or win-rate")
+      ->type_name("FIGURE")
+      ->group(group);
+  app.add_option("--min-orders", sweep.minOrders,
+                 "leave out of the ranking the combinations with fewer than N orders")
+      ->type_name("N")
+      ->group(group);
+  app.add_flag("--neighbours", sweep.neighbours,
+               "beside each row, the worst and the median figure of the combinations one step "
+               "away on each swept axis")
+      ->group(group);
+  app.add_option("--search", sweep.search,
+                 "grid: every combination (default); random: --budget of them drawn at random")
+      ->type_name("grid|random")
+      ->group(group);
+  app.add_option("--budget", sweep.budget, "random search: the number of combinations to draw")
+      ->type_name("N")
+      ->group(group);
+  app.add_option("--seed", sweep.seed,
+                 "random search: the seed of the draws (1); the same seed draws the same "
+                 "combinations on any machine")
+      ->type_name("S")
+      ->group(group);
+}
+
+bool RandomSearch(const SweepOptions& sweep) { return sweep.search == "random"; }
+
+// The checked ranking options.
+replay::Ranking RankingOf(const SweepOptions& sweep) {
+  replay::Ranking ranking;
+  if (!sweep.rankBy.empty()) {
+    const auto by = replay::FindRankBy(sweep.rankBy);
+    if (!by) {
+      UsageError("--rank-by: " + replay::QuoteInput(sweep.rankBy) + " is none of " +
+                 replay::RankByNames());
+    }
+    ranking.by = *by;
+  }
+  if (sweep.minOrders < 0) {
+    UsageError("--min-orders " + std::to_string(sweep.minOrders) +
+               ": the number of orders is 0 or more");
+  }
+  ranking.minOrders = static_cast<std::size_t>(sweep.minOrders);
+  ranking.neighbours = sweep.neighbours;
+  return ranking;
+}
+
+// The sweep options that need a sweep, and those that need each other;
+// before any work.
+void CheckSweepOptions(const SweepOptions& sweep, bool swept) {
+  RankingOf(sweep);
+  if (!sweep.search.empty() && sweep.search != "grid" && sweep.search != "random") {
+    UsageError("--search: " + replay::QuoteInput(sweep.search) + " is none of grid, random");
+  }
+  if (!RandomSearch(sweep) && (sweep.budget || sweep.seed)) {
+    UsageError("--budget and --seed draw combinations at random: give --search random");
+  }
+  if (RandomSearch(sweep)) {
+    if (!sweep.budget) {
+      UsageError("--search random draws --budget N combinations: give the budget");
+    }
+    if (*sweep.budget < 1 || *sweep.budget > static_cast<long long>(replay::kMostCombinations)) {
+      UsageError("--budget " + std::to_string(*sweep.budget) + ": give 1 to " +
+                 std::to_string(replay::kMostCombinations) + " combinations");
+    }
+  }
+  if (!swept) {
+    for (const auto& [given, option] : {std::pair{!sweep.rankBy.empty(), "--rank-by"},
+                                        std::pair{sweep.minOrders != 0, "--min-orders"},
+                                        std::pair{sweep.neighbours, "--neighbours"},
+                                        std::pair{!sweep.search.empty(), "--search"}}) {
+      if (given) {
+        UsageError(std::string(option) + " applies to the combinations of a sweep; give --sweep");
+      }
+    }
+  }
+}
+
+// The combinations of the grid the sweep replays.
+std::vector<std::uint64_t> ChosenCombinations(const SweepOptions& sweep,
+                                              const std::vector<replay::SweepAxis>& axes) {
+  const std::uint64_t grid = replay::GridSize(axes);
+  return RandomSearch(sweep)
+             ? replay::DrawCombinations(grid, static_cast<std::uint64_t>(*sweep.budget),
+                                        sweep.seed.value_or(1))
+             : replay::AllCombinations(grid);
+}
+
+// Writes a ranked sweep: CSV, JSON and the table; the same for a sweep
+// run here and one merged from parts.
+int ShowSweep(const replay::SweepResults& results, const std::string& csvFile,
+              const std::string& jsonFile, long long top) {
+  std::unique_ptr<replay::OutputFile> csv;
+  std::unique_ptr<replay::OutputFile> json;
+  if (!csvFile.empty()) {
+    csv = std::make_unique<replay::OutputFile>("--csv", csvFile);
+    replay::WriteSweepCsv(csv->Stream(), results);
+  }
+  if (!jsonFile.empty()) {
+    json = std::make_unique<replay::OutputFile>("--json", jsonFile);
+    replay::WriteSweepJson(json->Stream(), results);
+  }
+  if (csv) {
+    csv->Commit();
+  }
+  if (json) {
+    json->Commit();
+  }
+  if (jsonFile != "-" && csvFile != "-") {
+    replay::PrintSweepTable(std::cout, results, static_cast<std::size_t>(top));
+  }
+  return 0;
+}
+
 // The replays' side of the pool: the orders of a single replay are dealt
 // out to groups that play side by side, half as many as there are threads.
 unsigned GroupsFor(const replay::ThreadPool& pool) {
@@ -190,36 +320,26 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   layout.paths = ChosenPaths(options, reader.Kind());
   const double spread = layout.bars ? BarSpread(options, reader) : 0;
   const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
-  std::vector<replay::SweepRow> rows;
+  replay::SweepResults results;
+  results.axes = axes;
+  results.layout = layout;
+  results.ranking = RankingOf(options.sweep);
+  results.money = trading.money;
+  results.grid = replay::GridSize(axes);
+  if (RandomSearch(options.sweep)) {
+    results.seed = options.sweep.seed.value_or(1);
+  }
+  const std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
   {
     replay::Progress progress("sweep", terminal);
-    rows = replay::RunSweep(
-        settings, axes, orders, reader, pool, layout, spread,
+    results.rows = replay::RunSweep(
+        settings, axes, combinations, orders, reader, pool, layout, spread,
         [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
         trading.broker);
   }
-  replay::RankSweep(rows);
-  std::unique_ptr<replay::OutputFile> csv;
-  std::unique_ptr<replay::OutputFile> json;
-  if (!options.csvFile.empty()) {
-    csv = std::make_unique<replay::OutputFile>("--csv", options.csvFile);
-    replay::WriteSweepCsv(csv->Stream(), axes, layout, rows, trading.money);
-  }
-  if (!options.jsonFile.empty()) {
-    json = std::make_unique<replay::OutputFile>("--json", options.jsonFile);
-    replay::WriteSweepJson(json->Stream(), axes, layout, rows, trading.money);
-  }
-  if (csv) {
-    csv->Commit();
-  }
-  if (json) {
-    json->Commit();
-  }
-  if (options.jsonFile != "-" && options.csvFile != "-") {
-    replay::PrintSweepTable(std::cout, axes, layout, rows, static_cast<std::size_t>(options.top),
-                            trading.money);
-  }
-  return 0;
+  results.replayed = results.rows.size();
+  replay::RankSweep(results);
+  return ShowSweep(results, options.csvFile, options.jsonFile, options.top);
 }
 
 int RunOnce(const Options& options, const replay::Settings& settings,
@@ -382,7 +502,12 @@ replay::Settings CollectSettings(const Options& options, std::vector<replay::Swe
       builder.Set(*axes.back().setting, axes.back().values.front(), "--sweep");
     }
   }
-  replay::CountCombinations(axes);
+  // A grid is replayed whole; draws may come from a far larger one.
+  if (RandomSearch(options.sweep)) {
+    replay::GridSize(axes);
+  } else {
+    replay::CountCombinations(axes);
+  }
   if (options.settingsFile.empty()) {
     try {
       return builder.Finish();
@@ -451,6 +576,7 @@ int Main(int argc, char** argv) {
   app.add_option("--top", options.top, "sweep: rows of the ranked table to print (20)");
   app.add_option("--csv", options.csvFile, "sweep: write the ranked table as CSV to FILE");
   AddTradingOptions(app, options.trading);
+  AddSweepOptions(app, options.sweep);
   for (const replay::SettingInfo& setting : replay::AllSettings()) {
     app.add_option_function<double>(
            std::string("--") + setting.name,
@@ -486,6 +612,7 @@ int Main(int argc, char** argv) {
     if (axes.empty() && !options.csvFile.empty()) {
       UsageError("--csv writes the ranked table of a sweep; give --sweep");
     }
+    CheckSweepOptions(options.sweep, !axes.empty());
     const std::unique_ptr<replay::ThreadPool> pool = StartPool(options.jobs);
     return axes.empty() ? RunOnce(options, settings, orders, *pool)
                         : RunSweepMode(options, settings, axes, orders, *pool);

@@ -5,7 +5,7 @@
 #   tarnvex_have GROUP         whether every package of a group is installed
 declare -A TARNVEX_PACKAGES=(
   [build]="cmake g++ clang clang-tidy clang-format libgtest-dev libbenchmark-dev pkg-config python3"
-  [tools]="libcli11-dev libfast-float-dev libtomlplusplus-dev libhowardhinnant-date-dev"
+  [tools]="libcli11-dev libfast-float-dev libtomlplusplus-dev libhowardhinnant-date-dev nlohmann-json3-dev"
   [sanitizers]="clang libclang-rt-14-dev"
   [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine32 wine64 zip"
   [bench]="valgrind libbenchmark-dev"

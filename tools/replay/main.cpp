@@ -3,6 +3,7 @@
 // take profit, and reports what happened. See docs/replay.md.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "simulation.h"
 #include "statistics.h"
 #include "sweep.h"
+#include "sweep_part.h"
 #include "thread_pool.h"
 
 namespace replay = tarnvex::replay;
@@ -57,6 +60,7 @@ struct SweepOptions {
   std::string search;
   std::optional<long long> budget;
   std::optional<std::uint64_t> seed;
+  std::string shard;
 };
 
 struct Options {
@@ -206,6 +210,39 @@ void AddSweepOptions(CLI::App& app, SweepOptions& sweep) {
                  "combinations on any machine")
       ->type_name("S")
       ->group(group);
+  app.add_option("--shard", sweep.shard,
+                 "replay part K of N of the combinations and write it with --json PART.json; "
+                 "'tarnvex-replay merge' ranks the parts together")
+      ->type_name("K/N")
+      ->group(group);
+}
+
+// --shard K/N: the part and the number of parts, or none.
+std::optional<std::pair<std::size_t, std::size_t>> ShardOf(const SweepOptions& sweep) {
+  if (sweep.shard.empty()) {
+    return std::nullopt;
+  }
+  const auto slash = sweep.shard.find('/');
+  const auto whole = [&](const std::string& text, std::size_t& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+  };
+  std::size_t k = 0;
+  std::size_t n = 0;
+  if (slash == std::string::npos || !whole(sweep.shard.substr(0, slash), k) ||
+      !whole(sweep.shard.substr(slash + 1), n)) {
+    UsageError("--shard " + replay::QuoteInput(sweep.shard) +
+               ": expected K/N, part K of N parts, e.g. 2/4");
+  }
+  if (n < 1 || n > replay::kMostCombinations) {
+    UsageError("--shard " + replay::QuoteInput(sweep.shard) + ": give 1 to " +
+               std::to_string(replay::kMostCombinations) + " parts");
+  }
+  if (k < 1 || k > n) {
+    UsageError("--shard " + replay::QuoteInput(sweep.shard) + ": the part K is 1 to " +
+               std::to_string(n));
+  }
+  return std::pair{k, n};
 }
 
 bool RandomSearch(const SweepOptions& sweep) { return sweep.search == "random"; }
@@ -249,11 +286,13 @@ void CheckSweepOptions(const SweepOptions& sweep, bool swept) {
                  std::to_string(replay::kMostCombinations) + " combinations");
     }
   }
+  ShardOf(sweep);
   if (!swept) {
-    for (const auto& [given, option] : {std::pair{!sweep.rankBy.empty(), "--rank-by"},
-                                        std::pair{sweep.minOrders != 0, "--min-orders"},
-                                        std::pair{sweep.neighbours, "--neighbours"},
-                                        std::pair{!sweep.search.empty(), "--search"}}) {
+    for (const auto& [given, option] :
+         {std::pair{!sweep.rankBy.empty(), "--rank-by"},
+          std::pair{sweep.minOrders != 0, "--min-orders"},
+          std::pair{sweep.neighbours, "--neighbours"}, std::pair{!sweep.search.empty(), "--search"},
+          std::pair{!sweep.shard.empty(), "--shard"}}) {
       if (given) {
         UsageError(std::string(option) + " applies to the combinations of a sweep; give --sweep");
       }
@@ -329,7 +368,30 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   if (RandomSearch(options.sweep)) {
     results.seed = options.sweep.seed.value_or(1);
   }
-  const std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
+  std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
+  results.replayed = combinations.size();
+  const auto shard = ShardOf(options.sweep);
+  replay::SweepPart part;
+  if (shard) {
+    if (options.jsonFile.empty() || !options.csvFile.empty()) {
+      UsageError("--shard writes its part with --json PART.json; merge writes the ranking");
+    }
+    if (shard->second > combinations.size()) {
+      UsageError("--shard " + replay::QuoteInput(options.sweep.shard) + ": the sweep has " +
+                 std::to_string(combinations.size()) + " combinations, fewer than the parts");
+    }
+    const auto prices = replay::PriceFileIdentity(options.prices);
+    if (!prices) {
+      UsageError(
+          "--shard: the parts of a sweep are told apart by the contents of the price "
+          "file, so it must be a file, not a pipe");
+    }
+    part.part = shard->first;
+    part.parts = shard->second;
+    part.identity = replay::IdentifySweep(
+        replay::SweepDefinition{settings, orders, *prices, spread, trading.broker, &results});
+    combinations = replay::ShareOf(combinations, shard->first, shard->second);
+  }
   {
     replay::Progress progress("sweep", terminal);
     results.rows = replay::RunSweep(
@@ -337,7 +399,19 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
         [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
         trading.broker);
   }
-  results.replayed = results.rows.size();
+  if (shard) {
+    // A part is the rows as they came, for merge to rank with the others.
+    part.results = std::move(results);
+    replay::OutputFile file("--json", options.jsonFile);
+    replay::WritePart(file.Stream(), part);
+    file.Commit();
+    if (options.jsonFile != "-") {
+      std::cout << "Part " << part.part << " of " << part.parts << ": " << part.results.rows.size()
+                << " of the sweep's " << part.results.replayed << " combinations, written to "
+                << options.jsonFile << "\n";
+    }
+    return 0;
+  }
   replay::RankSweep(results);
   return ShowSweep(results, options.csvFile, options.jsonFile, options.top);
 }
@@ -530,9 +604,73 @@ std::unique_ptr<replay::ThreadPool> StartPool(long long jobs) {
 
 constexpr const char* kUsageHint = " (see --help)";
 
+// tarnvex-replay merge PART.json...: the parts of one sweep ranked
+// together, written as one process writes the sweep.
+int Merge(int argc, char** argv) {
+  CLI::App app{
+      "Ranks the parts of a sweep, written by tarnvex-replay ... --shard K/N --json PART.json, "
+      "together: the table, --csv and --json are those one process gives.",
+      "tarnvex-replay merge"};
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::vector<std::string> files;
+  std::string csvFile;
+  std::string jsonFile;
+  long long top = 20;
+  app.add_option("parts", files, "every part of the sweep, once")
+      ->required()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--top", top, "rows of the ranked table to print (20)");
+  app.add_option("--csv", csvFile, "write the ranked table as CSV to FILE");
+  app.add_option("--json", jsonFile, "write the ranked table as JSON to FILE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& request) {
+    return app.exit(request);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "tarnvex-replay: merge: " << replay::QuoteName(error.what()) << kUsageHint << "\n";
+    return 2;
+  }
+  try {
+    if (top < 0) {
+      UsageError("--top " + std::to_string(top) + ": the number of rows is 0 or more");
+    }
+    std::vector<replay::NamedFile> inputs;
+    for (const std::string& file : files) {
+      inputs.push_back({"a part", file});
+    }
+    std::vector<replay::NamedFile> outputs;
+    for (const auto& [option, path] :
+         {std::pair{"--csv", &csvFile}, std::pair{"--json", &jsonFile}}) {
+      if (!path->empty()) {
+        outputs.push_back({option, *path});
+      }
+    }
+    replay::CheckOutputs(inputs, outputs);
+    std::vector<replay::SweepPart> parts;
+    for (const std::string& file : files) {
+      parts.push_back(replay::ReadPartFile(file));
+    }
+    replay::SweepResults results = replay::MergeParts(std::move(parts), files);
+    replay::RankSweep(results);
+    return ShowSweep(results, csvFile, jsonFile, top);
+  } catch (const replay::InputError& error) {
+    std::cerr << "tarnvex-replay: " << error.what() << "\n";
+    return 1;
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "tarnvex-replay: " << error.what() << kUsageHint << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "tarnvex-replay: " << error.what() << "\n";
+    return 3;
+  }
+}
+
 int Main(int argc, char** argv) {
   replay::InstallSignalHandlers();
   replay::CaptureStandardOutput();
+  if (argc > 1 && std::string_view(argv[1]) == "merge") {
+    return Merge(argc - 1, argv + 1);
+  }
   CLI::App app{
       "Plays recorded prices through the Tarnvex library as a host script would, fills stop "
       "losses and take profits as a broker would, and reports every order's life.",
@@ -542,6 +680,9 @@ int Main(int argc, char** argv) {
                                         std::to_string(TARNVEX_VERSION_MAJOR) + "." +
                                         std::to_string(TARNVEX_VERSION_MINOR) + "." +
                                         std::to_string(TARNVEX_VERSION_PATCH));
+  app.footer(
+      "tarnvex-replay merge PART.json... [--top N] [--csv FILE] [--json FILE] ranks the parts "
+      "of a sweep run with --shard K/N together (see tarnvex-replay merge --help).");
   Options options;
   // An option given twice takes its last value, so a script's defaults can
   // be overridden by appending options.

@@ -31,6 +31,7 @@
 #include "sweep.h"
 #include "sweep_part.h"
 #include "thread_pool.h"
+#include "walk_forward.h"
 
 namespace replay = tarnvex::replay;
 
@@ -61,6 +62,8 @@ struct SweepOptions {
   std::optional<long long> budget;
   std::optional<std::uint64_t> seed;
   std::string shard;
+  std::string walkForward;
+  bool anchored = false;
 };
 
 struct Options {
@@ -215,6 +218,15 @@ void AddSweepOptions(CLI::App& app, SweepOptions& sweep) {
                  "'tarnvex-replay merge' ranks the parts together")
       ->type_name("K/N")
       ->group(group);
+  app.add_option("--walk-forward", sweep.walkForward,
+                 "choose the best combination on each training window and replay it on the "
+                 "test window after it: TRAIN:TEST[:STEP] in days, weeks or months, e.g. "
+                 "90d:30d, 12w:4w, 6m:1m:1m")
+      ->type_name("TRAIN:TEST[:STEP]")
+      ->group(group);
+  app.add_flag("--anchored", sweep.anchored,
+               "walk-forward: every training window starts at the first day")
+      ->group(group);
 }
 
 // --shard K/N: the part and the number of parts, or none.
@@ -287,6 +299,14 @@ void CheckSweepOptions(const SweepOptions& sweep, bool swept) {
     }
   }
   ShardOf(sweep);
+  if (!sweep.walkForward.empty()) {
+    replay::ParseWalkForward(sweep.walkForward, sweep.anchored);
+    if (!sweep.shard.empty()) {
+      UsageError("--shard shares out a sweep's combinations; a walk-forward runs in one process");
+    }
+  } else if (sweep.anchored) {
+    UsageError("--anchored is a kind of --walk-forward: give --walk-forward TRAIN:TEST");
+  }
   if (!swept) {
     for (const auto& [given, option] :
          {std::pair{!sweep.rankBy.empty(), "--rank-by"},
@@ -604,6 +624,89 @@ std::unique_ptr<replay::ThreadPool> StartPool(long long jobs) {
 
 constexpr const char* kUsageHint = " (see --help)";
 
+// Whether the file can be read again from its start: not a pipe.
+bool Rereadable(replay::PriceReader& reader) {
+  char byte = 0;
+  std::size_t got = 0;
+  return reader.Source() != nullptr && reader.Source()->ReadAt(0, &byte, 1, got);
+}
+
+int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
+                       const std::vector<replay::SweepAxis>& axes,
+                       const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
+  if (!options.eventsFile.empty() || !options.chartFile.empty()) {
+    UsageError("--events and --chart show one replay; a walk-forward writes --csv or --json");
+  }
+  if (!options.trading.breakdown.empty() || !options.trading.equityFile.empty()) {
+    UsageError(
+        "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
+        "or --json");
+  }
+  const replay::WalkForwardSpec spec =
+      replay::ParseWalkForward(options.sweep.walkForward, options.sweep.anchored);
+  // The folds follow the days of the file, so it is read twice: its days
+  // first, then the replays.
+  replay::PriceReader days(options.prices, replay::OpenFile(options.prices));
+  const replay::ReportContext trading =
+      Trading(options.trading, replay::ReportContext{options.prices, days.Kind(), settings});
+  const std::vector<replay::Path> paths = ChosenPaths(options, days.Kind());
+  if (paths.size() > 1) {
+    UsageError("--walk-forward chooses on one path: give one --path, not all");
+  }
+  if (!Rereadable(days)) {
+    UsageError(
+        "--walk-forward reads the price file twice, its days first: give a file, not a "
+        "pipe");
+  }
+  replay::EngineOptions engine;
+  engine.spreadPoints = days.Kind() == replay::PriceKind::Bars ? BarSpread(options, days) : 0;
+  engine.broker = trading.broker;
+  const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
+  replay::PriceCalendar calendar;
+  {
+    replay::Progress progress("reading the days of " + options.prices,
+                              terminal && days.TotalBytes() >= kLargeFile);
+    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
+      progress.Update(done, total);
+    };
+    calendar = replay::ScanPrices(days, pool, engine);
+  }
+  const std::vector<replay::Fold> folds = replay::PlanFolds(spec, calendar);
+  const std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
+  if (folds.size() * combinations.size() > replay::kMostCombinations) {
+    UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
+               std::to_string(combinations.size()) + " combinations are more than " +
+               std::to_string(replay::kMostCombinations) + " replays of each window");
+  }
+  replay::PriceReader reader(options.prices, replay::OpenFile(options.prices));
+  replay::WalkForwardResult result;
+  {
+    replay::Progress progress("walk-forward", terminal);
+    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
+      progress.Update(done, total);
+    };
+    result = replay::RunWalkForward(spec, folds, settings, axes, combinations,
+                                    paths.empty() ? replay::Path::Ohlc : paths.front(), orders,
+                                    reader, pool, engine, RankingOf(options.sweep), trading.money);
+  }
+  std::vector<std::unique_ptr<replay::OutputFile>> files;
+  if (!options.csvFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--csv", options.csvFile));
+    replay::WriteWalkForwardCsv(files.back()->Stream(), result);
+  }
+  if (!options.jsonFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
+    replay::WriteWalkForwardJson(files.back()->Stream(), result);
+  }
+  for (auto& file : files) {
+    file->Commit();
+  }
+  if (options.jsonFile != "-" && options.csvFile != "-") {
+    replay::PrintWalkForward(std::cout, result);
+  }
+  return 0;
+}
+
 // tarnvex-replay merge PART.json...: the parts of one sweep ranked
 // together, written as one process writes the sweep.
 int Merge(int argc, char** argv) {
@@ -750,11 +853,14 @@ int Main(int argc, char** argv) {
     } else {
       UsageError("say which orders to open: --orders FILE or --open buy|sell");
     }
-    if (axes.empty() && !options.csvFile.empty()) {
+    if (axes.empty() && options.sweep.walkForward.empty() && !options.csvFile.empty()) {
       UsageError("--csv writes the ranked table of a sweep; give --sweep");
     }
     CheckSweepOptions(options.sweep, !axes.empty());
     const std::unique_ptr<replay::ThreadPool> pool = StartPool(options.jobs);
+    if (!options.sweep.walkForward.empty()) {
+      return RunWalkForwardMode(options, settings, axes, orders, *pool);
+    }
     return axes.empty() ? RunOnce(options, settings, orders, *pool)
                         : RunSweepMode(options, settings, axes, orders, *pool);
   } catch (const replay::InputError& error) {

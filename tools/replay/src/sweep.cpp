@@ -162,8 +162,9 @@ std::string RankedBy(RankBy by, bool paths) {
   return "";
 }
 
-// A figure of the ranking as the table prints it.
-std::string FigureText(RankBy by, const std::optional<double>& figure) {
+}  // namespace
+
+std::string RankFigureText(RankBy by, const std::optional<double>& figure) {
   switch (by) {
     case RankBy::Total:
     case RankBy::Expectancy:
@@ -183,6 +184,8 @@ std::string FigureText(RankBy by, const std::optional<double>& figure) {
   }
   return "";
 }
+
+namespace {
 
 // The splitmix64 generator: a fixed sequence of 64-bit numbers from a
 // seed, the same on every machine and with every standard library.
@@ -343,6 +346,16 @@ std::vector<double> CombinationValues(const std::vector<SweepAxis>& axes,
   return values;
 }
 
+Settings CombinationSettings(const Settings& base, const std::vector<SweepAxis>& axes,
+                             std::uint64_t combination) {
+  const std::vector<double> values = CombinationValues(axes, combination);
+  Settings settings = base;
+  for (std::size_t a = 0; a < axes.size(); ++a) {
+    ApplySetting(settings, *axes[a].setting, values[a]);
+  }
+  return settings;
+}
+
 std::vector<std::uint64_t> AllCombinations(std::uint64_t grid) {
   std::vector<std::uint64_t> all(static_cast<std::size_t>(grid));
   for (std::size_t c = 0; c < all.size(); ++c) {
@@ -440,6 +453,24 @@ const char* RankByName(RankBy by) {
 
 constexpr RankBy kAllRankBy[] = {RankBy::Total,    RankBy::ProfitFactor, RankBy::Expectancy,
                                  RankBy::Drawdown, RankBy::Recovery,     RankBy::WinRate};
+
+const char* RankByTitle(RankBy by) {
+  switch (by) {
+    case RankBy::Total:
+      return "total points";
+    case RankBy::ProfitFactor:
+      return "profit factor";
+    case RankBy::Expectancy:
+      return "expectancy";
+    case RankBy::Drawdown:
+      return "drawdown";
+    case RankBy::Recovery:
+      return "recovery factor";
+    case RankBy::WinRate:
+      return "win rate";
+  }
+  return "?";
+}
 
 std::optional<RankBy> FindRankBy(const std::string& name) {
   for (const RankBy by : kAllRankBy) {
@@ -634,14 +665,14 @@ void PrintSweepTable(std::ostream& out, const SweepResults& results, std::size_t
     }
     out << Pad(Ratio(Worst(row, &Statistics::recoveryFactor)), 10);
     if (by == RankBy::Expectancy) {
-      out << Pad(FigureText(by, RankFigure(row, by)), 12);
+      out << Pad(RankFigureText(by, RankFigure(row, by)), 12);
     }
     if (results.ranking.neighbours) {
       const Neighbours& around = row.neighbours;
       out << Pad(around.count == 0
                      ? "none"
-                     : FigureText(by, around.worst) + ", " + FigureText(by, around.median) + " (" +
-                           std::to_string(around.count) + ")",
+                     : RankFigureText(by, around.worst) + ", " + RankFigureText(by, around.median) +
+                           " (" + std::to_string(around.count) + ")",
                  27);
     }
     out << (paths && SignChanges(row) ? "SIGN CHANGES" : "") << "\n";

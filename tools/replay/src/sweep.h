@@ -75,6 +75,10 @@ std::uint64_t GridSize(const std::vector<SweepAxis>& axes);
 std::vector<double> CombinationValues(const std::vector<SweepAxis>& axes,
                                       std::uint64_t combination);
 
+// The base settings with one combination's swept values in place.
+Settings CombinationSettings(const Settings& base, const std::vector<SweepAxis>& axes,
+                             std::uint64_t combination);
+
 // Which combinations of the grid a sweep replays, ascending: all of them,
 // or budget of them drawn at random (every one equally likely, none twice)
 // by a generator of our own that gives the same draws from the same seed
@@ -109,6 +113,12 @@ std::string RankByNames();
 // is; unset where the statistics have none (a profit factor without
 // orders), and such rows rank after every other.
 std::optional<double> RankFigure(const SweepRow& row, RankBy by);
+
+// The figure in words: "total points", "profit factor", ...
+const char* RankByTitle(RankBy by);
+// A figure of the ranking as the table prints it: points to a tenth, a
+// ratio to two decimals, a percentage, or "none".
+std::string RankFigureText(RankBy by, const std::optional<double>& figure);
 
 struct Ranking {
   RankBy by = RankBy::Total;

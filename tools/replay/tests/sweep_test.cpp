@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "settings.h"
+#include "sweep_part.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -239,6 +243,80 @@ TEST(SweepSearch, TheValuesOfACombination) {
   EXPECT_EQ(CombinationValues(axes, 5), (std::vector<double>{20, 3}));
   EXPECT_EQ(CombinationValues(axes, 8), (std::vector<double>{30, 3}));
   EXPECT_EQ(GridSize(axes), 9u);
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameBits(const std::optional<double>& a, const std::optional<double>& b) {
+  return a.has_value() == b.has_value() && (!a || SameBits(*a, *b));
+}
+
+// A part holds every figure exactly: a negative zero (the gross loss of a
+// replay without losses), infinities, NaN, unset figures and the last bit
+// of a total all come back as they went.
+TEST(SweepParts, EveryFigureComesBackBitForBit) {
+  SweepPart part;
+  part.part = 2;
+  part.parts = 3;
+  part.identity = SweepIdentity{"a", "b", "c", "d", "e"};
+  SweepResults& r = part.results;
+  r.axes = Grid3x3();
+  r.layout.bars = true;
+  r.layout.paths = {Path::Ohlc, Path::Close};
+  r.ranking = Ranking{RankBy::Recovery, 3, true};
+  r.money.pointValue = 0.1;
+  r.money.currency = "EUR";
+  r.grid = 9;
+  r.seed = 18446744073709551615U;
+  r.replayed = 4;
+  SweepRow row = Row(7, Figures{0.1 + 0.2, 5, std::numeric_limits<double>::infinity(), std::nullopt,
+                                1e-300, -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()});
+  row.statistics.front().grossLoss = -0.0;
+  row.statistics.front().maxDrawdown.start = -2147483648.5;
+  row.statistics.front().byReason.resize(5);
+  row.statistics.front().byReason[3].average = 5e-324;
+  row.perPath.push_back(row.perPath.front());
+  row.statistics.push_back(row.statistics.front());
+  row.perPath.back().largestLoss = -1.7976931348623157e308;
+  r.rows.push_back(row);
+  std::ostringstream text;
+  WritePart(text, part);
+  const SweepPart back = ReadPart("part.json", text.str());
+  EXPECT_EQ(back.part, 2u);
+  EXPECT_EQ(back.parts, 3u);
+  EXPECT_EQ(back.identity.Fingerprint(), part.identity.Fingerprint());
+  EXPECT_EQ(back.results.seed, r.seed);
+  EXPECT_EQ(back.results.layout.paths, r.layout.paths);
+  EXPECT_EQ(back.results.ranking.by, RankBy::Recovery);
+  EXPECT_EQ(back.results.ranking.minOrders, 3u);
+  EXPECT_TRUE(back.results.ranking.neighbours);
+  EXPECT_EQ(back.results.money.currency, "EUR");
+  ASSERT_EQ(back.results.rows.size(), 1u);
+  const SweepRow& got = back.results.rows.front();
+  EXPECT_EQ(got.combination, 7u);
+  EXPECT_EQ(got.values, (std::vector<double>{30, 2}));
+  ASSERT_EQ(got.perPath.size(), 2u);
+  for (std::size_t p = 0; p < 2; ++p) {
+    SCOPED_TRACE("path " + std::to_string(p));
+    const Statistics& a = row.statistics[p];
+    const Statistics& b = got.statistics[p];
+    EXPECT_TRUE(SameBits(got.perPath[p].totalPoints, row.perPath[p].totalPoints));
+    EXPECT_TRUE(SameBits(got.perPath[p].largestLoss, row.perPath[p].largestLoss));
+    EXPECT_EQ(got.perPath[p].orders, 5u);
+    EXPECT_TRUE(SameBits(b.grossLoss, -0.0));
+    EXPECT_TRUE(SameBits(b.profitFactor, a.profitFactor));
+    EXPECT_TRUE(SameBits(b.expectancy, a.expectancy));
+    EXPECT_TRUE(SameBits(b.maxDrawdown.points, 1e-300));
+    EXPECT_TRUE(SameBits(b.maxDrawdown.start, a.maxDrawdown.start));
+    EXPECT_FALSE(b.maxDrawdown.end);
+    EXPECT_TRUE(SameBits(b.recoveryFactor, a.recoveryFactor));
+    ASSERT_TRUE(b.winRate);
+    EXPECT_TRUE(std::isnan(*b.winRate));
+    ASSERT_EQ(b.byReason.size(), 5u);
+    EXPECT_TRUE(SameBits(b.byReason[3].average, 5e-324));
+    EXPECT_EQ(b.byReason[3].reason, CloseReason::SafeClose);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ declare -A TARNVEX_PACKAGES=(
   [sanitizers]="clang libclang-rt-14-dev"
   [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine32 wine64 zip"
   [bench]="valgrind libbenchmark-dev"
+  [distributed]="python3-distributed"
 )
 
 tarnvex_missing() {

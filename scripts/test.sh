@@ -12,6 +12,14 @@ stage() { printf '\n==== %s\n' "$*"; }
 
 tarnvex_require build tools
 
+# The Dask driver of the replay tool's sweeps in parts is tested when its
+# package is there (CI installs it).
+if [ "${CI:-}" = true ]; then
+  tarnvex_require distributed
+elif ! tarnvex_have distributed; then
+  skipped+=("the Dask driver of tarnvex-replay's sweeps in parts: $(tarnvex_missing distributed)")
+fi
+
 stage "release build and tests"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"

@@ -120,6 +120,12 @@ class Engine {
   std::vector<std::int64_t> days_;
   bool read_ = false;  // the whole file has been read
 
+  // Declared before the blocks, so that they outlive them: a block's
+  // deleter hands its memory back here, also when the engine goes with
+  // blocks still held (the waves keep every block to the end).
+  std::mutex spareMutex_;
+  std::vector<std::unique_ptr<QuoteBlock>> spare_;
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::shared_ptr<const QuoteBlock>> blocks_;
@@ -132,9 +138,6 @@ class Engine {
   bool ended_ = false;        // every chunk of the file is known
   std::size_t blocksAhead_ = 0;
   std::exception_ptr error_;
-
-  std::mutex spareMutex_;
-  std::vector<std::unique_ptr<QuoteBlock>> spare_;
 };
 
 Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,

@@ -738,6 +738,7 @@ int Merge(int argc, char** argv) {
       UsageError("--top " + std::to_string(top) + ": the number of rows is 0 or more");
     }
     std::vector<replay::NamedFile> inputs;
+    inputs.reserve(files.size());
     for (const std::string& file : files) {
       inputs.push_back({"a part", file});
     }
@@ -750,6 +751,7 @@ int Merge(int argc, char** argv) {
     }
     replay::CheckOutputs(inputs, outputs);
     std::vector<replay::SweepPart> parts;
+    parts.reserve(files.size());
     for (const std::string& file : files) {
       parts.push_back(replay::ReadPartFile(file));
     }

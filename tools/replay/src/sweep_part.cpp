@@ -178,7 +178,6 @@ class PartReader {
     }
     return Number(value, what);
   }
-  const std::string& File() const { return file_; }
 
  private:
   std::string file_;
@@ -260,9 +259,9 @@ void WritePart(std::ostream& out, const SweepPart& part) {
   const SweepIdentity& id = part.identity;
   out << "{\n  \"tarnvex_replay_part\": " << kPartFormat << ",\n  \"part\": " << part.part
       << ", \"parts\": " << part.parts << ",\n  \"sweep\": {\"fingerprint\": \"" << id.Fingerprint()
-      << "\", \"settings\": \"" << id.settings << "\", \"axes\": \"" << id.axes
-      << "\", \"prices\": \"" << id.prices << "\", \"orders\": \"" << id.orders
-      << "\", \"options\": \"" << id.options << "\"},\n  \"axes\": [";
+      << R"(", "settings": ")" << id.settings << R"(", "axes": ")" << id.axes << R"(", "prices": ")"
+      << id.prices << R"(", "orders": ")" << id.orders << R"(", "options": ")" << id.options
+      << "\"},\n  \"axes\": [";
   for (std::size_t a = 0; a < r.axes.size(); ++a) {
     out << (a == 0 ? "" : ", ") << "{\"name\": " << JsonText(r.axes[a].setting->name)
         << ", \"values\": [";
@@ -278,9 +277,8 @@ void WritePart(std::ostream& out, const SweepPart& part) {
   for (std::size_t p = 0; p < r.layout.paths.size(); ++p) {
     out << (p == 0 ? "" : ", ") << '"' << PathName(r.layout.paths[p]) << '"';
   }
-  out << "],\n  \"ranking\": {\"by\": \"" << RankByName(r.ranking.by)
-      << "\", \"min_orders\": " << r.ranking.minOrders
-      << ", \"neighbours\": " << (r.ranking.neighbours ? "true" : "false")
+  out << "],\n  \"ranking\": {\"by\": \"" << RankByName(r.ranking.by) << R"(", "min_orders": )"
+      << r.ranking.minOrders << ", \"neighbours\": " << (r.ranking.neighbours ? "true" : "false")
       << "},\n  \"money\": {\"point_value\": "
       << (r.money.pointValue ? PartNumber(*r.money.pointValue) : "null")
       << ", \"currency\": " << JsonText(r.money.currency) << "},\n  \"grid\": " << r.grid
@@ -376,8 +374,8 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     if (name == "ticks" && paths.size() == 1) {
       continue;
     }
-    const auto path = std::find_if(std::begin(kAllPaths), std::end(kAllPaths),
-                                   [&](Path p) { return name == PathName(p); });
+    const auto* const path = std::find_if(std::begin(kAllPaths), std::end(kAllPaths),
+                                          [&](Path p) { return name == PathName(p); });
     if (path == std::end(kAllPaths)) {
       in.Fail("unknown path " + JsonText(name));
     }

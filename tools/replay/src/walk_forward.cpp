@@ -313,7 +313,7 @@ WalkForwardResult RunWalkForward(const WalkForwardSpec& spec, const std::vector<
 
 void PrintWalkForward(std::ostream& out, const WalkForwardResult& r) {
   const RankBy by = r.ranking.by;
-  const std::size_t chosen = static_cast<std::size_t>(
+  const auto chosen = static_cast<std::size_t>(
       std::count_if(r.folds.begin(), r.folds.end(), [](const FoldResult& f) { return f.chosen; }));
   out << "Walk-forward: " << r.folds.size() << (r.folds.size() == 1 ? " fold" : " folds")
       << ", training " << r.spec.train.text << (r.spec.anchored ? " (anchored)" : "") << ", test "
@@ -391,10 +391,10 @@ void PrintWalkForward(std::ostream& out, const WalkForwardResult& r) {
 }
 
 void WriteWalkForwardJson(std::ostream& out, const WalkForwardResult& r) {
-  out << "{\n  \"walk_forward\": {\"train\": \"" << r.spec.train.text << "\", \"test\": \""
-      << r.spec.test.text << "\", \"step\": \"" << r.spec.step.text
-      << "\", \"anchored\": " << (r.spec.anchored ? "true" : "false") << ", \"ranked_by\": \""
-      << RankByName(r.ranking.by) << "\", \"min_orders\": " << r.ranking.minOrders
+  out << "{\n  \"walk_forward\": {\"train\": \"" << r.spec.train.text << R"(", "test": ")"
+      << r.spec.test.text << R"(", "step": ")" << r.spec.step.text << R"(", "anchored": )"
+      << (r.spec.anchored ? "true" : "false") << R"(, "ranked_by": ")" << RankByName(r.ranking.by)
+      << R"(", "min_orders": )" << r.ranking.minOrders
       << ", \"combinations\": " << r.combinations.size() << "},\n  \"folds\": [";
   for (std::size_t f = 0; f < r.folds.size(); ++f) {
     const FoldResult& fold = r.folds[f];

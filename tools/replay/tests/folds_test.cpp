@@ -17,6 +17,7 @@ constexpr std::int64_t kMar4 = 19786;   // 2024-03-04, a Monday
 
 PriceCalendar EveryDay(std::int64_t first, std::int64_t last) {
   PriceCalendar calendar;
+  calendar.days.reserve(static_cast<std::size_t>(last - first + 1));
   for (std::int64_t day = first; day <= last; ++day) {
     calendar.days.push_back(day);
   }
@@ -32,6 +33,7 @@ struct Days {
 
 std::vector<Days> AsDays(const std::vector<Fold>& folds) {
   std::vector<Days> days;
+  days.reserve(folds.size());
   for (const Fold& f : folds) {
     days.push_back(Days{static_cast<std::int64_t>(f.trainFrom / 86400),
                         static_cast<std::int64_t>(f.trainTo / 86400),

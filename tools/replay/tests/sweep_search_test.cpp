@@ -10,11 +10,11 @@
 namespace replay_test {
 namespace {
 
-const std::string kSample = REPLAY_SAMPLE_DIR;
+std::string SampleDir() { return REPLAY_SAMPLE_DIR; }
 
 std::string SampleSweep(const std::string& prices, const std::string& settings) {
-  return "'" + kSample + "/" + prices + "' -s '" + kSample + "/" + settings + "' -o '" + kSample +
-         "/orders.csv' --no-progress ";
+  return "'" + SampleDir() + "/" + prices + "' -s '" + SampleDir() + "/" + settings + "' -o '" +
+         SampleDir() + "/orders.csv' --no-progress ";
 }
 
 struct ShardCase {
@@ -90,23 +90,23 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
   part("", "2/4", "four.json");
   // The same orders and settings but other prices: a copy with its last
   // tick changed.
-  std::string prices = ReadText(kSample + "/ticks.csv");
+  std::string prices = ReadText(SampleDir() + "/ticks.csv");
   prices.insert(prices.rfind(',') + 1, "1");
   dir.Write("prices.csv", prices);
   const Outcome other =
-      dir.Replay("prices.csv -s '" + kSample + "/step.toml' -o '" + kSample +
+      dir.Replay("prices.csv -s '" + SampleDir() + "/step.toml' -o '" + SampleDir() +
                  "/orders.csv' --sweep StepPoints=30:90:10 --sweep UseTrailing=0,1 --shard 2/3 "
                  "--json prices.json");
   ASSERT_EQ(other.exitCode, 0) << other.err;
   dir.Write("orders.csv", "time,type\n2024-03-07T10:00:00Z,buy\n");
-  const Outcome orders = dir.Replay("'" + kSample + "/ticks.csv' -s '" + kSample +
+  const Outcome orders = dir.Replay("'" + SampleDir() + "/ticks.csv' -s '" + SampleDir() +
                                     "/step.toml' -o orders.csv --sweep StepPoints=30:90:10 "
                                     "--sweep UseTrailing=0,1 --shard 2/3 --json orders.json");
   ASSERT_EQ(orders.exitCode, 0) << orders.err;
   dir.Write("edited.json", [&] {
     std::string text = ReadText(dir.Path("a2.json"));
-    text.replace(text.find("\"orders\": \"") + 11, 1,
-                 text[text.find("\"orders\": \"") + 11] == '0' ? "1" : "0");
+    text.replace(text.find(R"("orders": ")") + 11, 1,
+                 text[text.find(R"("orders": ")") + 11] == '0' ? "1" : "0");
     return text;
   }());
   dir.Write("text.json", "combination,total\n");

@@ -2,6 +2,8 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,21 +21,20 @@ namespace {
 //      and is filled at 100.19: +19. Step 30 waits, locks 100.90 at 100.95
 //      and is filled there: +90.
 // Monday and Tuesday go as A, Wednesday and Thursday as B.
-std::string Day(const std::string& date, const std::vector<const char*>& bids) {
+std::string Day(const std::string& date, std::span<const char* const> bids) {
   std::string rows = date + "T09:00:00Z,99.98,100.00\n";
   for (std::size_t i = 0; i < bids.size(); ++i) {
-    const std::string bid = bids[i];
     // The ask is two points above the bid.
-    const double ask = std::stod(bid) + 0.02;
-    char askText[16];
-    std::snprintf(askText, sizeof askText, "%.2f", ask);
-    rows += date + "T09:00:0" + std::to_string(i + 1) + "Z," + bid + "," + askText + "\n";
+    char row[64];
+    std::snprintf(row, sizeof row, "T09:00:0%zuZ,%s,%.2f\n", i + 1, bids[i],
+                  std::stod(bids[i]) + 0.02);
+    rows.append(date).append(row);
   }
   return rows;
 }
 
-const std::vector<const char*> kA = {"100.25", "100.53", "100.47", "100.33", "99.80"};
-const std::vector<const char*> kB = {"100.25", "100.19", "100.95", "100.90"};
+constexpr const char* kA[] = {"100.25", "100.53", "100.47", "100.33", "99.80"};
+constexpr const char* kB[] = {"100.25", "100.19", "100.95", "100.90"};
 
 void WriteFourDays(const ScratchDir& dir) {
   dir.Write("ticks.csv", "time,bid,ask\n" + Day("2024-03-04", kA) + Day("2024-03-05", kA) +

@@ -26,12 +26,13 @@ tarnvex_clang_major() {
 # tools/replay/report/package-lock.json, for any user.
 declare -A TARNVEX_PACKAGES=(
   [build]="cmake g++ binutils clang clang-tidy clang-format libgtest-dev libbenchmark-dev pkg-config python3 git"
-  [tools]="libcli11-dev libfast-float-dev libtomlplusplus-dev libhowardhinnant-date-dev bc tzdata zlib1g-dev libzstd-dev"
+  [tools]="libcli11-dev libfast-float-dev libtomlplusplus-dev libhowardhinnant-date-dev bc tzdata zlib1g-dev libzstd-dev nlohmann-json3-dev"
   [sanitizers]="clang libclang-rt-$(tarnvex_clang_major)-dev"
   [windows]="g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine32 wine64 zip"
   [bench]="valgrind libbenchmark-dev git"
   [report]="nodejs npm"
   [browser]="chromium"
+  [distributed]="python3-distributed"
 )
 
 tarnvex_missing() {

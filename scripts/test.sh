@@ -24,6 +24,13 @@ if [ "${CI:-}" = true ] || tarnvex_have browser; then
 else
   skipped+=("the HTML report in the browser: $(tarnvex_missing browser)")
 fi
+# The Dask driver of the replay tool's sweeps in parts is tested when its
+# package is there (CI installs it).
+if [ "${CI:-}" = true ]; then
+  tarnvex_require distributed
+elif ! tarnvex_have distributed; then
+  skipped+=("the Dask driver of tarnvex-replay's sweeps in parts: $(tarnvex_missing distributed)")
+fi
 
 stage "release build and tests"
 cmake --preset release >/dev/null

@@ -3,6 +3,7 @@
 // take profit, and reports what happened. See docs/replay.md.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -30,7 +32,9 @@
 #include "simulation.h"
 #include "statistics.h"
 #include "sweep.h"
+#include "sweep_part.h"
 #include "thread_pool.h"
+#include "walk_forward.h"
 
 namespace replay = tarnvex::replay;
 
@@ -49,6 +53,20 @@ struct TradingOptions {
   std::string currency;
   std::string breakdown;
   std::string equityFile;
+};
+
+// How a sweep chooses, ranks and shares out its combinations, as given on
+// the command line; RankingOf() and CheckSweepOptions() check them.
+struct SweepOptions {
+  std::string rankBy;
+  long long minOrders = 0;
+  bool neighbours = false;
+  std::string search;
+  std::optional<long long> budget;
+  std::optional<std::uint64_t> seed;
+  std::string shard;
+  std::string walkForward;
+  bool anchored = false;
 };
 
 struct Options {
@@ -74,6 +92,7 @@ struct Options {
   TradingOptions trading;
   // How to read the price file.
   replay::PriceFormatOptions format;
+  SweepOptions sweep;
 };
 
 std::optional<replay::Path> PathByName(const std::string& name) {
@@ -205,6 +224,177 @@ double SpreadPoints(const Options& options, const replay::PriceReader& reader) {
   return options.spread.value_or(0);
 }
 
+void AddSweepOptions(CLI::App& app, SweepOptions& sweep) {
+  const char* group = "Sweeps: ranking and search";
+  app.add_option("--rank-by", sweep.rankBy,
+                 "rank the combinations by total (default), profit-factor, expectancy, drawdown "
+                 "(the smallest first), recovery or win-rate")
+      ->type_name("FIGURE")
+      ->group(group);
+  app.add_option("--min-orders", sweep.minOrders,
+                 "leave out of the ranking the combinations with fewer than N orders")
+      ->type_name("N")
+      ->group(group);
+  app.add_flag("--neighbours", sweep.neighbours,
+               "beside each row, the worst and the median figure of the combinations one step "
+               "away on each swept axis")
+      ->group(group);
+  app.add_option("--search", sweep.search,
+                 "grid: every combination (default); random: --budget of them drawn at random")
+      ->type_name("grid|random")
+      ->group(group);
+  app.add_option("--budget", sweep.budget, "random search: the number of combinations to draw")
+      ->type_name("N")
+      ->group(group);
+  app.add_option("--seed", sweep.seed,
+                 "random search: the seed of the draws (1); the same seed draws the same "
+                 "combinations on any machine")
+      ->type_name("S")
+      ->group(group);
+  app.add_option("--shard", sweep.shard,
+                 "replay part K of N of the combinations and write it with --json PART.json; "
+                 "'tarnvex-replay merge' ranks the parts together")
+      ->type_name("K/N")
+      ->group(group);
+  app.add_option("--walk-forward", sweep.walkForward,
+                 "choose the best combination on each training window and replay it on the "
+                 "test window after it: TRAIN:TEST[:STEP] in days, weeks or months, e.g. "
+                 "90d:30d, 12w:4w, 6m:1m:1m")
+      ->type_name("TRAIN:TEST[:STEP]")
+      ->group(group);
+  app.add_flag("--anchored", sweep.anchored,
+               "walk-forward: every training window starts at the first day")
+      ->group(group);
+}
+
+// --shard K/N: the part and the number of parts, or none.
+std::optional<std::pair<std::size_t, std::size_t>> ShardOf(const SweepOptions& sweep) {
+  if (sweep.shard.empty()) {
+    return std::nullopt;
+  }
+  const auto slash = sweep.shard.find('/');
+  const auto whole = [&](const std::string& text, std::size_t& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+  };
+  std::size_t k = 0;
+  std::size_t n = 0;
+  if (slash == std::string::npos || !whole(sweep.shard.substr(0, slash), k) ||
+      !whole(sweep.shard.substr(slash + 1), n)) {
+    UsageError("--shard " + replay::QuoteInput(sweep.shard) +
+               ": expected K/N, part K of N parts, e.g. 2/4");
+  }
+  if (n < 1 || n > replay::kMostCombinations) {
+    UsageError("--shard " + replay::QuoteInput(sweep.shard) + ": give 1 to " +
+               std::to_string(replay::kMostCombinations) + " parts");
+  }
+  if (k < 1 || k > n) {
+    UsageError("--shard " + replay::QuoteInput(sweep.shard) + ": the part K is 1 to " +
+               std::to_string(n));
+  }
+  return std::pair{k, n};
+}
+
+bool RandomSearch(const SweepOptions& sweep) { return sweep.search == "random"; }
+
+// The checked ranking options.
+replay::Ranking RankingOf(const SweepOptions& sweep) {
+  replay::Ranking ranking;
+  if (!sweep.rankBy.empty()) {
+    const auto by = replay::FindRankBy(sweep.rankBy);
+    if (!by) {
+      UsageError("--rank-by: " + replay::QuoteInput(sweep.rankBy) + " is none of " +
+                 replay::RankByNames());
+    }
+    ranking.by = *by;
+  }
+  if (sweep.minOrders < 0) {
+    UsageError("--min-orders " + std::to_string(sweep.minOrders) +
+               ": the number of orders is 0 or more");
+  }
+  ranking.minOrders = static_cast<std::size_t>(sweep.minOrders);
+  ranking.neighbours = sweep.neighbours;
+  return ranking;
+}
+
+// The sweep options that need a sweep, and those that need each other;
+// before any work.
+void CheckSweepOptions(const SweepOptions& sweep, bool swept) {
+  RankingOf(sweep);
+  if (!sweep.search.empty() && sweep.search != "grid" && sweep.search != "random") {
+    UsageError("--search: " + replay::QuoteInput(sweep.search) + " is none of grid, random");
+  }
+  if (!RandomSearch(sweep) && (sweep.budget || sweep.seed)) {
+    UsageError("--budget and --seed draw combinations at random: give --search random");
+  }
+  if (RandomSearch(sweep)) {
+    if (!sweep.budget) {
+      UsageError("--search random draws --budget N combinations: give the budget");
+    }
+    if (*sweep.budget < 1 || *sweep.budget > static_cast<long long>(replay::kMostCombinations)) {
+      UsageError("--budget " + std::to_string(*sweep.budget) + ": give 1 to " +
+                 std::to_string(replay::kMostCombinations) + " combinations");
+    }
+  }
+  ShardOf(sweep);
+  if (!sweep.walkForward.empty()) {
+    replay::ParseWalkForward(sweep.walkForward, sweep.anchored);
+    if (!sweep.shard.empty()) {
+      UsageError("--shard shares out a sweep's combinations; a walk-forward runs in one process");
+    }
+  } else if (sweep.anchored) {
+    UsageError("--anchored is a kind of --walk-forward: give --walk-forward TRAIN:TEST");
+  }
+  if (!swept) {
+    for (const auto& [given, option] :
+         {std::pair{!sweep.rankBy.empty(), "--rank-by"},
+          std::pair{sweep.minOrders != 0, "--min-orders"},
+          std::pair{sweep.neighbours, "--neighbours"}, std::pair{!sweep.search.empty(), "--search"},
+          std::pair{!sweep.shard.empty(), "--shard"}}) {
+      if (given) {
+        UsageError(std::string(option) + " applies to the combinations of a sweep; give --sweep");
+      }
+    }
+  }
+}
+
+// The combinations of the grid the sweep replays.
+std::vector<std::uint64_t> ChosenCombinations(const SweepOptions& sweep,
+                                              const std::vector<replay::SweepAxis>& axes) {
+  const std::uint64_t grid = replay::GridSize(axes);
+  return RandomSearch(sweep)
+             ? replay::DrawCombinations(grid, static_cast<std::uint64_t>(*sweep.budget),
+                                        sweep.seed.value_or(1))
+             : replay::AllCombinations(grid);
+}
+
+// Writes a ranked sweep: CSV, JSON and the table; the same for a sweep
+// run here and one merged from parts.
+int ShowSweep(const replay::SweepResults& results, const std::string& csvFile,
+              const std::string& jsonFile, long long top, bool outputTaken = false) {
+  std::unique_ptr<replay::OutputFile> csv;
+  std::unique_ptr<replay::OutputFile> json;
+  if (!csvFile.empty()) {
+    csv = std::make_unique<replay::OutputFile>("--csv", csvFile);
+    replay::WriteSweepCsv(csv->Stream(), results);
+  }
+  if (!jsonFile.empty()) {
+    json = std::make_unique<replay::OutputFile>("--json", jsonFile);
+    replay::WriteSweepJson(json->Stream(), results);
+  }
+  if (csv) {
+    csv->Commit();
+  }
+  if (json) {
+    json->Commit();
+  }
+  // Standard output holds an output already, or the table.
+  if (!outputTaken && jsonFile != "-" && csvFile != "-") {
+    replay::PrintSweepTable(std::cout, results, static_cast<std::size_t>(top));
+  }
+  return 0;
+}
+
 // The replays' side of the pool: the orders of a single replay are dealt
 // out to groups that play side by side, half as many as there are threads.
 unsigned GroupsFor(const replay::ThreadPool& pool) {
@@ -229,45 +419,73 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   layout.paths = ChosenPaths(options, reader.Kind());
   const double spread = SpreadPoints(options, reader);
   const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
-  std::vector<replay::SweepRow> rows;
+  replay::SweepResults results;
+  results.axes = axes;
+  results.layout = layout;
+  results.ranking = RankingOf(options.sweep);
+  results.money = trading.money;
+  results.grid = replay::GridSize(axes);
+  if (RandomSearch(options.sweep)) {
+    results.seed = options.sweep.seed.value_or(1);
+  }
+  std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
+  results.replayed = combinations.size();
+  const auto shard = ShardOf(options.sweep);
+  replay::SweepPart part;
+  if (shard) {
+    if (options.jsonFile.empty() || !options.csvFile.empty()) {
+      UsageError("--shard writes its part with --json PART.json; merge writes the ranking");
+    }
+    if (shard->second > combinations.size()) {
+      UsageError("--shard " + replay::QuoteInput(options.sweep.shard) + ": the sweep has " +
+                 std::to_string(combinations.size()) + " combinations, fewer than the parts");
+    }
+    const auto prices = replay::PriceFileIdentity(options.prices);
+    if (!prices) {
+      UsageError(
+          "--shard: the parts of a sweep are told apart by the contents of the price "
+          "file, so it must be a file, not a pipe");
+    }
+    part.part = shard->first;
+    part.parts = shard->second;
+    part.identity = replay::IdentifySweep(
+        replay::SweepDefinition{settings, orders, *prices, spread, trading.broker, &results});
+    combinations = replay::ShareOf(combinations, shard->first, shard->second);
+  }
   {
     replay::Progress progress("sweep", terminal);
-    rows = replay::RunSweep(
-        settings, axes, orders, reader, pool, layout, spread,
+    results.rows = replay::RunSweep(
+        settings, axes, combinations, orders, reader, pool, layout, spread,
         [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
         trading.broker);
   }
-  replay::RankSweep(rows);
-  std::unique_ptr<replay::OutputFile> csv;
-  std::unique_ptr<replay::OutputFile> json;
+  if (shard) {
+    // A part is the rows as they came, for merge to rank with the others.
+    part.results = std::move(results);
+    replay::OutputFile file("--json", options.jsonFile);
+    replay::WritePart(file.Stream(), part);
+    file.Commit();
+    if (options.jsonFile != "-") {
+      std::cout << "Part " << part.part << " of " << part.parts << ": " << part.results.rows.size()
+                << " of the sweep's " << part.results.replayed << " combinations, written to "
+                << options.jsonFile << "\n";
+    }
+    return 0;
+  }
+  replay::RankSweep(results);
   std::unique_ptr<replay::OutputFile> report;
-  if (!options.csvFile.empty()) {
-    csv = std::make_unique<replay::OutputFile>("--csv", options.csvFile);
-    replay::WriteSweepCsv(csv->Stream(), axes, layout, rows, trading.money);
-  }
-  if (!options.jsonFile.empty()) {
-    json = std::make_unique<replay::OutputFile>("--json", options.jsonFile);
-    replay::WriteSweepJson(json->Stream(), axes, layout, rows, trading.money);
-  }
   if (!options.reportFile.empty()) {
     report = std::make_unique<replay::OutputFile>("--report", options.reportFile);
-    replay::WriteSweepHtmlReport(report->Stream(), trading, axes, layout, rows, heatmap);
+    replay::WriteSweepHtmlReport(report->Stream(), trading, results.axes, results.layout,
+                                 results.rows, heatmap);
   }
-  if (csv) {
-    csv->Commit();
-  }
-  if (json) {
-    json->Commit();
-  }
+  const int status =
+      ShowSweep(results, options.csvFile, options.jsonFile, options.top, options.reportFile == "-");
   if (report) {
     report->Commit();
   }
-  if (options.jsonFile != "-" && options.csvFile != "-" && options.reportFile != "-") {
-    replay::PrintSweepTable(std::cout, axes, layout, rows, static_cast<std::size_t>(options.top),
-                            trading.money);
-  }
   PrintReadingNotes(reader, settings);
-  return 0;
+  return status;
 }
 
 int RunOnce(const Options& options, const replay::Settings& settings,
@@ -494,7 +712,12 @@ replay::Settings CollectSettings(const Options& options, std::vector<replay::Swe
       builder.Set(*axes.back().setting, axes.back().values.front(), "--sweep");
     }
   }
-  replay::CountCombinations(axes);
+  // A grid is replayed whole; draws may come from a far larger one.
+  if (RandomSearch(options.sweep)) {
+    replay::GridSize(axes);
+  } else {
+    replay::CountCombinations(axes);
+  }
   if (options.settingsFile.empty()) {
     try {
       return builder.Finish();
@@ -517,9 +740,161 @@ std::unique_ptr<replay::ThreadPool> StartPool(long long jobs) {
 
 constexpr const char* kUsageHint = " (see --help)";
 
+// Whether the file can be read again from its start: not a pipe.
+bool Rereadable(replay::PriceReader& reader) {
+  char byte = 0;
+  std::size_t got = 0;
+  return reader.Source() != nullptr && reader.Source()->ReadAt(0, &byte, 1, got);
+}
+
+int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
+                       const std::vector<replay::SweepAxis>& axes,
+                       const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
+  if (!options.eventsFile.empty() || !options.chartFile.empty()) {
+    UsageError("--events and --chart show one replay; a walk-forward writes --csv or --json");
+  }
+  if (!options.trading.breakdown.empty() || !options.trading.equityFile.empty()) {
+    UsageError(
+        "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
+        "or --json");
+  }
+  if (!options.reportFile.empty()) {
+    UsageError("--report shows a replay or a sweep; a walk-forward writes --csv or --json");
+  }
+  const replay::WalkForwardSpec spec =
+      replay::ParseWalkForward(options.sweep.walkForward, options.sweep.anchored);
+  // The folds follow the days of the file, so it is read twice: its days
+  // first, then the replays.
+  replay::PriceReader days = OpenPriceReader(options);
+  const replay::ReportContext trading =
+      Trading(options.trading, replay::ReportContext{options.prices, days.Kind(), settings});
+  const std::vector<replay::Path> paths = ChosenPaths(options, days.Kind());
+  if (paths.size() > 1) {
+    UsageError("--walk-forward chooses on one path: give one --path, not all");
+  }
+  if (!Rereadable(days)) {
+    UsageError(
+        "--walk-forward reads the price file twice, its days first: give a file, not a "
+        "pipe");
+  }
+  replay::EngineOptions engine;
+  engine.spreadPoints = SpreadPoints(options, days);
+  engine.broker = trading.broker;
+  const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
+  replay::PriceCalendar calendar;
+  {
+    replay::Progress progress("reading the days of " + options.prices,
+                              terminal && days.TotalBytes() >= kLargeFile);
+    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
+      progress.Update(done, total);
+    };
+    calendar = replay::ScanPrices(days, pool, engine);
+  }
+  const std::vector<replay::Fold> folds = replay::PlanFolds(spec, calendar);
+  const std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
+  if (folds.size() * combinations.size() > replay::kMostCombinations) {
+    UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
+               std::to_string(combinations.size()) + " combinations are more than " +
+               std::to_string(replay::kMostCombinations) + " replays of each window");
+  }
+  replay::PriceReader reader = OpenPriceReader(options);
+  replay::WalkForwardResult result;
+  {
+    replay::Progress progress("walk-forward", terminal);
+    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
+      progress.Update(done, total);
+    };
+    result = replay::RunWalkForward(spec, folds, settings, axes, combinations,
+                                    paths.empty() ? replay::Path::Ohlc : paths.front(), orders,
+                                    reader, pool, engine, RankingOf(options.sweep), trading.money);
+  }
+  std::vector<std::unique_ptr<replay::OutputFile>> files;
+  if (!options.csvFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--csv", options.csvFile));
+    replay::WriteWalkForwardCsv(files.back()->Stream(), result);
+  }
+  if (!options.jsonFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
+    replay::WriteWalkForwardJson(files.back()->Stream(), result);
+  }
+  for (auto& file : files) {
+    file->Commit();
+  }
+  if (options.jsonFile != "-" && options.csvFile != "-") {
+    replay::PrintWalkForward(std::cout, result);
+  }
+  return 0;
+}
+
+// tarnvex-replay merge PART.json...: the parts of one sweep ranked
+// together, written as one process writes the sweep.
+int Merge(int argc, char** argv) {
+  CLI::App app{
+      "Ranks the parts of a sweep, written by tarnvex-replay ... --shard K/N --json PART.json, "
+      "together: the table, --csv and --json are those one process gives.",
+      "tarnvex-replay merge"};
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::vector<std::string> files;
+  std::string csvFile;
+  std::string jsonFile;
+  long long top = 20;
+  app.add_option("parts", files, "every part of the sweep, once")
+      ->required()
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--top", top, "rows of the ranked table to print (20)");
+  app.add_option("--csv", csvFile, "write the ranked table as CSV to FILE");
+  app.add_option("--json", jsonFile, "write the ranked table as JSON to FILE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& request) {
+    return app.exit(request);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "tarnvex-replay: merge: " << replay::QuoteName(error.what()) << kUsageHint << "\n";
+    return 2;
+  }
+  try {
+    if (top < 0) {
+      UsageError("--top " + std::to_string(top) + ": the number of rows is 0 or more");
+    }
+    std::vector<replay::NamedFile> inputs;
+    inputs.reserve(files.size());
+    for (const std::string& file : files) {
+      inputs.push_back({"a part", file});
+    }
+    std::vector<replay::NamedFile> outputs;
+    for (const auto& [option, path] :
+         {std::pair{"--csv", &csvFile}, std::pair{"--json", &jsonFile}}) {
+      if (!path->empty()) {
+        outputs.push_back({option, *path});
+      }
+    }
+    replay::CheckOutputs(inputs, outputs);
+    std::vector<replay::SweepPart> parts;
+    parts.reserve(files.size());
+    for (const std::string& file : files) {
+      parts.push_back(replay::ReadPartFile(file));
+    }
+    replay::SweepResults results = replay::MergeParts(std::move(parts), files);
+    replay::RankSweep(results);
+    return ShowSweep(results, csvFile, jsonFile, top);
+  } catch (const replay::InputError& error) {
+    std::cerr << "tarnvex-replay: " << error.what() << "\n";
+    return 1;
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "tarnvex-replay: " << error.what() << kUsageHint << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "tarnvex-replay: " << error.what() << "\n";
+    return 3;
+  }
+}
+
 int Main(int argc, char** argv) {
   replay::InstallSignalHandlers();
   replay::CaptureStandardOutput();
+  if (argc > 1 && std::string_view(argv[1]) == "merge") {
+    return Merge(argc - 1, argv + 1);
+  }
   CLI::App app{
       "Plays recorded prices through the Tarnvex library as a host script would, fills stop "
       "losses and take profits as a broker would, and reports every order's life.",
@@ -529,6 +904,9 @@ int Main(int argc, char** argv) {
                                         std::to_string(TARNVEX_VERSION_MAJOR) + "." +
                                         std::to_string(TARNVEX_VERSION_MINOR) + "." +
                                         std::to_string(TARNVEX_VERSION_PATCH));
+  app.footer(
+      "tarnvex-replay merge PART.json... [--top N] [--csv FILE] [--json FILE] ranks the parts "
+      "of a sweep run with --shard K/N together (see tarnvex-replay merge --help).");
   Options options;
   // An option given twice takes its last value, so a script's defaults can
   // be overridden by appending options.
@@ -570,6 +948,7 @@ int Main(int argc, char** argv) {
   app.add_option("--csv", options.csvFile, "sweep: write the ranked table as CSV to FILE");
   AddTradingOptions(app, options.trading);
   AddFormatOptions(app, options.format);
+  AddSweepOptions(app, options.sweep);
   for (const replay::SettingInfo& setting : replay::AllSettings()) {
     app.add_option_function<double>(
            std::string("--") + setting.name,
@@ -621,10 +1000,14 @@ int Main(int argc, char** argv) {
     } else {
       UsageError("say which orders to open: --orders FILE or --open buy|sell");
     }
-    if (axes.empty() && !options.csvFile.empty()) {
+    if (axes.empty() && options.sweep.walkForward.empty() && !options.csvFile.empty()) {
       UsageError("--csv writes the ranked table of a sweep; give --sweep");
     }
+    CheckSweepOptions(options.sweep, !axes.empty());
     const std::unique_ptr<replay::ThreadPool> pool = StartPool(options.jobs);
+    if (!options.sweep.walkForward.empty()) {
+      return RunWalkForwardMode(options, settings, axes, orders, *pool);
+    }
     return axes.empty() ? RunOnce(options, settings, orders, *pool)
                         : RunSweepMode(options, settings, axes, orders, *pool);
   } catch (const replay::InputError& error) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -42,6 +43,10 @@ class RenumberingObserver final : public Observer {
 struct Unit {
   std::size_t replay = 0;
   std::size_t stream = 0;
+  std::size_t group = 0;
+  int side = -1;  // the orders of one side, 0 buys and 1 sells, or -1 both
+  // Chosen when the unit starts, so that only the units of a wave hold
+  // their orders.
   std::vector<OrderRequest> orders;
   std::vector<std::size_t> index;  // the unit's order -> the replay's order
   std::unique_ptr<RenumberingObserver> observer;
@@ -50,6 +55,18 @@ struct Unit {
   bool queued = false;   // a task to play it is on the pool
   std::vector<OrderResult> results;
 };
+
+// The prices of one window of the data, for its replays' span and count,
+// and the last price before it: an order at or before that time opens
+// before the window.
+struct WindowSeen {
+  double from = 0, to = 0;
+  TimeSpan span;
+  std::size_t rows = 0;
+  std::optional<double> lastBefore;
+};
+
+constexpr std::size_t kNoWindow = static_cast<std::size_t>(-1);
 
 // Rows [from, to) of one block.
 struct Chunk {
@@ -60,17 +77,23 @@ struct Chunk {
 
 class Engine {
  public:
+  // With calendar, the days that hold prices are collected (ScanPrices).
   Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
          std::span<const ReplayRequest> requests, const EngineOptions& options,
-         const PriceReader& reader);
+         const PriceReader& reader, bool calendar = false);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
   std::vector<RunResult> Run(PriceReader& reader);
+  [[nodiscard]] PriceCalendar Calendar() const { return PriceCalendar{span_, rows_, days_}; }
 
  private:
   std::size_t StreamOf(const StreamSpec& spec);
+  std::size_t WindowOf(const std::optional<ReplayWindow>& window);
+  [[nodiscard]] bool Deals(const Unit& unit, std::size_t order) const;
+  void SelectOrders(Unit& unit) const;
+  void SeeWindows(std::span<const Quote> quotes);
   std::shared_ptr<QuoteBlock> FreshBlock();
   template <typename Row>
   void Convert(std::vector<Row>& rows, QuoteBlock& block) const;
@@ -91,11 +114,18 @@ class Engine {
   bool askFromSpread_;
   std::vector<StreamSpec> streams_;
   std::vector<std::size_t> replayStream_;  // a stream of each replay, for its count of prices
+  std::vector<std::size_t> replayWindow_;  // each replay's window in windows_, or kNoWindow
+  std::vector<WindowSeen> windows_;
+  std::size_t groups_ = 1;
   std::vector<Unit> units_;
   bool streaming_ = true;
+  bool calendar_ = false;
+  std::vector<std::int64_t> days_;
+  bool read_ = false;  // the whole file has been read
 
-  // The blocks' memory for use again; declared before the blocks, whose
-  // release hands it back here, so that it outlives them.
+  // Declared before the blocks, so that they outlive them: a block's
+  // deleter hands its memory back here, also when the engine goes with
+  // blocks still held (the waves keep every block to the end).
   std::mutex spareMutex_;
   std::vector<std::unique_ptr<QuoteBlock>> spare_;
 
@@ -115,15 +145,20 @@ class Engine {
 
 Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
                std::span<const ReplayRequest> requests, const EngineOptions& options,
-               const PriceReader& reader)
+               const PriceReader& reader, bool calendar)
     : pool_(pool),
       orders_(orders),
       requests_(requests),
       options_(options),
-      askFromSpread_(reader.AskFromSpread()) {
+      askFromSpread_(reader.AskFromSpread()),
+      calendar_(calendar) {
   const bool bars = reader.Kind() == PriceKind::Bars;
-  const std::size_t groups =
-      std::max<std::size_t>(1, std::min<std::size_t>(options.groups, orders.size()));
+  groups_ = std::max<std::size_t>(1, std::min<std::size_t>(options.groups, orders.size()));
+  if (requests.empty()) {
+    // Only the prices' times are wanted: the cheapest stream has them.
+    StreamOf(bars ? StreamSpec{PathPoints::CloseOnly, 1}
+                  : StreamSpec{PathPoints::Ticks, askFromSpread_ ? 1.0 : 0.0});
+  }
   for (std::size_t r = 0; r < requests.size(); ++r) {
     // Ticks are one stream for buys and sells; a bar's path may show them
     // its prices in different orders.
@@ -136,27 +171,105 @@ Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
                : StreamOf(StreamSpec{PathPoints::Ticks, askFromSpread_ ? pointSize : 0});
     }
     replayStream_.push_back(sideStream[0]);
+    replayWindow_.push_back(WindowOf(requests[r].window));
     const bool split = sideStream[0] != sideStream[1];
-    for (std::size_t g = 0; g < groups; ++g) {
+    for (std::size_t g = 0; g < groups_; ++g) {
       for (int side = 0; side < (split ? 2 : 1); ++side) {
         Unit unit;
         unit.replay = r;
         unit.stream = sideStream[side];
-        // Dealt out in turn, so orders near in time fall into different
-        // groups.
-        for (std::size_t i = g; i < orders.size(); i += groups) {
-          if (!split || (orders[i].type == 0) == (side == 0)) {
-            unit.orders.push_back(orders[i]);
-            unit.index.push_back(i);
+        unit.group = g;
+        unit.side = split ? side : -1;
+        for (std::size_t i = g; i < orders.size(); i += groups_) {
+          if (Deals(unit, i)) {
+            units_.push_back(std::move(unit));
+            break;
           }
-        }
-        if (!unit.orders.empty()) {
-          units_.push_back(std::move(unit));
         }
       }
     }
   }
   streaming_ = units_.size() <= StreamingUnits(pool);
+}
+
+// Orders are dealt out in turn, so orders near in time fall into different
+// groups; a unit of one side takes only its side's. A window's unit takes
+// no order from its end on: those cannot open in it.
+bool Engine::Deals(const Unit& unit, std::size_t order) const {
+  const OrderRequest& request = orders_[order];
+  if (unit.side >= 0 && (request.type == 0) != (unit.side == 0)) {
+    return false;
+  }
+  const std::optional<ReplayWindow>& window = requests_[unit.replay].window;
+  return !window || request.time < window->to;
+}
+
+void Engine::SelectOrders(Unit& unit) const {
+  // Once the file has been read, the orders at or before the last price
+  // before a window are left out too: they open before it. (The
+  // Simulation would leave them unopened anyway; this only saves the work.)
+  std::optional<double> before;
+  if (read_ && replayWindow_[unit.replay] != kNoWindow) {
+    before = windows_[replayWindow_[unit.replay]].lastBefore;
+  }
+  unit.orders.clear();
+  unit.index.clear();
+  for (std::size_t i = unit.group; i < orders_.size(); i += groups_) {
+    if (Deals(unit, i) && !(before && orders_[i].time <= *before)) {
+      unit.orders.push_back(orders_[i]);
+      unit.index.push_back(i);
+    }
+  }
+}
+
+std::size_t Engine::WindowOf(const std::optional<ReplayWindow>& window) {
+  if (!window) {
+    return kNoWindow;
+  }
+  for (std::size_t w = 0; w < windows_.size(); ++w) {
+    if (windows_[w].from == window->from && windows_[w].to == window->to) {
+      return w;
+    }
+  }
+  WindowSeen seen;
+  seen.from = window->from;
+  seen.to = window->to;
+  windows_.push_back(seen);
+  return windows_.size() - 1;
+}
+
+// The quotes are in time order, and every quote of a bar has its time.
+void Engine::SeeWindows(std::span<const Quote> quotes) {
+  const std::size_t perRow = QuotesPerRow(streams_[0].points);
+  const auto at = [&](double time) {
+    return static_cast<std::size_t>(
+        std::lower_bound(quotes.begin(), quotes.end(), time,
+                         [](const Quote& quote, double t) { return quote.time < t; }) -
+        quotes.begin());
+  };
+  for (WindowSeen& seen : windows_) {
+    const std::size_t first = at(seen.from);
+    const std::size_t end = at(seen.to);
+    if (first > 0) {
+      seen.lastBefore = quotes[first - 1].time;
+    }
+    if (first < end) {
+      seen.span.See(quotes[first].time);
+      seen.span.See(quotes[end - 1].time);
+      seen.rows += (end - first) / perRow;
+    }
+  }
+  if (calendar_) {
+    constexpr double kDay = 86400;
+    const auto day = [](double time) { return static_cast<std::int64_t>(std::floor(time / kDay)); };
+    for (std::int64_t d = day(quotes.front().time); d <= day(quotes.back().time); ++d) {
+      const std::size_t first = at(static_cast<double>(d) * kDay);
+      if (first < quotes.size() && quotes[first].time < static_cast<double>(d + 1) * kDay &&
+          (days_.empty() || days_.back() != d)) {
+        days_.push_back(d);
+      }
+    }
+  }
 }
 
 Engine::~Engine() {
@@ -255,6 +368,7 @@ void Engine::Publish(std::shared_ptr<const QuoteBlock> block) {
   rows_ += block->rows;
   span_.See(block->streams[0].front().time);
   span_.See(block->streams[0].back().time);
+  SeeWindows(block->streams[0]);
   blocks_.push_back(std::move(block));
   unfinished_.push_back(waveLast_ - waveFirst_);
   if (!streaming_) {
@@ -351,12 +465,16 @@ void Engine::WaitUntil(const std::function<bool()>& done) {
 void Engine::StartWave(std::size_t first, std::size_t last) {
   for (std::size_t u = first; u < last; ++u) {
     Unit& unit = units_[u];
+    SelectOrders(unit);
     if (options_.observer != nullptr && unit.replay == 0) {
       unit.observer = std::make_unique<RenumberingObserver>(options_.observer, unit.index);
     }
     unit.simulation = std::make_unique<Simulation>(
         requests_[unit.replay].settings, unit.orders, options_.recordEvents, unit.observer.get(),
         options_.broker, QuotesPerRow(streams_[unit.stream].points));
+    if (const std::optional<ReplayWindow>& window = requests_[unit.replay].window) {
+      unit.simulation->LimitTo(*window);
+    }
   }
   const std::lock_guard lock(mutex_);
   waveFirst_ = first;
@@ -382,6 +500,22 @@ void Engine::FinishWave() {
     unit.results = unit.simulation->Finish().orders;
     unit.simulation.reset();
     unit.observer.reset();
+    unit.orders = {};
+    if (replayWindow_[unit.replay] != kNoWindow) {
+      // A window's replay reports only the orders that opened in it.
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < unit.results.size(); ++i) {
+        if (unit.results[i].opened) {
+          if (kept != i) {
+            unit.results[kept] = std::move(unit.results[i]);
+            unit.index[kept] = unit.index[i];
+          }
+          ++kept;
+        }
+      }
+      unit.results.resize(kept);
+      unit.index.resize(kept);
+    }
   }
 }
 
@@ -394,6 +528,7 @@ std::vector<RunResult> Engine::Run(PriceReader& reader) {
   } else {
     Read<Bar>(reader);
   }
+  read_ = true;
   if (streaming_) {
     FinishWave();
   } else {
@@ -410,16 +545,49 @@ std::vector<RunResult> Engine::Run(PriceReader& reader) {
   }
   std::vector<RunResult> runs(requests_.size());
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    runs[r].orders.resize(orders_.size());
-    runs[r].prices = rows_ * QuotesPerRow(streams_[replayStream_[r]].points);
-    runs[r].span = span_;
-  }
-  for (Unit& unit : units_) {
-    for (std::size_t i = 0; i < unit.results.size(); ++i) {
-      runs[unit.replay].orders[unit.index[i]] = std::move(unit.results[i]);
+    const std::size_t perRow = QuotesPerRow(streams_[replayStream_[r]].points);
+    if (replayWindow_[r] == kNoWindow) {
+      runs[r].orders.resize(orders_.size());
+      runs[r].prices = rows_ * perRow;
+      runs[r].span = span_;
+    } else {
+      runs[r].prices = windows_[replayWindow_[r]].rows * perRow;
+      runs[r].span = windows_[replayWindow_[r]].span;
     }
   }
-  for (RunResult& run : runs) {
+  for (Unit& unit : units_) {
+    RunResult& run = runs[unit.replay];
+    for (std::size_t i = 0; i < unit.results.size(); ++i) {
+      if (replayWindow_[unit.replay] == kNoWindow) {
+        run.orders[unit.index[i]] = std::move(unit.results[i]);
+      } else {
+        run.numbers.push_back(unit.index[i]);
+        run.orders.push_back(std::move(unit.results[i]));
+      }
+    }
+  }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    RunResult& run = runs[r];
+    if (replayWindow_[r] != kNoWindow) {
+      // The units of a window's replay each hand in some of its orders: in
+      // the order of their numbers, they are what one unit would give.
+      std::vector<std::size_t> order(run.orders.size());
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+      }
+      std::sort(order.begin(), order.end(),
+                [&](std::size_t a, std::size_t b) { return run.numbers[a] < run.numbers[b]; });
+      std::vector<OrderResult> orders;
+      std::vector<std::size_t> numbers;
+      orders.reserve(order.size());
+      numbers.reserve(order.size());
+      for (const std::size_t i : order) {
+        orders.push_back(std::move(run.orders[i]));
+        numbers.push_back(run.numbers[i]);
+      }
+      run.orders = std::move(orders);
+      run.numbers = std::move(numbers);
+    }
     run.summary = Summarize(run.orders);
   }
   return runs;
@@ -433,6 +601,12 @@ std::size_t StreamingUnits(const ThreadPool& pool) {
 
 std::size_t WaveSize(const ThreadPool& pool) {
   return std::max<std::size_t>(std::size_t{std::max(pool.Threads(), 1u)} * 16, 256);
+}
+
+PriceCalendar ScanPrices(PriceReader& reader, ThreadPool& pool, const EngineOptions& options) {
+  Engine engine(pool, {}, {}, options, reader, /*calendar=*/true);
+  engine.Run(reader);
+  return engine.Calendar();
 }
 
 std::vector<RunResult> RunReplays(PriceReader& reader, ThreadPool& pool,

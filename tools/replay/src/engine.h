@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ namespace tarnvex::replay {
 struct ReplayRequest {
   Settings settings;
   Path path = Path::Ohlc;
+  // Unset: the whole file. Set: the orders that open in the window (see
+  // ReplayWindow), and the span and count of prices are the window's.
+  std::optional<ReplayWindow> window = {};
 };
 
 struct EngineOptions {
@@ -55,6 +59,16 @@ std::vector<RunResult> RunReplays(PriceReader& reader, ThreadPool& pool,
                                   std::span<const OrderRequest> orders,
                                   std::span<const ReplayRequest> requests,
                                   const EngineOptions& options);
+
+// What one reading of the file without replays finds: the first and last
+// price, the rows, and the days of the UTC calendar on which there is at
+// least one price (day numbers since 1970-01-01, in order).
+struct PriceCalendar {
+  TimeSpan span;
+  std::uint64_t rows = 0;
+  std::vector<std::int64_t> days;
+};
+PriceCalendar ScanPrices(PriceReader& reader, ThreadPool& pool, const EngineOptions& options);
 
 // How many units stream the file in one pass at most: a few per thread
 // (a single replay's groups, the paths of --path all). More units, a

@@ -260,21 +260,35 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
 }
 
 void Simulation::Tick(const Quote& quote, bool inBar) {
+  if (window_ && window_->closeAtEnd && quote.time >= window_->to) {
+    // The window ended at the price before: nothing after it may decide
+    // anything, so what is open closes there, as at the end of the data.
+    for (Live& live : live_) {
+      Close(live, lastTime_, CloseReason::EndOfData);
+    }
+    live_.clear();
+    done_ = true;
+    return;
+  }
   lastTime_ = quote.time;
   if (!live_.empty()) {
     std::erase_if(live_,
                   [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask, inBar); });
   }
   // Orders open at the first price at or after their time; the host
-  // manages them from the next price on.
+  // manages them from the next price on. In a window, one whose first
+  // price lies outside it belongs to another window and stays unopened.
   while (next_ < requests_.size() && requests_[next_].time <= quote.time) {
-    Open(next_++, quote.time, quote.bid, quote.ask);
+    if (!window_ || (quote.time >= window_->from && quote.time < window_->to)) {
+      Open(next_, quote.time, quote.bid, quote.ask);
+    }
+    ++next_;
   }
 }
 
 void Simulation::Feed(std::span<const Quote> quotes) {
   std::size_t i = 0;
-  while (i < quotes.size()) {
+  while (i < quotes.size() && !done_) {
     if (live_.empty()) {
       // Nothing open: on to the first tick at or after the next order.
       std::size_t due = quotes.size();

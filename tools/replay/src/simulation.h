@@ -75,10 +75,26 @@ struct Summary {
 };
 
 struct RunResult {
+  // Every order of the replay by number; for a replay of a window only the
+  // orders that opened in it, their numbers among all the orders in numbers.
   std::vector<OrderResult> orders;
+  std::vector<std::size_t> numbers;
   Summary summary;
   std::uint64_t prices = 0;  // quotes replayed: ticks, or bars times their path's prices
   TimeSpan span;             // of the prices replayed
+};
+
+// A replay of part of the data, [from, to) in seconds. An order belongs to
+// the window in which it opens: only orders whose opening price lies in the
+// window open. With closeAtEnd (a window to choose settings on) an order
+// still open after the window's last price is closed at that price and the
+// data after it is never looked at; without (a window to test them on) the
+// orders it opened are followed to their close, however far that is.
+struct ReplayWindow {
+  double from = 0;
+  double to = 0;
+  bool closeAtEnd = false;
+  bool operator==(const ReplayWindow&) const = default;
 };
 
 // Sees what the host sees; used to draw the chart.
@@ -105,6 +121,8 @@ class Simulation {
   // Closes what is still open at the last price and sums up (without the
   // count of prices, which is the stream's).
   RunResult Finish();
+  // Limits the replay to a window of the data; before the first Feed.
+  void LimitTo(const ReplayWindow& window) { window_ = window; }
 
  private:
   struct Live {
@@ -131,6 +149,8 @@ class Simulation {
   std::vector<Live> live_;
   std::size_t next_ = 0;
   double lastTime_ = 0;
+  std::optional<ReplayWindow> window_;
+  bool done_ = false;  // past the end of a window that closes at its end
 };
 
 Summary Summarize(const std::vector<OrderResult>& orders);

@@ -268,6 +268,122 @@ TEST(Engine, AnErrorInTheFileReachesTheCallerFromAnyThread) {
   }
 }
 
+// Prices at 100, 200, 300, 400, 600 and 700 s (bid 1.00, 1.10, 1.20, 1.30,
+// 1.50, 1.70, the ask 2 points above) and the window [350, 650): its prices
+// are those at 400 and 600, the last before it is at 300. Buys at 150 (opens
+// at 200, before the window), 320 (opens at 400, in the window, though asked
+// for before it), 450 (opens at 600) and 620 (opens at 700, after it).
+const char* kWindowTicks =
+    "time,bid,ask\n100,1.00,1.02\n200,1.10,1.12\n300,1.20,1.22\n400,1.30,1.32\n"
+    "600,1.50,1.52\n700,1.70,1.72\n";
+
+Settings IdleSettings() {
+  Settings settings;
+  settings.params[StepPoints] = 1000;
+  settings.params[TakeProfitPoints] = 1000;
+  settings.params[PointSize] = 0.01;
+  return settings;
+}
+
+struct WindowCase {
+  const char* name;
+  bool closeAtEnd;
+  double closeTime;
+  double profits[2];  // of the orders asked for at 320 and 450
+};
+
+TEST(Engine, AWindowHasTheOrdersThatOpenInItAndClosesThemAsAsked) {
+  // Closed at the window's last price (600, bid 1.50): +18 and -2 points.
+  // Followed to the end of the data (700, bid 1.70): +38 and +18.
+  const std::vector<WindowCase> cases = {
+      {"closed at its end", true, 600, {18, -2}},
+      {"followed to the close", false, 700, {38, 18}},
+  };
+  const std::vector<OrderRequest> orders = {{150, 0, 2}, {320, 0, 3}, {450, 0, 4}, {620, 0, 5}};
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ReplayRequest> requests = {
+        {IdleSettings(), Path::Ohlc, ReplayWindow{350, 650, c.closeAtEnd}}};
+    const RunResult run = Replay(kWindowTicks, orders, requests, 1, 1).front();
+    EXPECT_EQ(run.numbers, (std::vector<std::size_t>{1, 2}));
+    ASSERT_EQ(run.orders.size(), 2u);
+    EXPECT_EQ(run.orders[0].openTime, 400);
+    EXPECT_EQ(run.orders[1].openTime, 600);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(run.orders[i].closeTime, c.closeTime);
+      EXPECT_EQ(run.orders[i].reason, CloseReason::EndOfData);
+      EXPECT_NEAR(run.orders[i].profit, c.profits[i], 1e-9);
+    }
+    EXPECT_EQ(run.summary.orders, 2u);
+    EXPECT_EQ(run.prices, 2u);
+    EXPECT_EQ(run.span.first, 400);
+    EXPECT_EQ(run.span.last, 600);
+  }
+}
+
+// Windows that follow their orders to the close and cut the file into
+// pieces give, together, every order of the whole file's replay exactly:
+// each order opens in one of them. On one thread, on many, and in waves
+// (where the orders before a window are left out before it starts).
+TEST(Engine, WindowsThatCutTheFileGiveTheWholeReplayTogether) {
+  const std::string file = Ticks(200000);
+  std::vector<OrderRequest> orders;
+  for (std::size_t i = 0; i < 300; ++i) {
+    orders.push_back(
+        OrderRequest{1700000000.0 + static_cast<double>(i) * 661, (i % 3 == 0) ? 1 : 0, i + 2});
+  }
+  const std::vector<double> cuts = {1699990000, 1700030000, 1700030000.5,
+                                    1700090001, 1700150000, 1700210000};
+  const std::vector<ReplayRequest> whole = {{StealthSettings(), Path::Ohlc}};
+  const RunResult expected = Replay(file, orders, whole, 1, 1).front();
+  ThreadPool probe(8);
+  for (const std::size_t copies : {std::size_t{1}, WaveSize(probe)}) {
+    std::vector<ReplayRequest> requests;
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+      for (std::size_t w = 0; w + 1 < cuts.size(); ++w) {
+        requests.push_back({StealthSettings(), Path::Ohlc, ReplayWindow{cuts[w], cuts[w + 1]}});
+      }
+    }
+    for (const unsigned jobs : {1u, 8u}) {
+      SCOPED_TRACE("copies " + std::to_string(copies) + ", jobs " + std::to_string(jobs));
+      const std::vector<RunResult> runs = Replay(file, orders, requests, jobs, 3);
+      for (const std::size_t copy : {std::size_t{0}, copies - 1}) {
+        RunResult joined;
+        joined.orders.resize(orders.size());
+        std::size_t prices = 0;
+        for (std::size_t w = 0; w + 1 < cuts.size(); ++w) {
+          const RunResult& run = runs[copy * (cuts.size() - 1) + w];
+          prices += run.prices;
+          for (std::size_t i = 0; i < run.orders.size(); ++i) {
+            EXPECT_FALSE(joined.orders[run.numbers[i]].opened) << "order in two windows";
+            joined.orders[run.numbers[i]] = run.orders[i];
+          }
+        }
+        joined.prices = prices;
+        joined.summary = Summarize(joined.orders);
+        ExpectSameOrders(joined, expected);
+      }
+    }
+  }
+}
+
+TEST(Engine, ScanningFindsTheSpanAndTheDaysWithPrices) {
+  // 2024-03-01 (day 19783) twice, 2024-03-02 once, none on the 3rd, then
+  // 2024-03-04 at its first second.
+  const std::string file =
+      "time,bid,ask\n2024-03-01T09:00:00Z,1,1.1\n2024-03-01T23:59:59Z,1,1.1\n"
+      "2024-03-02T12:00:00Z,1,1.1\n2024-03-04T00:00:00Z,1,1.1\n";
+  for (const unsigned jobs : {1u, 4u}) {
+    PriceReader reader("ticks.csv", MemoryBytes(file, /*positional=*/true));
+    ThreadPool pool(jobs);
+    const PriceCalendar calendar = ScanPrices(reader, pool, EngineOptions{});
+    EXPECT_EQ(calendar.rows, 4u);
+    EXPECT_EQ(calendar.span.first, 1709283600);
+    EXPECT_EQ(calendar.span.last, 1709510400);
+    EXPECT_EQ(calendar.days, (std::vector<std::int64_t>{19783, 19784, 19786}));
+  }
+}
+
 // A file that had size bytes when it was opened and has fewer now.
 class ShrunkFile final : public ByteSource {
  public:

@@ -42,12 +42,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<replay::SweepAxis> axes = {replay::ParseSweepAxis("StepPoints=40,60")};
-  const replay::SweepLayout layout;
-  std::vector<replay::SweepRow> rows = {
+  replay::SweepResults sweep;
+  sweep.axes = axes;
+  sweep.rows = {
       {0, {40}, {Result(6, 2, 150)}, {}, 150},
       {1, {60}, {Result(5, 3, 90)}, {}, 90},
   };
-  replay::RankSweep(rows);
+  replay::RankSweep(sweep);
   replay::Settings settings;
   settings.params[tarnvex::PointSize] = 0.01;
   const replay::ReportContext context{"folds.csv", replay::PriceKind::Ticks, settings};
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
        Result(2, 1, 10)},
   };
   std::ofstream out(argv[1], std::ios::binary);
-  replay::WriteSweepHtmlReport(out, context, axes, layout, rows,
+  replay::WriteSweepHtmlReport(out, context, axes, sweep.layout, sweep.rows,
                                replay::ChooseHeatmapAxes("", axes), folds);
   return out.good() ? 0 : 1;
 }

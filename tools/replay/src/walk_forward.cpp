@@ -307,6 +307,9 @@ WalkForwardResult RunWalkForward(const WalkForwardSpec& spec, const std::vector<
   if (result.inSamplePerDay && result.outOfSamplePerDay &&
       std::fabs(*result.inSamplePerDay) >= Epsilon) {
     result.efficiency = *result.outOfSamplePerDay / *result.inSamplePerDay;
+    if (*result.efficiency == 0) {
+      result.efficiency = 0.0;  // no sign for nothing at all
+    }
   }
   return result;
 }
@@ -387,7 +390,11 @@ void PrintWalkForward(std::ostream& out, const WalkForwardResult& r) {
     out << " (" << Ratio(r.efficiency) << " of it)";
   }
   out << "\nThe choice changed " << r.changes << (r.changes == 1 ? " time" : " times") << " in "
-      << chosen << (chosen == 1 ? " fold" : " folds") << ".\n";
+      << chosen << (chosen == 1 ? " fold" : " folds");
+  if (chosen < r.folds.size()) {
+    out << " (" << r.folds.size() - chosen << " chose none)";
+  }
+  out << ".\n";
 }
 
 void WriteWalkForwardJson(std::ostream& out, const WalkForwardResult& r) {

@@ -454,7 +454,7 @@ int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
         "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
         "or --json");
   }
-  const replay::WalkForwardSpec spec =
+  const replay::WalkForwardRequest request =
       replay::ParseWalkForward(options.sweep.walkForward, options.sweep.anchored);
   // The folds follow the days of the file, so it is read twice: its days
   // first, then the replays.
@@ -483,7 +483,7 @@ int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
     };
     calendar = replay::ScanPrices(days, pool, engine);
   }
-  const std::vector<replay::Fold> folds = replay::PlanFolds(spec, calendar);
+  const std::vector<replay::Fold> folds = replay::PlanFolds(request, calendar);
   const std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
   if (folds.size() * combinations.size() > replay::kMostCombinations) {
     UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
@@ -497,7 +497,7 @@ int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
     engine.progress = [&](std::uint64_t done, std::uint64_t total) {
       progress.Update(done, total);
     };
-    result = replay::RunWalkForward(spec, folds, settings, axes, combinations,
+    result = replay::RunWalkForward(request, folds, settings, axes, combinations,
                                     paths.empty() ? replay::Path::Ohlc : paths.front(), orders,
                                     reader, pool, engine, RankingOf(options.sweep), trading.money);
   }

@@ -225,7 +225,7 @@ double SpreadPoints(const Options& options, const replay::PriceReader& reader) {
 }
 
 void AddSweepOptions(CLI::App& app, SweepOptions& sweep) {
-  const char* group = "Sweeps: ranking and search";
+  const char* group = "Sweeps: ranking, search, parts and walk-forward";
   app.add_option("--rank-by", sweep.rankBy,
                  "rank the combinations by total (default), profit-factor, expectancy, drawdown "
                  "(the smallest first), recovery or win-rate")
@@ -488,6 +488,92 @@ int RunSweepMode(const Options& options, const replay::Settings& settings,
   return status;
 }
 
+// Whether the file can be read again from its start: not a pipe.
+bool Rereadable(replay::PriceReader& reader) {
+  char byte = 0;
+  std::size_t got = 0;
+  return reader.Source() != nullptr && reader.Source()->ReadAt(0, &byte, 1, got);
+}
+
+int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
+                       const std::vector<replay::SweepAxis>& axes,
+                       const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
+  if (!options.eventsFile.empty() || !options.chartFile.empty()) {
+    UsageError("--events and --chart show one replay; a walk-forward writes --csv or --json");
+  }
+  if (!options.trading.breakdown.empty() || !options.trading.equityFile.empty()) {
+    UsageError(
+        "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
+        "or --json");
+  }
+  if (!options.reportFile.empty()) {
+    UsageError("--report shows a replay or a sweep; a walk-forward writes --csv or --json");
+  }
+  const replay::WalkForwardRequest request =
+      replay::ParseWalkForward(options.sweep.walkForward, options.sweep.anchored);
+  // The folds follow the days of the file, so it is read twice: its days
+  // first, then the replays.
+  replay::PriceReader days = OpenPriceReader(options);
+  const replay::ReportContext trading =
+      Trading(options.trading, replay::ReportContext{options.prices, days.Kind(), settings});
+  const std::vector<replay::Path> paths = ChosenPaths(options, days.Kind());
+  if (paths.size() > 1) {
+    UsageError("--walk-forward chooses on one path: give one --path, not all");
+  }
+  if (!Rereadable(days)) {
+    UsageError(
+        "--walk-forward reads the price file twice, its days first: give a file, not a "
+        "pipe");
+  }
+  replay::EngineOptions engine;
+  engine.spreadPoints = SpreadPoints(options, days);
+  engine.broker = trading.broker;
+  const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
+  replay::PriceCalendar calendar;
+  {
+    replay::Progress progress("reading the days of " + options.prices,
+                              terminal && days.TotalBytes() >= kLargeFile);
+    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
+      progress.Update(done, total);
+    };
+    calendar = replay::ScanPrices(days, pool, engine);
+  }
+  const std::vector<replay::Fold> folds = replay::PlanFolds(request, calendar);
+  const std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
+  if (folds.size() * combinations.size() > replay::kMostCombinations) {
+    UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
+               std::to_string(combinations.size()) + " combinations are more than " +
+               std::to_string(replay::kMostCombinations) + " replays of each window");
+  }
+  replay::PriceReader reader = OpenPriceReader(options);
+  replay::WalkForwardResult result;
+  {
+    replay::Progress progress("walk-forward", terminal);
+    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
+      progress.Update(done, total);
+    };
+    result = replay::RunWalkForward(request, folds, settings, axes, combinations,
+                                    paths.empty() ? replay::Path::Ohlc : paths.front(), orders,
+                                    reader, pool, engine, RankingOf(options.sweep), trading.money);
+  }
+  std::vector<std::unique_ptr<replay::OutputFile>> files;
+  if (!options.csvFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--csv", options.csvFile));
+    replay::WriteWalkForwardCsv(files.back()->Stream(), result);
+  }
+  if (!options.jsonFile.empty()) {
+    files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
+    replay::WriteWalkForwardJson(files.back()->Stream(), result);
+  }
+  for (auto& file : files) {
+    file->Commit();
+  }
+  if (options.jsonFile != "-" && options.csvFile != "-") {
+    replay::PrintWalkForward(std::cout, result);
+  }
+  return 0;
+}
+
 int RunOnce(const Options& options, const replay::Settings& settings,
             const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
   replay::PriceReader reader = OpenPriceReader(options);
@@ -740,92 +826,6 @@ std::unique_ptr<replay::ThreadPool> StartPool(long long jobs) {
 
 constexpr const char* kUsageHint = " (see --help)";
 
-// Whether the file can be read again from its start: not a pipe.
-bool Rereadable(replay::PriceReader& reader) {
-  char byte = 0;
-  std::size_t got = 0;
-  return reader.Source() != nullptr && reader.Source()->ReadAt(0, &byte, 1, got);
-}
-
-int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
-                       const std::vector<replay::SweepAxis>& axes,
-                       const std::vector<replay::OrderRequest>& orders, replay::ThreadPool& pool) {
-  if (!options.eventsFile.empty() || !options.chartFile.empty()) {
-    UsageError("--events and --chart show one replay; a walk-forward writes --csv or --json");
-  }
-  if (!options.trading.breakdown.empty() || !options.trading.equityFile.empty()) {
-    UsageError(
-        "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
-        "or --json");
-  }
-  if (!options.reportFile.empty()) {
-    UsageError("--report shows a replay or a sweep; a walk-forward writes --csv or --json");
-  }
-  const replay::WalkForwardSpec spec =
-      replay::ParseWalkForward(options.sweep.walkForward, options.sweep.anchored);
-  // The folds follow the days of the file, so it is read twice: its days
-  // first, then the replays.
-  replay::PriceReader days = OpenPriceReader(options);
-  const replay::ReportContext trading =
-      Trading(options.trading, replay::ReportContext{options.prices, days.Kind(), settings});
-  const std::vector<replay::Path> paths = ChosenPaths(options, days.Kind());
-  if (paths.size() > 1) {
-    UsageError("--walk-forward chooses on one path: give one --path, not all");
-  }
-  if (!Rereadable(days)) {
-    UsageError(
-        "--walk-forward reads the price file twice, its days first: give a file, not a "
-        "pipe");
-  }
-  replay::EngineOptions engine;
-  engine.spreadPoints = SpreadPoints(options, days);
-  engine.broker = trading.broker;
-  const bool terminal = !options.noProgress && replay::StandardErrorIsTerminal();
-  replay::PriceCalendar calendar;
-  {
-    replay::Progress progress("reading the days of " + options.prices,
-                              terminal && days.TotalBytes() >= kLargeFile);
-    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
-      progress.Update(done, total);
-    };
-    calendar = replay::ScanPrices(days, pool, engine);
-  }
-  const std::vector<replay::Fold> folds = replay::PlanFolds(spec, calendar);
-  const std::vector<std::uint64_t> combinations = ChosenCombinations(options.sweep, axes);
-  if (folds.size() * combinations.size() > replay::kMostCombinations) {
-    UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
-               std::to_string(combinations.size()) + " combinations are more than " +
-               std::to_string(replay::kMostCombinations) + " replays of each window");
-  }
-  replay::PriceReader reader = OpenPriceReader(options);
-  replay::WalkForwardResult result;
-  {
-    replay::Progress progress("walk-forward", terminal);
-    engine.progress = [&](std::uint64_t done, std::uint64_t total) {
-      progress.Update(done, total);
-    };
-    result = replay::RunWalkForward(spec, folds, settings, axes, combinations,
-                                    paths.empty() ? replay::Path::Ohlc : paths.front(), orders,
-                                    reader, pool, engine, RankingOf(options.sweep), trading.money);
-  }
-  std::vector<std::unique_ptr<replay::OutputFile>> files;
-  if (!options.csvFile.empty()) {
-    files.push_back(std::make_unique<replay::OutputFile>("--csv", options.csvFile));
-    replay::WriteWalkForwardCsv(files.back()->Stream(), result);
-  }
-  if (!options.jsonFile.empty()) {
-    files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
-    replay::WriteWalkForwardJson(files.back()->Stream(), result);
-  }
-  for (auto& file : files) {
-    file->Commit();
-  }
-  if (options.jsonFile != "-" && options.csvFile != "-") {
-    replay::PrintWalkForward(std::cout, result);
-  }
-  return 0;
-}
-
 // tarnvex-replay merge PART.json...: the parts of one sweep ranked
 // together, written as one process writes the sweep.
 int Merge(int argc, char** argv) {
@@ -839,11 +839,12 @@ int Merge(int argc, char** argv) {
   std::string jsonFile;
   long long top = 20;
   app.add_option("parts", files, "every part of the sweep, once")
+      ->type_name("PART.json")
       ->required()
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--top", top, "rows of the ranked table to print (20)");
-  app.add_option("--csv", csvFile, "write the ranked table as CSV to FILE");
-  app.add_option("--json", jsonFile, "write the ranked table as JSON to FILE");
+  app.add_option("--top", top, "rows of the ranked table to print (20)")->type_name("N");
+  app.add_option("--csv", csvFile, "write the ranked table as CSV to FILE")->type_name("FILE");
+  app.add_option("--json", jsonFile, "write the ranked table as JSON to FILE")->type_name("FILE");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& request) {

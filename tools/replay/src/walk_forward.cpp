@@ -126,7 +126,7 @@ std::string CsvName(RankBy by) {
 
 }  // namespace
 
-WalkForwardSpec ParseWalkForward(const std::string& text, bool anchored) {
+WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
@@ -141,18 +141,18 @@ WalkForwardSpec ParseWalkForward(const std::string& text, bool anchored) {
     throw std::invalid_argument("--walk-forward " + QuoteInput(text) +
                                 ": expected TRAIN:TEST or TRAIN:TEST:STEP, e.g. 90d:30d");
   }
-  WalkForwardSpec spec;
-  spec.text = text;
-  spec.anchored = anchored;
-  spec.train = ParseDuration(parts[0], text);
-  spec.test = ParseDuration(parts[1], text);
-  spec.step = parts.size() == 3 ? ParseDuration(parts[2], text) : spec.test;
-  return spec;
+  WalkForwardRequest request;
+  request.text = text;
+  request.anchored = anchored;
+  request.train = ParseDuration(parts[0], text);
+  request.test = ParseDuration(parts[1], text);
+  request.step = parts.size() == 3 ? ParseDuration(parts[2], text) : request.test;
+  return request;
 }
 
-std::vector<Fold> PlanFolds(const WalkForwardSpec& spec, const PriceCalendar& calendar) {
+std::vector<Fold> PlanFolds(const WalkForwardRequest& request, const PriceCalendar& calendar) {
   const auto bad = [&](const std::string& problem) {
-    return std::invalid_argument("--walk-forward " + QuoteInput(spec.text) + ": " + problem);
+    return std::invalid_argument("--walk-forward " + QuoteInput(request.text) + ": " + problem);
   };
   if (calendar.days.empty()) {
     throw bad("the price file holds no prices");
@@ -161,18 +161,18 @@ std::vector<Fold> PlanFolds(const WalkForwardSpec& spec, const PriceCalendar& ca
   const std::int64_t end = calendar.days.back() + 1;  // the midnight after the last price
   // Fold i's training window, its test window's start and end.
   const auto windows = [&](std::int64_t i) {
-    const std::int64_t months = i * spec.step.months;
-    const std::int64_t shift = i * spec.step.days;
+    const std::int64_t months = i * request.step.months;
+    const std::int64_t shift = i * request.step.days;
     return std::array<std::int64_t, 4>{
-        spec.anchored ? first : Boundary(first, months, shift),
-        Boundary(first, months + spec.train.months, shift + spec.train.days),
-        Boundary(first, months + spec.train.months, shift + spec.train.days),
-        Boundary(first, months + spec.train.months + spec.test.months,
-                 shift + spec.train.days + spec.test.days)};
+        request.anchored ? first : Boundary(first, months, shift),
+        Boundary(first, months + request.train.months, shift + request.train.days),
+        Boundary(first, months + request.train.months, shift + request.train.days),
+        Boundary(first, months + request.train.months + request.test.months,
+                 shift + request.train.days + request.test.days)};
   };
   if (windows(1)[2] < windows(0)[3]) {
-    throw bad("the step " + spec.step.text + " is shorter than the test window " + spec.test.text +
-              ": the test windows would overlap and count orders twice");
+    throw bad("the step " + request.step.text + " is shorter than the test window " +
+              request.test.text + ": the test windows would overlap and count orders twice");
   }
   std::vector<std::array<std::int64_t, 4>> days;  // train from and to, test from and to
   for (std::int64_t i = 0;; ++i) {
@@ -212,14 +212,14 @@ std::vector<Fold> PlanFolds(const WalkForwardSpec& spec, const PriceCalendar& ca
   return folds;
 }
 
-WalkForwardResult RunWalkForward(const WalkForwardSpec& spec, const std::vector<Fold>& folds,
+WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::vector<Fold>& folds,
                                  const Settings& base, const std::vector<SweepAxis>& axes,
                                  std::span<const std::uint64_t> combinations, Path path,
                                  std::span<const OrderRequest> orders, PriceReader& reader,
                                  ThreadPool& pool, const EngineOptions& options,
                                  const Ranking& ranking, const MoneyUnit& money) {
   WalkForwardResult result;
-  result.spec = spec;
+  result.request = request;
   result.axes = axes;
   result.combinations.assign(combinations.begin(), combinations.end());
   result.ranking = ranking;
@@ -307,6 +307,9 @@ WalkForwardResult RunWalkForward(const WalkForwardSpec& spec, const std::vector<
   if (result.inSamplePerDay && result.outOfSamplePerDay &&
       std::fabs(*result.inSamplePerDay) >= Epsilon) {
     result.efficiency = *result.outOfSamplePerDay / *result.inSamplePerDay;
+    if (*result.efficiency == 0) {
+      result.efficiency = 0.0;  // no sign for nothing at all
+    }
   }
   return result;
 }
@@ -316,10 +319,10 @@ void PrintWalkForward(std::ostream& out, const WalkForwardResult& r) {
   const auto chosen = static_cast<std::size_t>(
       std::count_if(r.folds.begin(), r.folds.end(), [](const FoldResult& f) { return f.chosen; }));
   out << "Walk-forward: " << r.folds.size() << (r.folds.size() == 1 ? " fold" : " folds")
-      << ", training " << r.spec.train.text << (r.spec.anchored ? " (anchored)" : "") << ", test "
-      << r.spec.test.text << ", step " << r.spec.step.text << "; " << r.combinations.size()
-      << (r.combinations.size() == 1 ? " combination" : " combinations") << " chosen by "
-      << RankByTitle(by);
+      << ", training " << r.request.train.text << (r.request.anchored ? " (anchored)" : "")
+      << ", test " << r.request.test.text << ", step " << r.request.step.text << "; "
+      << r.combinations.size() << (r.combinations.size() == 1 ? " combination" : " combinations")
+      << " chosen by " << RankByTitle(by);
   if (r.ranking.minOrders > 0) {
     out << " among those with at least " << r.ranking.minOrders << " orders";
   }
@@ -387,14 +390,18 @@ void PrintWalkForward(std::ostream& out, const WalkForwardResult& r) {
     out << " (" << Ratio(r.efficiency) << " of it)";
   }
   out << "\nThe choice changed " << r.changes << (r.changes == 1 ? " time" : " times") << " in "
-      << chosen << (chosen == 1 ? " fold" : " folds") << ".\n";
+      << chosen << (chosen == 1 ? " fold" : " folds");
+  if (chosen < r.folds.size()) {
+    out << " (" << r.folds.size() - chosen << " chose none)";
+  }
+  out << ".\n";
 }
 
 void WriteWalkForwardJson(std::ostream& out, const WalkForwardResult& r) {
-  out << "{\n  \"walk_forward\": {\"train\": \"" << r.spec.train.text << R"(", "test": ")"
-      << r.spec.test.text << R"(", "step": ")" << r.spec.step.text << R"(", "anchored": )"
-      << (r.spec.anchored ? "true" : "false") << R"(, "ranked_by": ")" << RankByName(r.ranking.by)
-      << R"(", "min_orders": )" << r.ranking.minOrders
+  out << "{\n  \"walk_forward\": {\"train\": \"" << r.request.train.text << R"(", "test": ")"
+      << r.request.test.text << R"(", "step": ")" << r.request.step.text << R"(", "anchored": )"
+      << (r.request.anchored ? "true" : "false") << R"(, "ranked_by": ")"
+      << RankByName(r.ranking.by) << R"(", "min_orders": )" << r.ranking.minOrders
       << ", \"combinations\": " << r.combinations.size() << "},\n  \"folds\": [";
   for (std::size_t f = 0; f < r.folds.size(); ++f) {
     const FoldResult& fold = r.folds[f];

@@ -33,7 +33,7 @@ struct Duration {
   std::string text;  // as given: "90d", "12w", "6m"
 };
 
-struct WalkForwardSpec {
+struct WalkForwardRequest {
   Duration train, test, step;  // step defaults to test
   bool anchored = false;       // every training window starts at the first day
   std::string text;            // as given, for messages
@@ -41,7 +41,7 @@ struct WalkForwardSpec {
 
 // Reads "TRAIN:TEST[:STEP]" (each a whole number and d, w or m). Throws
 // std::invalid_argument naming what is wrong.
-WalkForwardSpec ParseWalkForward(const std::string& text, bool anchored);
+WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored);
 
 // One fold's windows, in seconds, each [from, to): whole UTC days.
 struct Fold {
@@ -58,7 +58,7 @@ struct Fold {
 // the one before. Folds follow one another while a test window ends by the
 // midnight after the last price. Throws std::invalid_argument when no fold
 // fits, the test windows would overlap, or a window holds no price.
-std::vector<Fold> PlanFolds(const WalkForwardSpec& spec, const PriceCalendar& calendar);
+std::vector<Fold> PlanFolds(const WalkForwardRequest& request, const PriceCalendar& calendar);
 
 // What one window's replay of one combination gave.
 struct WindowResult {
@@ -88,7 +88,7 @@ struct EquityRow {
 };
 
 struct WalkForwardResult {
-  WalkForwardSpec spec;
+  WalkForwardRequest request;
   std::vector<SweepAxis> axes;
   std::vector<std::uint64_t> combinations;  // the sweep's, in the grid
   Ranking ranking;
@@ -104,7 +104,7 @@ struct WalkForwardResult {
 
 // Replays every combination on every fold's training and test windows in
 // one reading of the file, chooses per fold and stitches the test windows.
-WalkForwardResult RunWalkForward(const WalkForwardSpec& spec, const std::vector<Fold>& folds,
+WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::vector<Fold>& folds,
                                  const Settings& base, const std::vector<SweepAxis>& axes,
                                  std::span<const std::uint64_t> combinations, Path path,
                                  std::span<const OrderRequest> orders, PriceReader& reader,

@@ -45,7 +45,7 @@ std::vector<Days> AsDays(const std::vector<Fold>& folds) {
 
 struct FoldCase {
   const char* name;
-  const char* spec;
+  const char* request;
   bool anchored;
   PriceCalendar calendar;
   std::vector<Days> expected;
@@ -91,13 +91,13 @@ TEST(WalkForwardFolds, WindowsOnTheCalendar) {
   };
   for (const FoldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(AsDays(PlanFolds(ParseWalkForward(c.spec, c.anchored), c.calendar)), c.expected);
+    EXPECT_EQ(AsDays(PlanFolds(ParseWalkForward(c.request, c.anchored), c.calendar)), c.expected);
   }
 }
 
 struct BadFold {
   const char* name;
-  const char* spec;
+  const char* request;
   PriceCalendar calendar;
   const char* expected;
 };
@@ -124,7 +124,7 @@ TEST(WalkForwardFolds, BadRequestsAreNamed) {
   for (const BadFold& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      PlanFolds(ParseWalkForward(c.spec, false), c.calendar);
+      PlanFolds(ParseWalkForward(c.request, false), c.calendar);
       ADD_FAILURE() << "no error";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(std::string(error.what()), c.expected);
@@ -133,11 +133,11 @@ TEST(WalkForwardFolds, BadRequestsAreNamed) {
 }
 
 TEST(WalkForwardFolds, DurationsAreRead) {
-  const WalkForwardSpec spec = ParseWalkForward("6m:2w:3d", false);
-  EXPECT_EQ(spec.train.months, 6);
-  EXPECT_EQ(spec.train.days, 0);
-  EXPECT_EQ(spec.test.days, 14);
-  EXPECT_EQ(spec.step.days, 3);
+  const WalkForwardRequest request = ParseWalkForward("6m:2w:3d", false);
+  EXPECT_EQ(request.train.months, 6);
+  EXPECT_EQ(request.train.days, 0);
+  EXPECT_EQ(request.test.days, 14);
+  EXPECT_EQ(request.step.days, 3);
   EXPECT_EQ(ParseWalkForward("90d:30d", false).step.days, 30);  // the step is the test
   const std::vector<std::pair<const char*, const char*>> bad = {
       {"90d", "--walk-forward '90d': expected TRAIN:TEST or TRAIN:TEST:STEP, e.g. 90d:30d"},

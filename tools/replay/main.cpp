@@ -506,9 +506,7 @@ int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
         "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
         "or --json");
   }
-  if (!options.reportFile.empty()) {
-    UsageError("--report shows a replay or a sweep; a walk-forward writes --csv or --json");
-  }
+  const replay::HeatmapAxes heatmap = replay::ChooseHeatmapAxes(options.heatmap, axes);
   const replay::WalkForwardRequest request =
       replay::ParseWalkForward(options.sweep.walkForward, options.sweep.anchored);
   // The folds follow the days of the file, so it is read twice: its days
@@ -565,10 +563,32 @@ int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
     files.push_back(std::make_unique<replay::OutputFile>("--json", options.jsonFile));
     replay::WriteWalkForwardJson(files.back()->Stream(), result);
   }
+  if (!options.reportFile.empty()) {
+    // The report shows the folds: each window's choice and how it did.
+    std::vector<replay::WalkForwardFold> shown;
+    for (const replay::FoldResult& fold : result.folds) {
+      replay::WalkForwardFold item{
+          fold.fold.trainFrom,   fold.fold.trainTo,       fold.fold.testFrom, fold.fold.testTo, {},
+          fold.inSample.summary, fold.outOfSample.summary};
+      if (fold.chosen) {
+        const std::vector<double> values =
+            replay::CombinationValues(axes, result.combinations[*fold.chosen]);
+        for (std::size_t a = 0; a < axes.size(); ++a) {
+          item.chosen.emplace_back(axes[a].setting->name, values[a]);
+        }
+      }
+      shown.push_back(std::move(item));
+    }
+    replay::SweepLayout layout;
+    layout.bars = days.Kind() == replay::PriceKind::Bars;
+    layout.paths = paths;
+    files.push_back(std::make_unique<replay::OutputFile>("--report", options.reportFile));
+    replay::WriteSweepHtmlReport(files.back()->Stream(), trading, axes, layout, {}, heatmap, shown);
+  }
   for (auto& file : files) {
     file->Commit();
   }
-  if (options.jsonFile != "-" && options.csvFile != "-") {
+  if (options.jsonFile != "-" && options.csvFile != "-" && options.reportFile != "-") {
     replay::PrintWalkForward(std::cout, result);
   }
   return 0;

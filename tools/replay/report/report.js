@@ -785,13 +785,17 @@
     const others = h('p', { class: 'muted', id: 'heatmap-others' });
     const canvas = h('canvas', { class: 'heatmap', id: 'heatmap' });
     const tip = h('div', { class: 'tip', id: 'heatmap-tip', hidden: true });
-    root.append(h('section', null, h('h2', null, 'Heatmap'),
+    // A walk-forward chooses on each fold and has no one ranking to map.
+    root.append(h('section', { hidden: rows.length === 0 }, h('h2', null, 'Heatmap'),
       h('div', { class: 'filters' }, h('label', null, 'across ', xSelect), h('label', null, 'down ', ySelect),
         sweep.complete ? '' : h('span', { class: 'muted' }, '(the page holds the best rows only: the heatmap is the one asked for)')),
       others, h('div', { class: 'heatmap-box' }, canvas, tip)));
 
     let cells = null;
     function drawHeatmap() {
+      if (rows.length === 0) {
+        return;
+      }
       const xa = Number(xSelect.value);
       const ya = ySelect.value === '' || Number(ySelect.value) === xa ? null : Number(ySelect.value);
       const best = rows[0];
@@ -948,7 +952,8 @@
     function fillRanked() {
       ranked.replaceChildren(table(columns, rows.slice(0, shown), { id: 'ranking' }));
       more.hidden = rows.length <= shown;
-      note.textContent = sweep.complete ? `${rows.length} combinations.` :
+      note.textContent = rows.length === 0 ? 'No one ranking: the walk-forward chooses on each fold (below).'
+        : sweep.complete ? `${rows.length} combinations.` :
         `The best ${rows.length} of ${sweep.combinations} combinations (and the heatmap's cells); the tool's --csv writes them all.`;
     }
     root.append(h('section', null, h('h2', null, 'Ranking'), note, ranked, more));

@@ -98,6 +98,24 @@ writeFileSync(join(outDir, 'local-bars.csv'), 'time,open,high,low,close\n' +
 replay(['local-bars.csv', '-s', 'bars.toml', '-o', 'bars-orders.csv', '--spread', '2',
   '--utc-offset', '+02:00', '--summary-only', '--report', 'local.html']);
 
+// Four days of hourly ticks for a walk-forward of one-day windows.
+{
+  const lines = ['time,bid,ask'];
+  for (let hour = 0; hour < 96; hour += 1) {
+    const bid = (100 + 0.3 * Math.sin(hour / 5)).toFixed(2);
+    const ask = (Number(bid) + 0.02).toFixed(2);
+    lines.push(`${1709251200 + hour * 3600},${bid},${ask}`);
+  }
+  writeFileSync(join(outDir, 'hours.csv'), `${lines.join('\n')}\n`);
+  const orders = ['time,type'];
+  for (let hour = 1; hour < 96; hour += 6) {
+    orders.push(`${1709251200 + hour * 3600},${hour % 12 === 1 ? 'buy' : 'sell'}`);
+  }
+  writeFileSync(join(outDir, 'hours-orders.csv'), `${orders.join('\n')}\n`);
+}
+replay(['hours.csv', '-s', 'bars.toml', '-o', 'hours-orders.csv', '--UseStealth', '0',
+  '--sweep', 'StepPoints=10,20,40', '--walk-forward', '1d:1d', '--report', 'walk.html']);
+
 // A price file whose name would run script if it reached the page as
 // markup or ended the data's script element: the directories spell it.
 const crafted = 'x</script><script>window.__ran=1</script><!--\u2028<img src=y onerror="window.__ran=2">\u2029\'&amp;/ticks.csv';
@@ -297,6 +315,17 @@ test('the file\'s own zone is offered and shows the times as the file wrote them
   assert.equal(await opened(), '2024-03-01 09:00:00');
   await page.selectOption('#zone', '+02:00');
   assert.equal(await opened(), '2024-03-01 11:00:00');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a walk-forward report shows its folds and no ranking', async () => {
+  const { page, problems } = await open('walk.html');
+  const folds = await page.$$eval('#folds tbody tr', (rows) => rows.length);
+  assert.equal(folds, 3);
+  const chosen = await page.$eval('#folds tbody tr td:nth-child(3)', (e) => e.textContent);
+  assert.match(chosen, /^StepPoints = (10|20|40)$/);
+  assert.equal(await page.$eval('#heatmap', (e) => e.closest('section').hidden), true);
   assert.deepEqual(problems, []);
   await page.close();
 });

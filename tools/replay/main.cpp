@@ -506,7 +506,11 @@ int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
         "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
         "or --json");
   }
-  const replay::HeatmapAxes heatmap = replay::ChooseHeatmapAxes(options.heatmap, axes);
+  // A report's heatmap request is checked before any work.
+  const std::optional<replay::HeatmapAxes> heatmap =
+      options.reportFile.empty() || axes.empty()
+          ? std::nullopt
+          : std::optional(replay::ChooseHeatmapAxes(options.heatmap, axes));
   const replay::WalkForwardRequest request =
       replay::ParseWalkForward(options.sweep.walkForward, options.sweep.anchored);
   // The folds follow the days of the file, so it is read twice: its days
@@ -583,7 +587,8 @@ int RunWalkForwardMode(const Options& options, const replay::Settings& settings,
     layout.bars = days.Kind() == replay::PriceKind::Bars;
     layout.paths = paths;
     files.push_back(std::make_unique<replay::OutputFile>("--report", options.reportFile));
-    replay::WriteSweepHtmlReport(files.back()->Stream(), trading, axes, layout, {}, heatmap, shown);
+    replay::WriteSweepHtmlReport(files.back()->Stream(), trading, axes, layout, {},
+                                 heatmap.value_or(replay::HeatmapAxes{}), shown);
   }
   for (auto& file : files) {
     file->Commit();

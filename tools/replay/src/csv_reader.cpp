@@ -210,10 +210,13 @@ struct ParsedBlock {
 // a file of size bytes (as it was when opened) into block.text, the last
 // line read to its end. A file that has shrunk since is an error of its own.
 template <typename Block>
-void ReadBlockAt(ByteSource& source, std::uint64_t size, std::size_t blockSize, Block& block) {
+void ReadBlockAt(ByteSource& source, std::uint64_t body, std::uint64_t size, std::size_t blockSize,
+                 Block& block) {
   block.fileError.clear();
   // One byte before the range says whether a line starts at its first byte.
-  const std::uint64_t from = block.start - (block.start > 0 ? 1 : 0);
+  // The first block starts where the rows do, at the start of a line (after
+  // a header, or a byte order mark); a later one needs the byte before.
+  const std::uint64_t from = block.start - (block.start > body ? 1 : 0);
   const std::uint64_t rangeEnd = std::min(size, block.start + blockSize);
   std::size_t length = static_cast<std::size_t>(std::min(size, rangeEnd + 4096) - from);
   std::size_t got = 0;
@@ -347,8 +350,8 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
   if (source != nullptr && source->ReadAt(0, &none, 0, probe)) {
     const std::uint64_t size = reader.TotalBytes();
     const std::uint64_t body = reader.BytesRead();
-    const auto readAndParse = [&reader, next, source, size, blockSize](Block& block) {
-      ReadBlockAt(*source, size, blockSize, block);
+    const auto readAndParse = [&reader, next, source, body, size, blockSize](Block& block) {
+      ReadBlockAt(*source, body, size, blockSize, block);
       if (block.fileError.empty()) {
         ParseBlock<Row>(reader, next, block);
       }

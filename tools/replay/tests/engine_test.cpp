@@ -431,5 +431,29 @@ TEST(Engine, AFileThatShrinksWhileItIsReadIsAnError) {
   }
 }
 
+// A file without a header whose first row follows a byte order mark (a
+// terminal's export): read at positions, the first block starts at that
+// row, not at the line after it.
+TEST(Engine, AFirstRowAfterAByteOrderMarkIsReadAtPositionsToo) {
+  const std::string file =
+      "\xEF\xBB\xBF"
+      "2000.01.17,10:00,1.0122,1.0128,1.0114,1.0123,352\n"
+      "2000.01.17,10:01,1.0123,1.0127,1.0119,1.0126,120\n";
+  for (const bool positional : {false, true}) {
+    SCOPED_TRACE(positional ? "read at positions" : "read in sequence");
+    PriceFormatOptions options;
+    options.columns = {"date", "time", "open", "high", "low", "close", "volume"};
+    PriceReader reader("bars.csv", MemoryBytes(file, positional), options);
+    ThreadPool pool(2);
+    std::vector<Bar> rows;
+    ReadBarsInParallel(reader, pool, [&](std::vector<Bar>& bars, std::uint64_t) {
+      rows.insert(rows.end(), bars.begin(), bars.end());
+    });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].open, 1.0122);
+    EXPECT_EQ(rows[1].open, 1.0123);
+  }
+}
+
 }  // namespace
 }  // namespace tarnvex::replay

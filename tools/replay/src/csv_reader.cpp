@@ -112,16 +112,6 @@ class MemoryBytesSource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lower;
-}
-
 // Finds the columns of a header by name; the reader calls it once.
 struct Header {
   std::vector<std::string> names;
@@ -169,7 +159,7 @@ Header ReadHeader(LineReader& lines, std::vector<Field>& fields, const char* exp
   }
   Header header;
   for (const Field& field : fields) {
-    std::string name = Lower(field.text);
+    std::string name = LowerAscii(field.text);
     if (!name.empty() && header.Find(name) >= 0) {
       lines.Fail(field.offset + 1,
                  "the header names the column " + QuoteInput(field.text) + " twice");
@@ -960,7 +950,7 @@ std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<By
     if (order.time < kEarliestTime || order.time > kLatestTime) {
       lines.Fail(timeField.offset + 1, OutsideClockMessage(timeField.text));
     }
-    const std::string type = Lower(typeField.text);
+    const std::string type = LowerAscii(typeField.text);
     if (type == "buy") {
       order.type = 0;
     } else if (type == "sell") {

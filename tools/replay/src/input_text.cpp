@@ -86,4 +86,14 @@ std::string QuoteInput(std::string_view text) {
 
 std::string QuoteName(std::string_view name) { return Escape(name, std::string_view::npos); }
 
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
+}
+
 }  // namespace tarnvex::replay

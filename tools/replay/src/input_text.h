@@ -18,5 +18,8 @@ inline constexpr std::size_t kQuotedLength = 40;
 std::string QuoteInput(std::string_view text);
 // A file name as given, escaped the same way but neither quoted nor cut.
 std::string QuoteName(std::string_view name);
+// The text with A to Z in lower case (names in files are matched so, in
+// any locale).
+std::string LowerAscii(std::string_view text);
 
 }  // namespace tarnvex::replay

@@ -49,16 +49,6 @@ std::vector<SampleLine> SplitLines(std::string_view sample, bool whole) {
   return lines;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lower;
-}
-
 // Lower case, letters and digits only: "Bid(Open)" and "bid_open" are
 // "bidopen", "Gmt time" is "gmttime".
 std::string Plain(std::string_view text) {
@@ -205,7 +195,7 @@ ColumnRole GivenRole(const std::string& name) {
 
 // A header's name: its role, and whether it is one of the first names.
 ColumnRole HeaderRole(std::string_view text, bool& first) {
-  const std::string lower = Lower(text);
+  const std::string lower = LowerAscii(text);
   for (const KnownName& known : kFirstNames) {
     if (lower == known.name) {
       first = true;
@@ -405,7 +395,7 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
   } else if (layout.header) {
     std::vector<std::string> seen;
     for (const Field& field : headerFields) {
-      std::string lower = Lower(field.text);
+      std::string lower = LowerAscii(field.text);
       if (!lower.empty() && std::find(seen.begin(), seen.end(), lower) != seen.end()) {
         throw InputError(name, 1, field.offset + 1,
                          "the header names the column " + QuoteInput(field.text) + " twice");

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "csv_reader.h"
-#include "engine.h"
-#include "simulation.h"
+#include "engine/engine.h"
+#include "input/csv_reader.h"
+#include "model/simulation.h"
 #include "tarnvex.h"
-#include "thread_pool.h"
+#include "util/thread_pool.h"
 
 namespace tarnvex::replay {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "csv_reader.h"
-#include "input_error.h"
+#include "input/csv_reader.h"
+#include "model/input_error.h"
 
 namespace replay = tarnvex::replay;
 

@@ -1,6 +1,6 @@
 // The pool, the ordered block queue and the engine, without the command
 // line: what runs in parallel must give what one thread gives.
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "csv_reader.h"
-#include "input_error.h"
-#include "ordered_blocks.h"
-#include "thread_pool.h"
+#include "input/csv_reader.h"
+#include "model/input_error.h"
+#include "util/ordered_blocks.h"
+#include "util/thread_pool.h"
 
 namespace tarnvex::replay {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "walk_forward.h"
+#include "analysis/walk_forward.h"
+#include "engine/engine.h"
 
 namespace tarnvex::replay {
 namespace {

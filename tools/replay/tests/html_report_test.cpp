@@ -1,7 +1,7 @@
 // The HTML report: the escaping of what comes from the inputs, the choice
 // of a heatmap's settings, and the page the built tool writes (read back
 // by report_facts.py). Drawing it is the browser test's part.
-#include "html_report.h"
+#include "output/html/html_report.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <vector>
 
-#include "html_report.h"
-#include "time_text.h"
+#include "input/times/time_text.h"
+#include "output/html/html_report.h"
 
 namespace replay = tarnvex::replay;
 

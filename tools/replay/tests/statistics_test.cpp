@@ -1,6 +1,6 @@
 // The figures a trader reads, worked out by hand for a few sets of closed
 // orders, edge cases beside the ordinary one.
-#include "statistics.h"
+#include "analysis/statistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The ranking of a sweep, the neighbours' figures and the draws of a
 // random search, on rows made up by hand.
-#include "sweep.h"
+#include "analysis/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "settings.h"
-#include "sweep_part.h"
+#include "analysis/sweep_part.h"
+#include "model/settings.h"
 
 namespace tarnvex::replay {
 namespace {

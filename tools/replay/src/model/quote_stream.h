@@ -1,0 +1,62 @@
+// The boundary between the price file and the replays: every row becomes
+// quotes (time, bid, ask) here, and nothing downstream knows whether they
+// came from ticks or bars. A bar becomes the prices of one order of its
+// path, all at the bar's time, the ask resolved from the spread once.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/prices.h"
+
+namespace tarnvex::replay {
+
+// The prices a bar shows, in the order they are seen.
+enum class PathPoints {
+  Ticks,             // not a bar: each row is one quote
+  OpenHighLowClose,  // open, high, low, close
+  OpenLowHighClose,  // open, low, high, close
+  CloseOnly,         // the close
+};
+
+// The paths a trader chooses between (--path); each names, for a buy and
+// for a sell, the order in which a bar's prices are seen.
+enum class Path { Ohlc, Olhc, Pessimistic, Optimistic, Close };
+inline constexpr Path kAllPaths[] = {Path::Ohlc, Path::Olhc, Path::Pessimistic, Path::Optimistic,
+                                     Path::Close};
+const char* PathName(Path path);
+// The points a path shows to a buy (buy true) or a sell.
+PathPoints PointsFor(Path path, bool buy);
+
+// Quotes per row of the file: 1 for ticks, 4 or 1 for a bar.
+std::size_t QuotesPerRow(PathPoints points);
+
+// One stream of quotes made from the price file. Bars need PointSize to turn
+// their spread in points into a price, so a sweep over PointSize replays one
+// stream per value.
+struct StreamSpec {
+  PathPoints points = PathPoints::Ticks;
+  double pointSize = 0;
+  bool operator==(const StreamSpec&) const = default;
+};
+
+// The rows of one block of the file as the quotes of every stream, for all
+// of a replay's units to share (read-only) until the last is done with it.
+struct QuoteBlock {
+  std::vector<std::vector<Quote>> streams;
+  std::size_t rows = 0;
+};
+
+// Appends the quotes of trades to out: the price is the bid, the ask lies
+// spreadPoints above it.
+void AppendTrades(std::span<const Quote> trades, const StreamSpec& spec, double spreadPoints,
+                  std::vector<Quote>& out);
+// Appends the quotes of the bars to out (ticks are quotes as they are).
+// Ask bars give the ask of each point; without them the bar's spread
+// column, or spreadPoints for a bar without one, is added to the bid.
+void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spreadPoints,
+                  std::vector<Quote>& out);
+
+}  // namespace tarnvex::replay

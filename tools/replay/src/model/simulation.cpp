@@ -1,0 +1,350 @@
+#include "model/simulation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnvex::replay {
+namespace {
+
+bool HasLevel(double price) { return !(price > -Epsilon && price < Epsilon); }
+
+}  // namespace
+
+const char* EventKindName(EventKind kind) {
+  switch (kind) {
+    case EventKind::Open:
+      return "open";
+    case EventKind::Modify:
+      return "modify";
+    case EventKind::Refused:
+      return "refused";
+    case EventKind::Close:
+      return "close";
+  }
+  return "?";
+}
+
+const char* CloseReasonName(CloseReason reason) {
+  switch (reason) {
+    case CloseReason::None:
+      return "open";
+    case CloseReason::StopLoss:
+      return "stop loss";
+    case CloseReason::TakeProfit:
+      return "take profit";
+    case CloseReason::StealthClose:
+      return "close action (StealthMode)";
+    case CloseReason::SafeClose:
+      return "close action (SafeMode)";
+    case CloseReason::EndOfData:
+      return "end of data";
+  }
+  return "?";
+}
+
+const char* RefusalName(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None:
+      return "";
+    case Refusal::StopTooClose:
+      return "stop loss too close to the price";
+    case Refusal::StopWrongSide:
+      return "stop loss on the wrong side of the price";
+    case Refusal::TargetTooClose:
+      return "take profit too close to the price";
+    case Refusal::TargetWrongSide:
+      return "take profit on the wrong side of the price";
+  }
+  return "?";
+}
+
+Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> orders,
+                       bool recordEvents, Observer* observer, const BrokerRules& broker,
+                       std::size_t quotesPerBar)
+    : settings_(settings),
+      broker_(broker),
+      quotesPerBar_(std::max<std::size_t>(quotesPerBar, 1)),
+      requests_(orders),
+      record_(recordEvents),
+      observer_(observer) {
+  results_.resize(orders.size());
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    results_[i].type = orders[i].type;
+    results_[i].requestTime = orders[i].time;
+  }
+}
+
+void Simulation::Open(std::size_t index, double time, double bid, double ask) {
+  Live live{index, {}, time};
+  double* s = live.snapshot;
+  const bool buy = requests_[index].type == 0;
+  s[OrderType] = buy ? 0 : 1;
+  s[Bid] = bid;
+  s[Ask] = ask;
+  s[OpenPrice] = buy ? ask : bid;
+  // The host's clock counts whole seconds: the open time is floored like
+  // every time handed to SafeMode.
+  s[OpenTime] = std::floor(time);
+  OrderResult& result = results_[index];
+  result.opened = true;
+  result.openTime = time;
+  result.openPrice = s[OpenPrice];
+  if (record_) {
+    result.events.push_back(Event{time, EventKind::Open, CloseReason::None, Refusal::None, "",
+                                  s[OpenPrice], 0, 0, 0, 0, 0});
+  }
+  if (observer_ != nullptr) {
+    observer_->OnPrice(index, time, bid, ask);
+    observer_->OnLevels(index, time, 0, 0);
+  }
+  live_.push_back(live);
+}
+
+void Simulation::Close(Live& live, double time, CloseReason reason) {
+  double* s = live.snapshot;
+  OrderResult& result = results_[live.index];
+  // A stop loss and a close action are market orders and may fill worse
+  // than the price; a take profit is a limit, and the end of the data only
+  // values what is left open.
+  const bool market = reason == CloseReason::StopLoss || reason == CloseReason::StealthClose ||
+                      reason == CloseReason::SafeClose;
+  if (market && broker_.slippage != 0) {
+    const double slip = broker_.slippage * settings_.params[PointSize];
+    if (s[OrderType] == 0) {
+      s[Bid] = s[Bid] - slip;
+    } else {
+      s[Ask] = s[Ask] + slip;
+    }
+  }
+  const double profit = CalcProfit(settings_.params, s);
+  result.closeTime = time;
+  result.closePrice = OrderPrice(s);
+  result.commission = broker_.commission;
+  result.profit = profit - broker_.commission;
+  result.reason = reason;
+  if (record_) {
+    result.events.push_back(Event{time, EventKind::Close, reason, Refusal::None, "",
+                                  result.closePrice, s[StopLoss], s[TakeProfit], s[StopLoss],
+                                  s[TakeProfit], profit});
+  }
+}
+
+Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
+  if (!broker_.minStopDistance) {
+    return Refusal::None;
+  }
+  const double* s = snapshot;
+  const bool buy = s[OrderType] == 0;
+  // Levels are measured from the price they are filled at: the bid for a
+  // buy, the ask for a sell. A gap is positive on the right side.
+  const double price = buy ? s[Bid] : s[Ask];
+  const double least = *broker_.minStopDistance * settings_.params[PointSize];
+  // A level the order keeps was taken when it was set, and no level (0)
+  // needs no distance.
+  const auto checked = [](double now, double next) {
+    return HasLevel(next) && std::fabs(next - now) >= Epsilon;
+  };
+  const auto judge = [&](double gap, Refusal wrongSide, Refusal tooClose) {
+    if (gap <= -Epsilon) {
+      return wrongSide;
+    }
+    return least - gap >= Epsilon ? tooClose : Refusal::None;
+  };
+  if (checked(s[StopLoss], stopLoss)) {
+    const Refusal refusal = judge(buy ? price - stopLoss : stopLoss - price, Refusal::StopWrongSide,
+                                  Refusal::StopTooClose);
+    if (refusal != Refusal::None) {
+      return refusal;
+    }
+  }
+  if (checked(s[TakeProfit], takeProfit)) {
+    return judge(buy ? takeProfit - price : price - takeProfit, Refusal::TargetWrongSide,
+                 Refusal::TargetTooClose);
+  }
+  return Refusal::None;
+}
+
+void Simulation::Modify(Live& live, double time, const char* by, double stopLoss,
+                        double takeProfit) {
+  double* s = live.snapshot;
+  OrderResult& result = results_[live.index];
+  // A refused modification leaves the levels as they were; the library is
+  // asked again on the next price anyway, as a host script would.
+  const Refusal refusal = Check(s, stopLoss, takeProfit);
+  if (refusal != Refusal::None) {
+    ++result.refusals;
+    if (record_) {
+      result.events.push_back(Event{time, EventKind::Refused, CloseReason::None, refusal, by,
+                                    OrderPrice(s), s[StopLoss], s[TakeProfit], stopLoss, takeProfit,
+                                    s[ProfitPoints]});
+    }
+    return;
+  }
+  ++result.modifications;
+  if (record_) {
+    result.events.push_back(Event{time, EventKind::Modify, CloseReason::None, Refusal::None, by,
+                                  OrderPrice(s), s[StopLoss], s[TakeProfit], stopLoss, takeProfit,
+                                  s[ProfitPoints]});
+  }
+  s[StopLoss] = stopLoss;
+  s[TakeProfit] = takeProfit;
+  if (observer_ != nullptr) {
+    observer_->OnLevels(live.index, time, stopLoss, takeProfit);
+  }
+}
+
+bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBar) {
+  double* s = live.snapshot;
+  // The order's exit price at the price before: a level it had not reached
+  // then and reaches now lies on the way between the two.
+  const double before = s[OrderType] == 0 ? s[Bid] : s[Ask];
+  s[Bid] = bid;
+  s[Ask] = ask;
+  live.lastTime = time;
+  if (observer_ != nullptr) {
+    observer_->OnPrice(live.index, time, bid, ask);
+  }
+  // The broker first: levels set on an earlier price are filled once the
+  // price reaches them, the stop loss before the take profit. A price that
+  // jumps past a level (a tick, the first price of a bar) fills at the
+  // price; inside a bar the price went through every price between two of
+  // its points, so a level reached on the way fills at the level.
+  const bool buy = s[OrderType] == 0;
+  const double stopLoss = s[StopLoss];
+  const double takeProfit = s[TakeProfit];
+  const auto fill = [&](double level, bool wasShort) {
+    if (inBar && wasShort) {
+      s[buy ? Bid : Ask] = level;
+    }
+  };
+  if (HasLevel(stopLoss) && (buy ? bid - stopLoss < Epsilon : ask - stopLoss > -Epsilon)) {
+    fill(stopLoss, buy ? before - stopLoss >= Epsilon : before - stopLoss <= -Epsilon);
+    Close(live, time, CloseReason::StopLoss);
+    return false;
+  }
+  if (HasLevel(takeProfit) && (buy ? bid - takeProfit > -Epsilon : ask - takeProfit < Epsilon)) {
+    fill(takeProfit, buy ? before - takeProfit <= -Epsilon : before - takeProfit >= Epsilon);
+    Close(live, time, CloseReason::TakeProfit);
+    return false;
+  }
+  // Then the host: StealthMode, SafeMode, ManageProfit, each seeing the
+  // levels the one before set.
+  s[ProfitPoints] = CalcProfit(settings_.params, s);
+  int32_t action = ActionNone;
+  double newStopLoss = NoPrice;
+  double newTakeProfit = NoPrice;
+  if (settings_.flags[UseStealth] != 0) {
+    StealthMode(settings_.flags, settings_.params, s, &action, &newStopLoss, &newTakeProfit);
+    if (action == ActionClose) {
+      Close(live, time, CloseReason::StealthClose);
+      return false;
+    }
+    if (action == ActionModify) {
+      Modify(live, time, "StealthMode", newStopLoss, newTakeProfit);
+    }
+  }
+  if (settings_.flags[UseSafe] != 0) {
+    // SafeMode's clock is whole seconds in 32 bits: the time is floored
+    // (the reader has checked it fits).
+    const auto now = static_cast<int32_t>(std::floor(time));
+    if (SafeMode(settings_.flags, settings_.params, s, now) == ActionClose) {
+      Close(live, time, CloseReason::SafeClose);
+      return false;
+    }
+  }
+  ManageProfit(settings_.flags, settings_.params, s, &action, &newStopLoss, &newTakeProfit);
+  if (action == ActionModify) {
+    Modify(live, time, "ManageProfit", newStopLoss, newTakeProfit);
+  }
+  return true;
+}
+
+void Simulation::Tick(const Quote& quote, bool inBar) {
+  if (window_ && window_->closeAtEnd && quote.time >= window_->to) {
+    // The window ended at the price before: nothing after it may decide
+    // anything, so what is open closes there, as at the end of the data.
+    for (Live& live : live_) {
+      Close(live, lastTime_, CloseReason::EndOfData);
+    }
+    live_.clear();
+    done_ = true;
+    return;
+  }
+  lastTime_ = quote.time;
+  if (!live_.empty()) {
+    std::erase_if(live_,
+                  [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask, inBar); });
+  }
+  // Orders open at the first price at or after their time; the host
+  // manages them from the next price on. In a window, one whose first
+  // price lies outside it belongs to another window and stays unopened.
+  while (next_ < requests_.size() && requests_[next_].time <= quote.time) {
+    if (!window_ || (quote.time >= window_->from && quote.time < window_->to)) {
+      Open(next_, quote.time, quote.bid, quote.ask);
+    }
+    ++next_;
+  }
+}
+
+void Simulation::Feed(std::span<const Quote> quotes) {
+  std::size_t i = 0;
+  while (i < quotes.size() && !done_) {
+    if (live_.empty()) {
+      // Nothing open: on to the first tick at or after the next order.
+      std::size_t due = quotes.size();
+      if (next_ < requests_.size()) {
+        const double time = requests_[next_].time;
+        due = static_cast<std::size_t>(
+            std::lower_bound(quotes.begin() + static_cast<std::ptrdiff_t>(i), quotes.end(), time,
+                             [](const Quote& quote, double t) { return quote.time < t; }) -
+            quotes.begin());
+      }
+      if (due > i) {
+        lastTime_ = quotes[due - 1].time;
+        i = due;
+        continue;
+      }
+    }
+    Tick(quotes[i], quotesPerBar_ > 1 && i % quotesPerBar_ != 0);
+    ++i;
+  }
+}
+
+RunResult Simulation::Finish() {
+  for (Live& live : live_) {
+    Close(live, lastTime_, CloseReason::EndOfData);
+  }
+  live_.clear();
+  RunResult run;
+  run.summary = Summarize(results_);
+  run.orders = std::move(results_);
+  return run;
+}
+
+Summary Summarize(const std::vector<OrderResult>& orders) {
+  Summary summary;
+  for (const OrderResult& order : orders) {
+    if (!order.opened) {
+      ++summary.notOpened;
+      continue;
+    }
+    ++summary.orders;
+    if (order.profit >= Epsilon) {
+      ++summary.wins;
+    } else if (order.profit <= -Epsilon) {
+      ++summary.losses;
+      summary.largestLoss = std::min(summary.largestLoss, order.profit);
+    } else {
+      ++summary.flat;
+    }
+    summary.totalPoints += order.profit;
+    summary.timeInTrade += order.closeTime - order.openTime;
+  }
+  if (summary.orders > 0) {
+    summary.averagePoints = summary.totalPoints / static_cast<double>(summary.orders);
+    summary.averageTimeInTrade = summary.timeInTrade / static_cast<double>(summary.orders);
+  }
+  return summary;
+}
+
+}  // namespace tarnvex::replay

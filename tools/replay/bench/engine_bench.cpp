@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "input/csv_reader.h"
+#include "input/byte_source.h"
+#include "input/price_reader.h"
+#include "input/price_rows.h"
 #include "model/simulation.h"
 #include "tarnvex.h"
 #include "util/thread_pool.h"
@@ -81,7 +83,8 @@ void Replay(benchmark::State& state, std::size_t orders) {
   ThreadPool pool(1);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     PriceReader reader("bench.csv", MemoryBytes(File(), /*positional=*/true));
-    auto runs = RunReplays(reader, pool, requests, replays, EngineOptions{});
+    FileRows readerRows(reader);
+    auto runs = RunReplays(readerRows, pool, requests, replays, EngineOptions{});
     benchmark::DoNotOptimize(runs);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -95,6 +98,7 @@ const std::vector<Quote>& Quotes() {
   static const std::vector<Quote> quotes = [] {
     std::vector<Quote> parsed;
     PriceReader reader("bench.csv", MemoryBytes(File()));
+    FileRows readerRows(reader);
     Quote quote{};
     while (reader.NextTick(quote)) {
       parsed.push_back(quote);

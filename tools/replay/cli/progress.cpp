@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace tarnvex::replay {
+namespace tarnvex::replay::cli {
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
@@ -51,4 +51,43 @@ void Progress::Finish() {
   }
 }
 
-}  // namespace tarnvex::replay
+namespace {
+
+// Files from this size on get a progress bar while they are read.
+constexpr std::uint64_t kLargeFile = std::uint64_t{32} << 20;
+
+}  // namespace
+
+ProgressBars::ProgressBars(std::string pricesName, bool enabled)
+    : state_(std::make_shared<State>(State{std::move(pricesName), enabled, {}, nullptr})) {}
+
+ProgressCallback ProgressBars::Callback() {
+  return [state = state_](Stage stage, std::uint64_t done, std::uint64_t total) {
+    if (!state->stage || *state->stage != stage) {
+      state->bar.reset();
+      state->stage = stage;
+      const bool large = total >= kLargeFile;
+      switch (stage) {
+        case Stage::Reading:
+          state->bar = std::make_unique<Progress>("reading the days of " + state->pricesName,
+                                                  state->enabled && large);
+          break;
+        case Stage::Replaying:
+          state->bar =
+              std::make_unique<Progress>("replaying " + state->pricesName, state->enabled && large);
+          break;
+        case Stage::Sweeping:
+          state->bar = std::make_unique<Progress>("sweep", state->enabled);
+          break;
+        case Stage::WalkingForward:
+          state->bar = std::make_unique<Progress>("walk-forward", state->enabled);
+          break;
+      }
+    }
+    state->bar->Update(done, total);
+  };
+}
+
+void ProgressBars::Finish() { state_->bar.reset(); }
+
+}  // namespace tarnvex::replay::cli

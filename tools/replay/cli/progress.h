@@ -1,11 +1,15 @@
 // A progress bar on standard error, drawn only when it is a terminal.
 #pragma once
 
+#include <tarnvex/replay/request.h>
+
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
-namespace tarnvex::replay {
+namespace tarnvex::replay::cli {
 
 class Progress {
  public:
@@ -28,4 +32,24 @@ class Progress {
 
 bool StandardErrorIsTerminal();
 
-}  // namespace tarnvex::replay
+// The progress bars of one run, stage by stage, as the request's progress
+// callback draws them: on a terminal, and for reading and a single replay
+// only when the file is large enough to wait for.
+class ProgressBars {
+ public:
+  ProgressBars(std::string pricesName, bool enabled);
+  [[nodiscard]] ProgressCallback Callback();
+  // Clears the bar before the results are printed.
+  void Finish();
+
+ private:
+  struct State {
+    std::string pricesName;
+    bool enabled;
+    std::optional<Stage> stage;
+    std::unique_ptr<Progress> bar;
+  };
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace tarnvex::replay::cli

@@ -6,6 +6,8 @@
 // Each input is read twice: as its first lines say, and by position with
 // a time zone. (The corpus files start with one byte for the block size,
 // whose lowest bit also picks the columns by position.)
+#include <tarnvex/replay/errors.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "input/csv_reader.h"
-#include "model/input_error.h"
 
 namespace replay = tarnvex::replay;
 
@@ -37,7 +38,7 @@ void Add(Outcome& outcome, const replay::Bar& bar) {
                          bar.askHigh, bar.askLow, bar.askClose});
 }
 
-Outcome Serial(std::string_view bytes, const replay::PriceFormatOptions& options) {
+Outcome Serial(std::string_view bytes, const replay::LayoutOptions& options) {
   Outcome outcome;
   try {
     replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes), options);
@@ -74,7 +75,7 @@ Outcome Serial(std::string_view bytes, const replay::PriceFormatOptions& options
   return outcome;
 }
 
-Outcome Parallel(std::string_view bytes, const replay::PriceFormatOptions& options, bool positional,
+Outcome Parallel(std::string_view bytes, const replay::LayoutOptions& options, bool positional,
                  std::size_t blockSize) {
   Outcome outcome;
   try {
@@ -135,14 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   // The file as its first lines say, and read by position (as a file
   // without a header is) with a zone that changes its offset.
-  replay::PriceFormatOptions byPosition;
+  replay::LayoutOptions byPosition;
   byPosition.columns =
       data[0] % 2 == 0
           ? std::vector<std::string>{"time", "bid", "ask"}
           : std::vector<std::string>{"date",  "time",     "open",     "high",    "low",
                                      "close", "ask_open", "ask_high", "ask_low", "ask_close"};
   byPosition.timezone = "Europe/Berlin";
-  for (const replay::PriceFormatOptions& options : {replay::PriceFormatOptions{}, byPosition}) {
+  for (const replay::LayoutOptions& options : {replay::LayoutOptions{}, byPosition}) {
     const Outcome serial = Serial(bytes, options);
     if (!SameBits(serial, Parallel(bytes, options, true, blockSize)) ||
         !SameBits(serial, Parallel(bytes, options, false, blockSize))) {

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 
 #include <gtest/gtest.h>
+#include <tarnvex/replay/errors.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "input/csv_reader.h"
-#include "model/input_error.h"
+#include "input/byte_source.h"
+#include "input/parallel_reader.h"
+#include "input/price_reader.h"
+#include "input/price_rows.h"
 #include "util/ordered_blocks.h"
 #include "util/thread_pool.h"
 
@@ -184,11 +187,12 @@ std::vector<RunResult> Replay(const std::string& file, std::span<const OrderRequ
                               std::span<const ReplayRequest> requests, unsigned jobs,
                               unsigned groups) {
   PriceReader reader("ticks.csv", MemoryBytes(file, /*positional=*/true));
+  FileRows readerRows(reader);
   ThreadPool pool(jobs);
   EngineOptions options;
   options.recordEvents = true;
   options.groups = groups;
-  return RunReplays(reader, pool, orders, requests, options);
+  return RunReplays(readerRows, pool, orders, requests, options);
 }
 
 void ExpectSameOrders(const RunResult& a, const RunResult& b) {
@@ -375,8 +379,9 @@ TEST(Engine, ScanningFindsTheSpanAndTheDaysWithPrices) {
       "2024-03-02T12:00:00Z,1,1.1\n2024-03-04T00:00:00Z,1,1.1\n";
   for (const unsigned jobs : {1u, 4u}) {
     PriceReader reader("ticks.csv", MemoryBytes(file, /*positional=*/true));
+    FileRows readerRows(reader);
     ThreadPool pool(jobs);
-    const PriceCalendar calendar = ScanPrices(reader, pool, EngineOptions{});
+    const PriceCalendar calendar = ScanPrices(readerRows, pool, EngineOptions{});
     EXPECT_EQ(calendar.rows, 4u);
     EXPECT_EQ(calendar.span.first, 1709283600);
     EXPECT_EQ(calendar.span.last, 1709510400);
@@ -418,9 +423,10 @@ TEST(Engine, AFileThatShrinksWhileItIsReadIsAnError) {
     for (std::size_t kept : {file.size() / 2 + 7, kParallelBlock + 1}) {
       PriceReader reader("ticks.csv",
                          std::make_unique<ShrunkFile>(file.substr(0, kept), file.size()));
+      FileRows readerRows(reader);
       ThreadPool pool(jobs);
       try {
-        RunReplays(reader, pool, orders, requests, EngineOptions{});
+        RunReplays(readerRows, pool, orders, requests, EngineOptions{});
         ADD_FAILURE() << "no error";
       } catch (const InputError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -441,9 +447,10 @@ TEST(Engine, AFirstRowAfterAByteOrderMarkIsReadAtPositionsToo) {
       "2000.01.17,10:01,1.0123,1.0127,1.0119,1.0126,120\n";
   for (const bool positional : {false, true}) {
     SCOPED_TRACE(positional ? "read at positions" : "read in sequence");
-    PriceFormatOptions options;
+    LayoutOptions options;
     options.columns = {"date", "time", "open", "high", "low", "close", "volume"};
     PriceReader reader("bars.csv", MemoryBytes(file, positional), options);
+    FileRows readerRows(reader);
     ThreadPool pool(2);
     std::vector<Bar> rows;
     ReadBarsInParallel(reader, pool, [&](std::vector<Bar>& bars, std::uint64_t) {

@@ -1,11 +1,12 @@
 // The folds of a walk-forward, worked out on calendars of days by hand.
+#include "analysis/folds.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "analysis/walk_forward.h"
 #include "engine/engine.h"
 
 namespace tarnvex::replay {

@@ -1,9 +1,8 @@
 // The HTML report: the escaping of what comes from the inputs, the choice
 // of a heatmap's settings, and the page the built tool writes (read back
 // by report_facts.py). Drawing it is the browser test's part.
-#include "output/html/html_report.h"
-
 #include <gtest/gtest.h>
+#include <tarnvex/replay/writers.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "output/html/html_escape.h"
+#include "output/html/report_figures.h"
+#include "output/json.h"
 #include "replay_tool.h"
 
 namespace replay_test {
@@ -56,7 +58,7 @@ TEST(ReportEscaping, NothingFromTheInputsCanEndTheScriptOrBecomeMarkup) {
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(replay::JsonForScript(c.in), "\"" + c.json + "\"");
+    EXPECT_EQ(replay::JsonString(c.in, replay::JsonFor::Script), "\"" + c.json + "\"");
     EXPECT_EQ(replay::HtmlEscape(c.in), c.html);
   }
 }

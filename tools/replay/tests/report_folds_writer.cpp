@@ -1,12 +1,13 @@
-// Writes a sweep report that has walk-forward folds, for the browser test:
-// the sweep does not make folds itself, so this draws up two of them.
+// Writes a walk-forward report of two folds drawn up by hand, for the
+// browser test to read back what each fold shows.
 //   tarnvex-replay-report-folds FILE.html
+#include <tarnvex/replay/writers.h>
+
 #include <fstream>
 #include <iostream>
 #include <vector>
 
-#include "input/times/time_text.h"
-#include "output/html/html_report.h"
+#include "input/times/time_parser.h"
 
 namespace replay = tarnvex::replay;
 
@@ -41,35 +42,27 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tarnvex-replay-report-folds FILE.html\n";
     return 2;
   }
-  const std::vector<replay::SweepAxis> axes = {replay::ParseSweepAxis("StepPoints=40,60")};
-  replay::SweepResults sweep;
-  sweep.axes = axes;
-  sweep.rows = {
-      {0, {40}, {Result(6, 2, 150)}, {}, 150},
-      {1, {60}, {Result(5, 3, 90)}, {}, 90},
+  replay::WalkForwardResult result;
+  result.axes = {replay::ParseSweepAxis("StepPoints=40,60")};
+  result.combinations = {0, 1};
+  result.context.pricesFile = "folds.csv";
+  result.context.settings.params[tarnvex::PointSize] = 0.01;
+  const auto fold = [](const char* from, const char* middle, const char* to, std::size_t chosen,
+                       const replay::Summary& in, const replay::Summary& out) {
+    replay::FoldResult f;
+    f.fold = {Time(from), Time(middle), Time(middle), Time(to)};
+    f.chosen = chosen;
+    f.inSample.summary = in;
+    f.outOfSample.summary = out;
+    return f;
   };
-  replay::RankSweep(sweep);
-  replay::Settings settings;
-  settings.params[tarnvex::PointSize] = 0.01;
-  const replay::ReportContext context{"folds.csv", replay::PriceKind::Ticks, settings};
-  const std::vector<replay::WalkForwardFold> folds = {
-      {Time("2024-03-01T00:00:00Z"),
-       Time("2024-03-08T00:00:00Z"),
-       Time("2024-03-08T00:00:00Z"),
-       Time("2024-03-15T00:00:00Z"),
-       {{"StepPoints", 40}},
-       Result(4, 1, 120),
-       Result(1, 2, -35.5)},
-      {Time("2024-03-08T00:00:00Z"),
-       Time("2024-03-15T00:00:00Z"),
-       Time("2024-03-15T00:00:00Z"),
-       Time("2024-03-22T00:00:00Z"),
-       {{"StepPoints", 60}},
-       Result(3, 1, 80),
-       Result(2, 1, 10)},
+  result.folds = {
+      fold("2024-03-01T00:00:00Z", "2024-03-08T00:00:00Z", "2024-03-15T00:00:00Z", 0,
+           Result(4, 1, 120), Result(1, 2, -35.5)),
+      fold("2024-03-08T00:00:00Z", "2024-03-15T00:00:00Z", "2024-03-22T00:00:00Z", 1,
+           Result(3, 1, 80), Result(2, 1, 10)),
   };
   std::ofstream out(argv[1], std::ios::binary);
-  replay::WriteSweepHtmlReport(out, context, axes, sweep.layout, sweep.rows,
-                               replay::ChooseHeatmapAxes("", axes), folds);
+  replay::WriteHtml(out, result, replay::ChooseHeatmapAxes("", result.axes));
   return out.good() ? 0 : 1;
 }

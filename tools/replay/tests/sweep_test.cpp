@@ -3,6 +3,9 @@
 #include "analysis/sweep.h"
 
 #include <gtest/gtest.h>
+#include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/settings.h>
+#include <tarnvex/replay/writers.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/sweep_part.h"
-#include "model/settings.h"
+#include "analysis/ranking.h"
+#include "analysis/sweep_grid.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -54,8 +57,8 @@ SweepRow Row(std::uint64_t combination, const Figures& f) {
   return row;
 }
 
-SweepResults Results(std::vector<SweepRow> rows, Ranking ranking) {
-  SweepResults results;
+SweepTable Results(std::vector<SweepRow> rows, Ranking ranking) {
+  SweepTable results;
   results.axes = Grid3x3();
   results.ranking = ranking;
   results.grid = 9;
@@ -64,7 +67,7 @@ SweepResults Results(std::vector<SweepRow> rows, Ranking ranking) {
   return results;
 }
 
-std::vector<std::uint64_t> RankedCombinations(const SweepResults& results) {
+std::vector<std::uint64_t> RankedCombinations(const SweepTable& results) {
   std::vector<std::uint64_t> order;
   for (const SweepRow& row : results.rows) {
     order.push_back(row.combination);
@@ -97,7 +100,7 @@ TEST(SweepNeighbours, WorstAndMedianOnA3x3Grid) {
   for (std::uint64_t c = 0; c < 9; ++c) {
     rows.push_back(Row(c, Figures{totals[c]}));
   }
-  SweepResults results = Results(rows, Ranking{RankBy::Total, 0, true});
+  SweepTable results = Results(rows, Ranking{RankBy::Total, 0, true});
   RankSweep(results);
   EXPECT_EQ(RankedCombinations(results), (std::vector<std::uint64_t>{4, 8, 7, 6, 5, 3, 2, 1, 0}));
   for (const NeighbourCase& c : cases) {
@@ -126,7 +129,7 @@ TEST(SweepNeighbours, FollowTheRankingAndTheRowsThatExist) {
       rows.push_back(Row(c, f));
     }
   }
-  SweepResults results = Results(rows, Ranking{RankBy::Drawdown, 1, true});
+  SweepTable results = Results(rows, Ranking{RankBy::Drawdown, 1, true});
   RankSweep(results);
   EXPECT_EQ(results.leftOut, 1u);
   // 4 (0) first, then 7 (3), then the fives in combination order, 5 (9) last.
@@ -174,7 +177,7 @@ TEST(SweepRanking, EachFigureOrdersTheCombinations) {
       rows.push_back(Row(i, figures[i]));
     }
     std::reverse(rows.begin(), rows.end());  // the order they come in does not matter
-    SweepResults results = Results(rows, Ranking{c.by, c.minOrders, false});
+    SweepTable results = Results(rows, Ranking{c.by, c.minOrders, false});
     RankSweep(results);
     EXPECT_EQ(RankedCombinations(results), c.expected);
     EXPECT_EQ(results.leftOut, figures.size() - c.expected.size());
@@ -259,7 +262,7 @@ TEST(SweepParts, EveryFigureComesBackBitForBit) {
   part.part = 2;
   part.parts = 3;
   part.identity = SweepIdentity{"a", "b", "c", "d", "e"};
-  SweepResults& r = part.results;
+  SweepTable& r = part.results;
   r.axes = Grid3x3();
   r.layout.bars = true;
   r.layout.paths = {Path::Ohlc, Path::Close};

@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <tarnvex/replay/errors.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,8 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <type_traits>
-
-#include "input/skipped_rows.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -80,12 +80,12 @@ class Engine {
   // With calendar, the days that hold prices are collected (ScanPrices).
   Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
          std::span<const ReplayRequest> requests, const EngineOptions& options,
-         const PriceReader& reader, bool calendar = false);
+         const PriceRows& prices, bool calendar = false);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  std::vector<RunResult> Run(PriceReader& reader);
+  std::vector<RunResult> Run(PriceRows& prices);
   [[nodiscard]] PriceCalendar Calendar() const { return PriceCalendar{span_, rows_, days_}; }
 
  private:
@@ -98,7 +98,8 @@ class Engine {
   template <typename Row>
   void Convert(std::vector<Row>& rows, QuoteBlock& block) const;
   template <typename Row>
-  void Read(PriceReader& reader);
+  void Read(PriceRows& prices);
+  void StopIfAsked() const;
   void Publish(std::shared_ptr<const QuoteBlock> block);
   void StartWave(std::size_t first, std::size_t last);
   void FinishWave();
@@ -145,14 +146,14 @@ class Engine {
 
 Engine::Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
                std::span<const ReplayRequest> requests, const EngineOptions& options,
-               const PriceReader& reader, bool calendar)
+               const PriceRows& prices, bool calendar)
     : pool_(pool),
       orders_(orders),
       requests_(requests),
       options_(options),
-      askFromSpread_(reader.AskFromSpread()),
+      askFromSpread_(prices.AskFromSpread()),
       calendar_(calendar) {
-  const bool bars = reader.Kind() == PriceKind::Bars;
+  const bool bars = prices.Kind() == PriceKind::Bars;
   groups_ = std::max<std::size_t>(1, std::min<std::size_t>(options.groups, orders.size()));
   if (requests.empty()) {
     // Only the prices' times are wanted: the cheapest stream has them.
@@ -337,10 +338,17 @@ void Engine::Convert(std::vector<Bar>& rows, QuoteBlock& block) const {
   }
 }
 
+void Engine::StopIfAsked() const {
+  if (options_.stop.stop_requested()) {
+    throw Cancelled();
+  }
+}
+
 template <typename Row>
-void Engine::Read(PriceReader& reader) {
-  const std::uint64_t total = reader.TotalBytes();
+void Engine::Read(PriceRows& prices) {
+  const std::uint64_t total = prices.Total();
   const auto consume = [&](std::vector<Row>& rows, std::uint64_t bytes) {
+    StopIfAsked();
     if (!rows.empty()) {
       std::shared_ptr<QuoteBlock> block = FreshBlock();
       block->rows = rows.size();
@@ -352,9 +360,9 @@ void Engine::Read(PriceReader& reader) {
     }
   };
   if constexpr (std::is_same_v<Row, Quote>) {
-    ReadTicks(reader, pool_, consume);
+    prices.ReadTicks(pool_, consume);
   } else {
-    ReadBars(reader, pool_, consume);
+    prices.ReadBars(pool_, consume);
   }
 }
 
@@ -398,6 +406,12 @@ void Engine::QueueLocked(std::size_t u) {
 }
 
 void Engine::Play(std::size_t u) {
+  // Checked here too: without threads, the caller plays chunk after chunk
+  // before it waits again.
+  if (options_.stop.stop_requested()) {
+    Fail(std::make_exception_ptr(Cancelled()));
+    return;
+  }
   Unit& unit = units_[u];
   Chunk chunk{};
   const QuoteBlock* block = nullptr;
@@ -447,6 +461,10 @@ void Engine::WaitUntil(const std::function<bool()>& done) {
   std::unique_lock lock(mutex_);
   while (!done() && !error_) {
     changed_.wait_for(lock, std::chrono::milliseconds(100));
+    if (options_.stop.stop_requested()) {
+      lock.unlock();
+      throw Cancelled();
+    }
     if (options_.progress && !streaming_) {
       std::size_t played = 0;
       for (std::size_t u = waveFirst_; u < waveLast_; ++u) {
@@ -519,14 +537,14 @@ void Engine::FinishWave() {
   }
 }
 
-std::vector<RunResult> Engine::Run(PriceReader& reader) {
+std::vector<RunResult> Engine::Run(PriceRows& prices) {
   if (streaming_) {
     StartWave(0, units_.size());
   }
-  if (reader.Kind() == PriceKind::Ticks) {
-    Read<Quote>(reader);
+  if (prices.Kind() == PriceKind::Ticks) {
+    Read<Quote>(prices);
   } else {
-    Read<Bar>(reader);
+    Read<Bar>(prices);
   }
   read_ = true;
   if (streaming_) {
@@ -603,18 +621,18 @@ std::size_t WaveSize(const ThreadPool& pool) {
   return std::max<std::size_t>(std::size_t{std::max(pool.Threads(), 1u)} * 16, 256);
 }
 
-PriceCalendar ScanPrices(PriceReader& reader, ThreadPool& pool, const EngineOptions& options) {
-  Engine engine(pool, {}, {}, options, reader, /*calendar=*/true);
-  engine.Run(reader);
+PriceCalendar ScanPrices(PriceRows& prices, ThreadPool& pool, const EngineOptions& options) {
+  Engine engine(pool, {}, {}, options, prices, /*calendar=*/true);
+  engine.Run(prices);
   return engine.Calendar();
 }
 
-std::vector<RunResult> RunReplays(PriceReader& reader, ThreadPool& pool,
+std::vector<RunResult> RunReplays(PriceRows& prices, ThreadPool& pool,
                                   std::span<const OrderRequest> orders,
                                   std::span<const ReplayRequest> requests,
                                   const EngineOptions& options) {
-  Engine engine(pool, orders, requests, options, reader);
-  return engine.Run(reader);
+  Engine engine(pool, orders, requests, options, prices);
+  return engine.Run(prices);
 }
 
 }  // namespace tarnvex::replay

@@ -8,17 +8,21 @@
 // run in waves over the quotes kept in memory.
 #pragma once
 
+#include <tarnvex/replay/request.h>
+#include <tarnvex/replay/results.h>
+#include <tarnvex/replay/settings.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
-#include "input/csv_reader.h"
+#include "input/price_rows.h"
 #include "model/quote_stream.h"
-#include "model/settings.h"
 #include "model/simulation.h"
 #include "util/thread_pool.h"
 
@@ -49,13 +53,16 @@ struct EngineOptions {
   unsigned groups = 1;
   // Called on the caller's thread as the work goes on: done out of total.
   std::function<void(std::uint64_t, std::uint64_t)> progress;
+  // Asked to stop, the engine throws Cancelled within a fraction of a
+  // second.
+  std::stop_token stop;
 };
 
-// Replays the whole price file (its header already read) once for every
+// Replays the prices (a file after its header) once for every
 // request. The results come back in the order of the requests, each as if
 // one Simulation had played all the orders, whatever the threads and
 // groups. Throws what the reader or a unit threw.
-std::vector<RunResult> RunReplays(PriceReader& reader, ThreadPool& pool,
+std::vector<RunResult> RunReplays(PriceRows& prices, ThreadPool& pool,
                                   std::span<const OrderRequest> orders,
                                   std::span<const ReplayRequest> requests,
                                   const EngineOptions& options);
@@ -68,7 +75,7 @@ struct PriceCalendar {
   std::uint64_t rows = 0;
   std::vector<std::int64_t> days;
 };
-PriceCalendar ScanPrices(PriceReader& reader, ThreadPool& pool, const EngineOptions& options);
+PriceCalendar ScanPrices(PriceRows& prices, ThreadPool& pool, const EngineOptions& options);
 
 // How many units stream the file in one pass at most: a few per thread
 // (a single replay's groups, the paths of --path all). More units, a

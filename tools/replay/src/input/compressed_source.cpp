@@ -1,13 +1,12 @@
 #include "input/compressed_source.h"
 
+#include <tarnvex/replay/errors.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include "model/input_error.h"
 
 namespace tarnvex::replay {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "input/csv_reader.h"
+#include "input/byte_source.h"
 
 namespace tarnvex::replay {
 

@@ -20,6 +20,15 @@ const char* PathName(Path path) {
   return "?";
 }
 
+std::optional<Path> FindPath(const std::string& name) {
+  for (const Path path : kAllPaths) {
+    if (name == PathName(path)) {
+      return path;
+    }
+  }
+  return std::nullopt;
+}
+
 PathPoints PointsFor(Path path, bool buy) {
   switch (path) {
     case Path::Ohlc:

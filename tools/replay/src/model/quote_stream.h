@@ -4,12 +4,13 @@
 // path, all at the bar's time, the ask resolved from the spread once.
 #pragma once
 
+#include <tarnvex/replay/prices.h>
+#include <tarnvex/replay/request.h>
+
 #include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "model/prices.h"
 
 namespace tarnvex::replay {
 
@@ -21,12 +22,6 @@ enum class PathPoints {
   CloseOnly,         // the close
 };
 
-// The paths a trader chooses between (--path); each names, for a buy and
-// for a sell, the order in which a bar's prices are seen.
-enum class Path { Ohlc, Olhc, Pessimistic, Optimistic, Close };
-inline constexpr Path kAllPaths[] = {Path::Ohlc, Path::Olhc, Path::Pessimistic, Path::Optimistic,
-                                     Path::Close};
-const char* PathName(Path path);
 // The points a path shows to a buy (buy true) or a sell.
 PathPoints PointsFor(Path path, bool buy);
 

@@ -1,7 +1,7 @@
-#include "model/settings.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/settings.h>
 #include <toml++/toml.h>
 #include <unistd.h>
 
@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/input_error.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {

@@ -10,6 +10,8 @@ bool HasLevel(double price) { return !(price > -Epsilon && price < Epsilon); }
 
 }  // namespace
 
+const char* OrderTypeName(int32_t type) { return type == 0 ? "buy" : "sell"; }
+
 const char* EventKindName(EventKind kind) {
   switch (kind) {
     case EventKind::Open:

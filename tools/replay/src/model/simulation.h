@@ -4,85 +4,18 @@
 // quotes it is fed, so many of them run side by side over one shared stream.
 #pragma once
 
+#include <tarnvex/replay/prices.h>
+#include <tarnvex/replay/request.h>
+#include <tarnvex/replay/results.h>
+#include <tarnvex/replay/settings.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "model/prices.h"
-#include "model/settings.h"
-
 namespace tarnvex::replay {
-
-// What the simulated broker holds an order to beyond filling its levels.
-// Every rule is off by default: the broker then takes any level and fills
-// at the price that reaches it.
-struct BrokerRules {
-  // Points: a new stop loss or take profit must lie at least this far from
-  // the price it is filled at, and on the right side of it; unset, any
-  // level is taken.
-  std::optional<double> minStopDistance;
-  // Points by which stop-loss fills and close actions fill worse; a take
-  // profit is a limit and fills as it would without it.
-  double slippage = 0;
-  // Points taken from every order's profit.
-  double commission = 0;
-};
-
-enum class EventKind { Open, Modify, Refused, Close };
-enum class CloseReason { None, StopLoss, TakeProfit, StealthClose, SafeClose, EndOfData };
-const char* CloseReasonName(CloseReason reason);
-// "open", "modify", "refused", "close".
-const char* EventKindName(EventKind kind);
-// Why the broker turned a modification down.
-enum class Refusal { None, StopTooClose, StopWrongSide, TargetTooClose, TargetWrongSide };
-const char* RefusalName(Refusal refusal);
-
-struct Event {
-  double time;
-  EventKind kind;
-  CloseReason reason;  // for Close
-  Refusal refusal;     // for Refused
-  const char* by;      // for Modify and Refused: the export that asked for it
-  double price;        // the order's exit price at the event (open price for Open)
-  // For Refused the new levels are the ones asked for; the order keeps
-  // the old ones.
-  double oldStopLoss, oldTakeProfit, newStopLoss, newTakeProfit;
-  double profit;  // points, at the event's price, before the commission
-};
-
-struct OrderResult {
-  int32_t type = 0;  // 0 buy, 1 sell
-  double requestTime = 0;
-  bool opened = false;
-  double openTime = 0, openPrice = 0;
-  double closeTime = 0, closePrice = 0;
-  double profit = 0;      // points, after the commission
-  double commission = 0;  // points taken from the profit
-  CloseReason reason = CloseReason::None;
-  std::size_t modifications = 0;
-  std::size_t refusals = 0;   // modifications the broker turned down
-  std::vector<Event> events;  // when recorded
-};
-
-struct Summary {
-  std::size_t orders = 0;  // orders that opened
-  std::size_t notOpened = 0;
-  std::size_t wins = 0, losses = 0, flat = 0;
-  double totalPoints = 0, averagePoints = 0, largestLoss = 0;
-  double timeInTrade = 0, averageTimeInTrade = 0;  // seconds
-};
-
-struct RunResult {
-  // Every order of the replay by number; for a replay of a window only the
-  // orders that opened in it, their numbers among all the orders in numbers.
-  std::vector<OrderResult> orders;
-  std::vector<std::size_t> numbers;
-  Summary summary;
-  std::uint64_t prices = 0;  // quotes replayed: ticks, or bars times their path's prices
-  TimeSpan span;             // of the prices replayed
-};
 
 // A replay of part of the data, [from, to) in seconds. An order belongs to
 // the window in which it opens: only orders whose opening price lies in the

@@ -2,19 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tarnvex/replay/errors.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
 
-#include "model/input_error.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {
@@ -29,6 +28,7 @@ struct Slot {
 };
 std::array<Slot, kSlots> slots;
 std::atomic<unsigned> fileMode{0666};  // 0666 less the umask, once known
+std::atomic<bool> modeKnown{false};
 
 // Outputs are made on the main thread only; a slot is filled before it is
 // marked used, and the handler reads only used slots.
@@ -52,17 +52,6 @@ void Unregister(int index) {
     Slot& slot = slots[static_cast<std::size_t>(index)];
     slot.used.store(false);
   }
-}
-
-extern "C" void RemoveTemporariesAndDie(int signal) {
-  for (Slot& slot : slots) {
-    if (slot.used.load()) {
-      ::unlink(slot.path.data());
-    }
-  }
-  // The handler was installed to run once: the signal now does what it
-  // does by default, and the parent sees the tool die of it.
-  ::raise(signal);
 }
 
 // The descriptor a name stands for: /dev/stdout, /dev/stderr, /dev/fd/N
@@ -216,6 +205,9 @@ OutputFile::OutputFile(std::string option, std::string path)
       Fail(error);
     }
     slot_ = Register(temporary_);
+    if (!modeKnown.load()) {
+      LearnFileMode();
+    }
     const unsigned mode = exists ? (info.st_mode & 07777) : fileMode.load();
     ::fchmod(fd_, static_cast<mode_t>(mode));
   }
@@ -278,31 +270,32 @@ void CheckOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedF
   for (std::size_t o = 0; o < outputs.size(); ++o) {
     for (const NamedFile& input : inputs) {
       if (outputs[o].path != "-" && same(outputs[o], input)) {
-        throw std::invalid_argument(Describe(outputs[o]) + " is " + Describe(input) +
-                                    ": an output never replaces an input");
+        throw UsageError(Describe(outputs[o]) + " is " + Describe(input) +
+                         ": an output never replaces an input");
       }
     }
     for (std::size_t p = 0; p < o; ++p) {
       if (same(outputs[o], outputs[p])) {
-        throw std::invalid_argument(Describe(outputs[p]) + " and " + Describe(outputs[o]) +
-                                    " are the same file: give each output a file of its own");
+        throw UsageError(Describe(outputs[p]) + " and " + Describe(outputs[o]) +
+                         " are the same file: give each output a file of its own");
       }
     }
   }
 }
 
-void InstallSignalHandlers() {
+void RemoveTemporaryFiles() {
+  for (Slot& slot : slots) {
+    if (slot.used.load()) {
+      ::unlink(slot.path.data());
+    }
+  }
+}
+
+void LearnFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   fileMode.store(0666U & ~static_cast<unsigned>(mask));
-  struct sigaction action {};
-  action.sa_handler = RemoveTemporariesAndDie;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = static_cast<int>(SA_RESETHAND);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-    ::sigaction(signal, &action, nullptr);
-  }
-  std::signal(SIGXFSZ, SIG_IGN);
+  modeKnown.store(true);
 }
 
 namespace {

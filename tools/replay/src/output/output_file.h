@@ -72,13 +72,15 @@ struct NamedFile {
 
 // Refuses, before any work, an output that is the same file as an input or
 // as another output (the same path, or the same device and inode): throws
-// std::invalid_argument naming both.
+// UsageError naming both.
 void CheckOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
-// Removes the temporary files when SIGINT, SIGTERM, SIGHUP or SIGPIPE ends
-// the tool (which then dies of that signal, as usual), and ignores SIGXFSZ so
-// that a file size limit is a write error with a message.
-void InstallSignalHandlers();
+// Removes every temporary file in being; safe in a signal handler (it
+// calls nothing but unlink).
+void RemoveTemporaryFiles();
+// Takes the umask of new files: once, before other threads could change it
+// (a file made before is given the umask found then).
+void LearnFileMode();
 
 // Sends std::cout through a DescriptorBuffer on descriptor 1, so that a
 // failed write keeps its reason.

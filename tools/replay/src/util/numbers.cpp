@@ -91,11 +91,21 @@ std::string CsvFigure(const std::optional<double>& figure) {
   return figure ? Exact(*figure) : std::string();
 }
 
-std::string JsonFigure(const std::optional<double>& figure) {
-  if (!figure || std::isnan(*figure)) {
-    return "null";
+std::string PlainNumber(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.12f", value);
+  std::string plain(text);
+  while (plain.size() > 1 && plain.back() == '0') {
+    plain.pop_back();
   }
-  return std::isinf(*figure) ? "\"" + Exact(*figure) + "\"" : Exact(*figure);
+  if (plain.back() == '.') {
+    plain.pop_back();
+  }
+  return plain;
+}
+
+std::string DecimalsText(int decimals) {
+  return std::to_string(decimals) + (decimals == 1 ? " decimal" : " decimals");
 }
 
 }  // namespace tarnvex::replay

@@ -28,8 +28,11 @@ std::string Percent(const std::optional<double>& share);
 // A ratio to two decimals, "infinite" or "none".
 std::string Ratio(const std::optional<double>& ratio);
 // A figure for CSV: the shortest exact text, "inf" for an infinity, empty
-// when unset; and for JSON: a number, "inf" as a string, or null.
+// when unset.
 std::string CsvFigure(const std::optional<double>& figure);
-std::string JsonFigure(const std::optional<double>& figure);
+
+// 0.00001 rather than 1e-05; "5 decimals".
+std::string PlainNumber(double value);
+std::string DecimalsText(int decimals);
 
 }  // namespace tarnvex::replay

@@ -5,13 +5,6 @@
 
 namespace tarnvex::replay {
 
-unsigned JobsFor(unsigned requested) {
-  if (requested == 0) {
-    requested = std::thread::hardware_concurrency();
-  }
-  return std::clamp(requested, 1u, kMostJobs);
-}
-
 ThreadPool::ThreadPool(unsigned threads) {
   if (threads <= 1) {
     return;

@@ -14,14 +14,6 @@
 
 namespace tarnvex::replay {
 
-// The most threads --jobs may ask for: far more than any machine the tool
-// runs on has cores, and few enough that starting them cannot exhaust the
-// system's threads.
-inline constexpr unsigned kMostJobs = 1024;
-
-// Threads for --jobs N: N itself, or one per core for 0.
-unsigned JobsFor(unsigned requested);
-
 class ThreadPool {
  public:
   // With threads of 1 or less no thread is started: the tasks queue up and

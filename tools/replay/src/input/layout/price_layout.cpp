@@ -1,6 +1,7 @@
 #include "input/layout/price_layout.h"
 
 #include <fast_float/fast_float.h>
+#include <tarnvex/replay/errors.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "input/csv_reader.h"
-#include "input/times/time_text.h"
-#include "model/input_error.h"
+#include "input/fields.h"
+#include "input/times/time_parser.h"
 #include "util/text.h"
+#include "util/time_format.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -187,10 +188,10 @@ ColumnRole GivenRole(const std::string& name) {
       return ColumnRole::Ignored;
     }
   }
-  throw std::invalid_argument("--columns: " + QuoteInput(name) +
-                              " is not a column the tool knows; the "
-                              "names are " +
-                              kColumnNames);
+  throw UsageError("--columns: " + QuoteInput(name) +
+                   " is not a column the tool knows; the "
+                   "names are " +
+                   kColumnNames);
 }
 
 // A header's name: its role, and whether it is one of the first names.
@@ -266,9 +267,9 @@ void Decimals(std::string_view text, int& written, int& significant) {
   significant = written - trailing;
 }
 
-std::shared_ptr<const LocalClock> ClockOf(const PriceFormatOptions& options) {
+std::shared_ptr<const LocalClock> ClockOf(const LayoutOptions& options) {
   if (!options.timezone.empty() && !options.utcOffset.empty()) {
-    throw std::invalid_argument("give --timezone or --utc-offset, not both");
+    throw UsageError("give --timezone or --utc-offset, not both");
   }
   if (!options.timezone.empty()) {
     return LocalClock::Zone(options.timezone);
@@ -318,15 +319,14 @@ const char* RoleName(ColumnRole role) {
 }
 
 void DetectLayout(const std::string& name, std::string_view sample, bool whole,
-                  const PriceFormatOptions& options, bool allowNewestFirst, PriceLayout& layout) {
+                  const LayoutOptions& options, bool allowNewestFirst, PriceLayout& layout) {
   layout = PriceLayout{};
   if (!options.timeUnit.empty() && options.timeUnit != "s" && options.timeUnit != "ms" &&
       options.timeUnit != "us" && options.timeUnit != "ns") {
-    throw std::invalid_argument("--time-unit " + QuoteInput(options.timeUnit) +
-                                " is none of s, ms, us, ns");
+    throw UsageError("--time-unit " + QuoteInput(options.timeUnit) + " is none of s, ms, us, ns");
   }
   if (!options.timeUnit.empty() && !options.timeFormat.empty()) {
-    throw std::invalid_argument("give --time-unit or --time-format, not both");
+    throw UsageError("give --time-unit or --time-format, not both");
   }
   const std::shared_ptr<const LocalClock> clock = ClockOf(options);
   std::vector<ColumnRole> given;
@@ -445,7 +445,7 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
     }
     if (layout.time < 0) {
       if (layout.namesGiven) {
-        throw std::invalid_argument(
+        throw UsageError(
             "--columns names two time columns, " + QuoteInput(layout.names[a]) + " and " +
             QuoteInput(layout.names[b]) +
             ", and the first row does not hold a date alone in one and a time of day in the "
@@ -470,13 +470,13 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
         continue;
       }
       if (layout.namesGiven && chosen >= 0) {
-        throw std::invalid_argument("--columns names " + std::string(RoleName(role)) + " twice");
+        throw UsageError("--columns names " + std::string(RoleName(role)) + " twice");
       }
       if (firstNames[i]) {
         chosen = chosen < 0 ? static_cast<int>(i) : chosen;
       } else if (other >= 0) {
         if (layout.namesGiven) {
-          throw std::invalid_argument("--columns names " + std::string(RoleName(role)) + " twice");
+          throw UsageError("--columns names " + std::string(RoleName(role)) + " twice");
         }
         throw InputError(name, 1, column(static_cast<int>(i)),
                          "the header has two " + std::string(RoleName(role)) + " columns, " +
@@ -519,7 +519,7 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
     layout.askFromSpread = true;
     used = {ColumnRole::Price};
   } else if (layout.namesGiven) {
-    throw std::invalid_argument(
+    throw UsageError(
         "--columns names no prices to replay: ticks need time, bid and ask; bars time, open, "
         "high, low and close; trades time and price");
   } else {
@@ -663,47 +663,6 @@ void DetectLayout(const std::string& name, std::string_view sample, bool whole,
                          "reverse a file; reverse its rows, keeping any header on top: " +
                          reverse);
   }
-}
-
-std::string PlainNumber(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.12f", value);
-  std::string plain(text);
-  while (plain.size() > 1 && plain.back() == '0') {
-    plain.pop_back();
-  }
-  if (plain.back() == '.') {
-    plain.pop_back();
-  }
-  return plain;
-}
-
-std::string DecimalsText(int decimals) {
-  return std::to_string(decimals) + (decimals == 1 ? " decimal" : " decimals");
-}
-
-double SuggestedPointSize(const PriceLayout& layout) {
-  if (layout.decimals < 0) {
-    return 0;
-  }
-  return std::pow(10.0, -layout.decimals);
-}
-
-std::string PointSizeWarning(const std::string& name, const PriceLayout& layout, double pointSize) {
-  const double suggested = SuggestedPointSize(layout);
-  if (!(suggested > 0) || !(pointSize > 0)) {
-    return {};
-  }
-  const double ratio = pointSize / suggested;
-  if (ratio < 9.999 && ratio > 0.10001) {
-    return {};
-  }
-  const std::string text = PlainNumber(suggested);
-  return "warning: PointSize " + PlainNumber(pointSize) + " does not fit the prices of " + name +
-         ": they are written with " + DecimalsText(layout.decimals) +
-         ", which suggests a PointSize of " + text +
-         " (stops and targets lie PointSize x points from the price); pass --PointSize " + text +
-         " if that is the instrument's point";
 }
 
 }  // namespace tarnvex::replay

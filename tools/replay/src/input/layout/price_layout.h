@@ -5,25 +5,17 @@
 // prints it; the readers of every block of the file share it.
 #pragma once
 
+#include <tarnvex/replay/prices.h>
+#include <tarnvex/replay/request.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "input/times/time_layouts.h"
-#include "model/prices.h"
 
 namespace tarnvex::replay {
-
-// How to read a price file, as the command line says; all of it optional.
-struct PriceFormatOptions {
-  std::vector<std::string> columns;  // --columns: names by position, "-" skips one
-  std::string timeFormat;            // --time-format, the date library's parse syntax
-  std::string timeUnit;              // --time-unit: s, ms, us or ns
-  std::string timezone;              // --timezone NAME
-  std::string utcOffset;             // --utc-offset +HH:MM
-  bool skipBadRows = false;          // --skip-bad-rows
-};
 
 enum class ColumnRole {
   Ignored,
@@ -75,16 +67,6 @@ struct PriceLayout {
 // do not hold together. layout keeps what was found before an error, for
 // inspect. A file that runs newest first is refused unless allowed.
 void DetectLayout(const std::string& name, std::string_view sample, bool whole,
-                  const PriceFormatOptions& options, bool allowNewestFirst, PriceLayout& layout);
-
-// The PointSize the prices' decimals suggest: 0.00001 for five; 0 when no
-// prices were seen.
-double SuggestedPointSize(const PriceLayout& layout);
-// 0.00001 rather than 1e-05; "5 decimals".
-std::string PlainNumber(double value);
-std::string DecimalsText(int decimals);
-// A warning when pointSize and the prices' decimals disagree by a factor of
-// ten or more; empty when they fit.
-std::string PointSizeWarning(const std::string& name, const PriceLayout& layout, double pointSize);
+                  const LayoutOptions& options, bool allowNewestFirst, PriceLayout& layout);
 
 }  // namespace tarnvex::replay

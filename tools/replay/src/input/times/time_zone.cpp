@@ -1,6 +1,7 @@
 #include "input/times/time_zone.h"
 
 #include <date/tz.h>
+#include <tarnvex/replay/errors.h>
 
 #include <chrono>
 #include <limits>
@@ -36,8 +37,8 @@ std::int64_t Seconds(date::sys_seconds when) { return when.time_since_epoch().co
 
 std::shared_ptr<const LocalClock> LocalClock::Offset(const std::string& text) {
   const auto bad = [&text]() {
-    return std::invalid_argument("--utc-offset " + QuoteInput(text) +
-                                 ": expected a sign, hours and minutes, such as -05:00 or +02:00");
+    return UsageError("--utc-offset " + QuoteInput(text) +
+                      ": expected a sign, hours and minutes, such as -05:00 or +02:00");
   };
   if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) {
     throw bad();
@@ -67,8 +68,8 @@ std::shared_ptr<const LocalClock> LocalClock::Offset(const std::string& text) {
   const int hours = (digits[0] - '0') * 10 + (digits[1] - '0');
   const int minutes = (digits[2] - '0') * 10 + (digits[3] - '0');
   if (hours > 14 || minutes > 59) {
-    throw std::invalid_argument("--utc-offset " + QuoteInput(text) +
-                                ": offsets run from -14:00 to +14:00, with minutes below 60");
+    throw UsageError("--utc-offset " + QuoteInput(text) +
+                     ": offsets run from -14:00 to +14:00, with minutes below 60");
   }
   const std::int64_t offset =
       (text[0] == '-' ? -1 : 1) * (std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60);
@@ -80,10 +81,10 @@ std::shared_ptr<const LocalClock> LocalClock::Zone(const std::string& name) {
   try {
     zone = date::locate_zone(name);
   } catch (const std::exception& error) {
-    throw std::invalid_argument("--timezone " + QuoteInput(name) +
-                                ": no such zone in the system's tz database "
-                                "(/usr/share/zoneinfo, Debian's tzdata); names look like "
-                                "Europe/Berlin or America/New_York, or give --utc-offset");
+    throw UsageError("--timezone " + QuoteInput(name) +
+                     ": no such zone in the system's tz database "
+                     "(/usr/share/zoneinfo, Debian's tzdata); names look like "
+                     "Europe/Berlin or America/New_York, or give --utc-offset");
   }
   return std::shared_ptr<const LocalClock>(new LocalClock(name, zone, 0));
 }

@@ -1,13 +1,21 @@
-#include "output/html/html_report.h"
+#include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/writers.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
+#include "analysis/sweep_grid.h"
+#include "model/chart_recorder.h"
+#include "output/html/html_escape.h"
 #include "output/html/report_assets.h"
+#include "output/html/report_figures.h"
+#include "output/json.h"
+#include "util/numbers.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -21,111 +29,16 @@ constexpr std::size_t kFewestBuckets = 200;
 // whatever their rank.
 constexpr std::size_t kReportRows = 20000;
 
-constexpr char32_t kReplacement = 0xFFFD;
+std::string Number(double value) { return JsonNumber(value); }
 
-// The next code point of text from byte i on; a byte that does not begin a
-// well-formed UTF-8 sequence gives U+FFFD and is skipped alone.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1FU;
-    least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0FU;
-    least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07U;
-    least = 0x10000;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  if (i + length > text.size()) {
-    ++i;
-    return kReplacement;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = byte(i + k);
-    if ((next & 0xC0U) != 0x80U) {
-      ++i;
-      return kReplacement;
-    }
-    code = (code << 6U) | (next & 0x3FU);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-    ++i;
-    return kReplacement;
-  }
-  i += length;
-  return code;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0U | (code >> 6U));
-    out += static_cast<char>(0x80U | (code & 0x3FU));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0U | (code >> 12U));
-    out += static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80U | (code & 0x3FU));
-  } else {
-    out += static_cast<char>(0xF0U | (code >> 18U));
-    out += static_cast<char>(0x80U | ((code >> 12U) & 0x3FU));
-    out += static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80U | (code & 0x3FU));
-  }
-}
-
-void AppendUnicodeEscape(std::string& out, char32_t code) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\u";
-  for (unsigned shift = 12;; shift -= 4) {
-    out += kHex[(code >> shift) & 0xFU];
-    if (shift == 0) {
-      break;
-    }
-  }
-}
-
-std::string Number(double value) { return std::isfinite(value) ? Exact(value) : "null"; }
+std::string ScriptText(std::string_view text) { return JsonString(text, JsonFor::Script); }
 
 std::string Count(std::size_t value) { return std::to_string(value); }
 
-// Appends items separated by commas.
-class List {
- public:
-  explicit List(std::string& out) : out_(out) {}
-  std::string& Next() {
-    if (!first_) {
-      out_ += ',';
-    }
-    first_ = false;
-    return out_;
-  }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
-
 // "key":
-std::string& Key(List& list, const char* key) {
+std::string& Key(JsonList& list, const char* key) {
   std::string& out = list.Next();
-  out += JsonForScript(key);
+  out += ScriptText(key);
   out += ':';
   return out;
 }
@@ -133,11 +46,10 @@ std::string& Key(List& list, const char* key) {
 // Names, labels and formats of the summary figures, once per page.
 void AppendFigureNames(std::string& out) {
   out += "\"figures\":[";
-  List list(out);
+  JsonList list(out);
   for (const ReportFigure& figure : SummaryFigures(Summary{})) {
-    list.Next() += "{\"key\":" + JsonForScript(figure.key) +
-                   ",\"label\":" + JsonForScript(figure.label) +
-                   ",\"format\":" + JsonForScript(figure.format) + "}";
+    list.Next() += "{\"key\":" + ScriptText(figure.key) + ",\"label\":" + ScriptText(figure.label) +
+                   ",\"format\":" + ScriptText(figure.format) + "}";
   }
   out += ']';
 }
@@ -145,7 +57,7 @@ void AppendFigureNames(std::string& out) {
 // A summary as an object of its figures by key.
 std::string SummaryObject(const Summary& summary, const Statistics& statistics = {}) {
   std::string out = "{";
-  List list(out);
+  JsonList list(out);
   for (const ReportFigure& figure : SummaryFigures(summary, statistics)) {
     Key(list, figure.key) += Number(figure.value);
   }
@@ -155,7 +67,7 @@ std::string SummaryObject(const Summary& summary, const Statistics& statistics =
 // A summary as the list of its figures' values, in the order of "figures".
 std::string SummaryValues(const Summary& summary, const Statistics& statistics) {
   std::string out = "[";
-  List list(out);
+  JsonList list(out);
   for (const ReportFigure& figure : SummaryFigures(summary, statistics)) {
     list.Next() += Number(figure.value);
   }
@@ -164,23 +76,23 @@ std::string SummaryValues(const Summary& summary, const Statistics& statistics) 
 
 void AppendSettings(std::string& out, const Settings& settings) {
   out += "\"settings\":[";
-  List list(out);
+  JsonList list(out);
   for (const SettingInfo& setting : AllSettings()) {
-    list.Next() += "{\"name\":" + JsonForScript(setting.name) +
+    list.Next() += "{\"name\":" + ScriptText(setting.name) +
                    ",\"value\":" + Number(ReadSetting(settings, setting)) +
                    ",\"flag\":" + (setting.isFlag ? "true" : "false") + "}";
   }
   out += ']';
 }
 
-void AppendHead(std::string& out, const ReportContext& context, const char* mode) {
+void AppendHead(std::string& out, const RunContext& context, const char* mode) {
   const double pointSize = context.settings.params[PointSize];
   out += R"({"mode":")";
   out += mode;
-  out += R"(","prices":)" + JsonForScript(context.pricesFile) + R"(,"kind":")" +
+  out += R"(","prices":)" + ScriptText(context.pricesFile) + R"(,"kind":")" +
          (context.kind == PriceKind::Ticks ? "ticks" : "bars") + R"(","pointSize":)" +
          Number(pointSize) + ",\"priceDecimals\":" + std::to_string(PriceDecimals(pointSize)) +
-         ",\"fileZone\":" + JsonForScript(context.fileZone) + ',';
+         ",\"fileZone\":" + ScriptText(context.fileZone) + ',';
   AppendSettings(out, context.settings);
   out += ',';
   AppendFigureNames(out);
@@ -198,7 +110,7 @@ std::string EventArray(const Event& event) {
     text = CloseReasonName(event.reason);
   }
   std::string out = "[" + Number(event.time) + ",\"" + EventKindName(event.kind) + "\"," +
-                    Number(event.price) + "," + JsonForScript(text);
+                    Number(event.price) + "," + ScriptText(text);
   if (event.kind == EventKind::Open) {
     return out + ",0,0,0,0,0]";
   }
@@ -215,10 +127,10 @@ void AppendOrder(std::string& out, std::size_t number, const OrderResult& order)
     out += ",\"openTime\":" + Number(order.openTime) + ",\"openPrice\":" + Number(order.openPrice) +
            ",\"closeTime\":" + Number(order.closeTime) +
            ",\"closePrice\":" + Number(order.closePrice) +
-           ",\"reason\":" + JsonForScript(CloseReasonName(order.reason)) +
+           ",\"reason\":" + ScriptText(CloseReasonName(order.reason)) +
            ",\"profit\":" + Number(order.profit) +
            ",\"modifications\":" + Count(order.modifications) + ",\"events\":[";
-    List events(out);
+    JsonList events(out);
     for (const Event& event : order.events) {
       events.Next() += EventArray(event);
     }
@@ -227,14 +139,14 @@ void AppendOrder(std::string& out, std::size_t number, const OrderResult& order)
   out += '}';
 }
 
-using Bucket = ChartRecorder::Bucket;
+using Bucket = ChartSeries::Bucket;
 
 struct OrderChart {
   std::size_t order;
   double origin;
   double width;
   std::vector<Bucket> buckets;
-  const std::vector<ChartRecorder::Level>* levels;
+  const std::vector<ChartSeries::Level>* levels;
 };
 
 // The unit the chart's prices are written in: the point, or a tenth or a
@@ -276,7 +188,7 @@ long long Steps(double price, double unit) {
 void AppendChart(std::string& out, const OrderChart& chart, double unit) {
   out += "{\"order\":" + Count(chart.order + 1) + ",\"t0\":" + Number(chart.origin) +
          ",\"w\":" + Number(chart.width) + ",\"b\":[";
-  List values(out);
+  JsonList values(out);
   long long index = 0;
   long long bidLow = 0;
   for (const Bucket& b : chart.buckets) {
@@ -291,7 +203,7 @@ void AppendChart(std::string& out, const OrderChart& chart, double unit) {
     bidLow = low;
   }
   out += "],\"levels\":[";
-  List levels(out);
+  JsonList levels(out);
   const auto& all = *chart.levels;
   for (std::size_t l = 0; l < all.size(); ++l) {
     // Levels set at one time: the last one stands.
@@ -304,11 +216,11 @@ void AppendChart(std::string& out, const OrderChart& chart, double unit) {
   out += "]}";
 }
 
-void AppendCharts(std::string& out, const RunResult& run, const ChartRecorder& recorder,
+void AppendCharts(std::string& out, const RunResult& run, const std::vector<ChartSeries>& recorder,
                   double pointSize) {
   std::vector<OrderChart> charts;
   for (std::size_t i = 0; i < run.orders.size(); ++i) {
-    const ChartRecorder::Series& series = recorder.OrderSeries(i);
+    const ChartSeries& series = recorder.at(i);
     if (run.orders[i].opened && !series.buckets.empty()) {
       charts.push_back(OrderChart{i, series.origin, series.width, series.buckets, &series.levels});
     }
@@ -317,13 +229,13 @@ void AppendCharts(std::string& out, const RunResult& run, const ChartRecorder& r
       charts.empty() ? kReportBuckets : std::max(kFewestBuckets, kReportBuckets / charts.size());
   for (OrderChart& chart : charts) {
     while (chart.buckets.size() > most) {
-      chart.buckets = ChartRecorder::Widen(chart.buckets);
+      chart.buckets = WidenBuckets(chart.buckets);
       chart.width *= 2;
     }
   }
   const double unit = PriceUnit(charts, pointSize);
   out += R"("charts":{"unit":)" + Number(unit) + R"(,"orders":[)";
-  List list(out);
+  JsonList list(out);
   for (const OrderChart& chart : charts) {
     AppendChart(list.Next(), chart, unit);
   }
@@ -380,68 +292,10 @@ std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistic
   };
 }
 
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t code = NextCodePoint(text, i);
-    switch (code) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case 0:
-        AppendUtf8(out, kReplacement);
-        break;
-      // Harmless in text, but kept out of the page as they are in its data.
-      case 0x2028:
-        out += "&#x2028;";
-        break;
-      case 0x2029:
-        out += "&#x2029;";
-        break;
-      default:
-        AppendUtf8(out, code);
-    }
-  }
-  return out;
-}
-
-std::string JsonForScript(const std::string& text) {
-  std::string out = "\"";
-  out.reserve(text.size() + 2);
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t code = NextCodePoint(text, i);
-    if (code == '"' || code == '\\') {
-      out += '\\';
-      out += static_cast<char>(code);
-    } else if (code < 0x20 || code == '<' || code == '>' || code == '&' || code == 0x2028 ||
-               code == 0x2029) {
-      // Nothing inside the script element may close it, open a comment or
-      // end a line of script.
-      AppendUnicodeEscape(out, code);
-    } else {
-      AppendUtf8(out, code);
-    }
-  }
-  return out + "\"";
-}
-
 HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<SweepAxis>& axes) {
   HeatmapAxes chosen;
   if (axes.empty()) {
-    throw std::invalid_argument("--heatmap spreads out swept settings; give --sweep");
+    throw UsageError("--heatmap spreads out swept settings; give --sweep");
   }
   if (request.empty()) {
     if (axes.size() > 1) {
@@ -465,19 +319,19 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
       for (const SweepAxis& axis : axes) {
         swept += (swept.empty() ? "" : ", ") + std::string(axis.setting->name);
       }
-      throw std::invalid_argument(std::string("--heatmap '")
-                                      .append(request)
-                                      .append("': '")
-                                      .append(name)
-                                      .append("' is not swept; the swept settings are: ")
-                                      .append(swept));
+      throw UsageError(std::string("--heatmap '")
+                           .append(request)
+                           .append("': '")
+                           .append(name)
+                           .append("' is not swept; the swept settings are: ")
+                           .append(swept));
     }
     if (std::find(found.begin(), found.end(), a) != found.end()) {
-      throw std::invalid_argument(std::string("--heatmap '")
-                                      .append(request)
-                                      .append("': ")
-                                      .append(name)
-                                      .append(" is named twice"));
+      throw UsageError(std::string("--heatmap '")
+                           .append(request)
+                           .append("': ")
+                           .append(name)
+                           .append(" is named twice"));
     }
     found.push_back(a);
     if (comma == std::string::npos) {
@@ -486,7 +340,7 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
     start = comma + 1;
   }
   if (found.size() > 2) {
-    throw std::invalid_argument("--heatmap '" + request + "': a heatmap has two settings");
+    throw UsageError("--heatmap '" + request + "': a heatmap has two settings");
   }
   chosen.x = found[0];
   if (found.size() == 2) {
@@ -497,17 +351,19 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
 
 bool HtmlReportAvailable() { return ReportHasCharts(); }
 
-void WriteHtmlReport(std::ostream& out, const ReportContext& context,
-                     const std::vector<LabelledRun>& runs, const ChartRecorder& chart) {
+void WriteHtml(std::ostream& out, const ReplayResult& result) {
+  const RunContext& context = result.context;
+  const std::vector<Run>& runs = result.runs;
+  const std::vector<ChartSeries>& chart = result.chart;
   std::string json;
   AppendHead(json, context, "run");
   json += ",\"runs\":[";
-  List list(json);
-  for (const LabelledRun& run : runs) {
+  JsonList list(json);
+  for (const Run& run : runs) {
     std::string& item = list.Next();
-    item += "{\"label\":" + JsonForScript(run.label) + ",\"prices\":" + Count(run.result.prices) +
+    item += "{\"label\":" + ScriptText(run.label) + ",\"prices\":" + Count(run.result.prices) +
             ",\"summary\":" + SummaryObject(run.result.summary, run.statistics) + ",\"orders\":[";
-    List orders(item);
+    JsonList orders(item);
     for (std::size_t i = 0; i < run.result.orders.size(); ++i) {
       AppendOrder(orders.Next(), i + 1, run.result.orders[i]);
     }
@@ -521,19 +377,31 @@ void WriteHtmlReport(std::ostream& out, const ReportContext& context,
   WritePage(out, "tarnvex-replay: " + context.pricesFile, json);
 }
 
-void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
-                          const std::vector<SweepAxis>& axes, const SweepLayout& layout,
-                          const std::vector<SweepRow>& rows, const HeatmapAxes& heatmap,
-                          std::span<const WalkForwardFold> folds) {
+namespace {
+
+// One walk-forward fold as the sweep's page shows it: the settings chosen
+// on an in-sample window of time, and how they did there and on the
+// window after it.
+struct WalkForwardFold {
+  double inSampleFrom = 0, inSampleTo = 0;
+  double outOfSampleFrom = 0, outOfSampleTo = 0;
+  std::vector<std::pair<std::string, double>> chosen;  // setting name, value
+  Summary inSample, outOfSample;
+};
+
+void WriteSweepPage(std::ostream& out, const RunContext& context,
+                    const std::vector<SweepAxis>& axes, const SweepLayout& layout,
+                    const std::vector<SweepRow>& rows, const HeatmapAxes& heatmap,
+                    std::span<const WalkForwardFold> folds) {
   std::string json;
   AppendHead(json, context, "sweep");
   const bool bars = layout.bars;
   json += R"(,"sweep":{"paths":[)";
   {
-    List paths(json);
+    JsonList paths(json);
     if (bars) {
       for (const Path path : layout.paths) {
-        paths.Next() += JsonForScript(PathName(path));
+        paths.Next() += ScriptText(PathName(path));
       }
     } else {
       paths.Next() += "\"ticks\"";
@@ -541,11 +409,11 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
   }
   json += "],\"axes\":[";
   {
-    List list(json);
+    JsonList list(json);
     for (const SweepAxis& axis : axes) {
       std::string& item = list.Next();
-      item += "{\"name\":" + JsonForScript(axis.setting->name) + ",\"values\":[";
-      List values(item);
+      item += "{\"name\":" + ScriptText(axis.setting->name) + ",\"values\":[";
+      JsonList values(item);
       for (const double value : axis.values) {
         values.Next() += Number(value);
       }
@@ -568,7 +436,7 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
           ",\"complete\":" + (rows.size() <= kReportRows ? "true" : "false") + ",\"rows\":[";
   {
     // [rank, [values], rank key, [[figures of a path]...]]
-    List list(json);
+    JsonList list(json);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const SweepRow& row = rows[r];
       if (r >= kReportRows && !inHeatmap(row)) {
@@ -576,12 +444,12 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
       }
       std::string& item = list.Next();
       item += "[" + Count(r + 1) + ",[";
-      List values(item);
+      JsonList values(item);
       for (const double value : row.values) {
         values.Next() += Number(value);
       }
       item += "]," + Number(row.rankKey) + ",[";
-      List paths(item);
+      JsonList paths(item);
       for (std::size_t p = 0; p < row.perPath.size(); ++p) {
         paths.Next() += SummaryValues(row.perPath[p],
                                       p < row.statistics.size() ? row.statistics[p] : Statistics{});
@@ -592,15 +460,15 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
   json += "]}";
   if (!folds.empty()) {
     json += ",\"folds\":[";
-    List list(json);
+    JsonList list(json);
     for (const WalkForwardFold& fold : folds) {
       std::string& item = list.Next();
       item += "{\"inSample\":[" + Number(fold.inSampleFrom) + "," + Number(fold.inSampleTo) +
               "],\"outOfSample\":[" + Number(fold.outOfSampleFrom) + "," +
               Number(fold.outOfSampleTo) + "],\"settings\":[";
-      List chosen(item);
+      JsonList chosen(item);
       for (const auto& [name, value] : fold.chosen) {
-        chosen.Next() += "[" + JsonForScript(name) + "," + Number(value) + "]";
+        chosen.Next() += "[" + ScriptText(name) + "," + Number(value) + "]";
       }
       item += "],\"inSampleSummary\":" + SummaryObject(fold.inSample) +
               ",\"outOfSampleSummary\":" + SummaryObject(fold.outOfSample) + "}";
@@ -609,6 +477,32 @@ void WriteSweepHtmlReport(std::ostream& out, const ReportContext& context,
   }
   json += '}';
   WritePage(out, "tarnvex-replay sweep: " + context.pricesFile, json);
+}
+
+}  // namespace
+
+void WriteHtml(std::ostream& out, const SweepResult& result, const HeatmapAxes& heatmap) {
+  WriteSweepPage(out, result.context, result.table.axes, result.table.layout, result.table.rows,
+                 heatmap, {});
+}
+
+void WriteHtml(std::ostream& out, const WalkForwardResult& result, const HeatmapAxes& heatmap) {
+  // The report shows the folds: each window's choice and how it did.
+  std::vector<WalkForwardFold> shown;
+  for (const FoldResult& fold : result.folds) {
+    WalkForwardFold item{
+        fold.fold.trainFrom,   fold.fold.trainTo,       fold.fold.testFrom, fold.fold.testTo, {},
+        fold.inSample.summary, fold.outOfSample.summary};
+    if (fold.chosen) {
+      const std::vector<double> values =
+          CombinationValues(result.axes, result.combinations[*fold.chosen]);
+      for (std::size_t a = 0; a < result.axes.size(); ++a) {
+        item.chosen.emplace_back(result.axes[a].setting->name, values[a]);
+      }
+    }
+    shown.push_back(std::move(item));
+  }
+  WriteSweepPage(out, result.context, result.axes, result.layout, {}, heatmap, shown);
 }
 
 }  // namespace tarnvex::replay

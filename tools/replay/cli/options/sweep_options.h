@@ -1,0 +1,32 @@
+// How a sweep chooses, ranks and shares out its combinations, and the
+// walk-forward that chooses among them window by window.
+#pragma once
+
+#include <tarnvex/replay/request.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarnvex::replay::cli {
+
+struct SweepOptions {
+  std::string rankBy;
+  long long minOrders = 0;
+  bool neighbours = false;
+  std::string search;
+  std::optional<long long> budget;
+  std::optional<std::uint64_t> seed;
+  std::string shard;
+  std::string walkForward;
+  bool anchored = false;
+
+  void Add(CLI::App& app);
+  [[nodiscard]] bool Random() const { return search == "random"; }
+  // Checks them, and those that need a sweep (swept: there are axes).
+  void Check(bool swept) const;
+  void Fill(Request& request) const;
+};
+
+}  // namespace tarnvex::replay::cli

@@ -1,0 +1,191 @@
+// What to replay and how: one request, built and checked once, that every
+// run of the engine takes (Inspect, Replay, Sweep, SweepShard, WalkForward).
+#pragma once
+
+#include <tarnvex/replay/prices.h>
+#include <tarnvex/replay/settings.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace tarnvex::replay {
+
+// How to read a price file; all of it optional: without it the layout is
+// found from the file's first lines.
+struct LayoutOptions {
+  std::vector<std::string> columns;  // the columns by position, "-" skips one
+  std::string timeFormat;            // the date library's parse syntax
+  std::string timeUnit;              // Unix times in s, ms, us or ns
+  std::string timezone;              // the times are local times of this tz zone
+  std::string utcOffset;             // the times are local times this far from UTC, +HH:MM
+  bool skipBadRows = false;          // rows that fail are left out and counted
+};
+
+// The paths between a bar's prices a trader chooses between; each names,
+// for a buy and for a sell, the order in which a bar's prices are seen.
+enum class Path { Ohlc, Olhc, Pessimistic, Optimistic, Close };
+inline constexpr Path kAllPaths[] = {Path::Ohlc, Path::Olhc, Path::Pessimistic, Path::Optimistic,
+                                     Path::Close};
+// "ohlc", "olhc", "pessimistic", "optimistic", "close"; FindPath reads
+// them back.
+const char* PathName(Path path);
+std::optional<Path> FindPath(const std::string& name);
+
+// What the simulated broker holds an order to beyond filling its levels.
+// Every rule is off by default: the broker then takes any level and fills
+// at the price that reaches it.
+struct BrokerRules {
+  // Points: a new stop loss or take profit must lie at least this far from
+  // the price it is filled at, and on the right side of it; unset, any
+  // level is taken.
+  std::optional<double> minStopDistance;
+  // Points by which stop-loss fills and close actions fill worse; a take
+  // profit is a limit and fills as it would without it.
+  double slippage = 0;
+  // Points taken from every order's profit.
+  double commission = 0;
+};
+
+// The account currency per point for the traded size, to show every profit
+// also in money; unset, profits are in points only.
+struct MoneyUnit {
+  std::optional<double> pointValue;
+  std::string currency;
+};
+
+enum class Period { Day, Week, Month };
+// "day", "week", "month"; FindPeriod reads them back.
+const char* PeriodName(Period period);
+std::optional<Period> FindPeriod(const std::string& name);
+
+// One swept setting and its values.
+struct SweepAxis {
+  const SettingInfo* setting;
+  std::vector<double> values;
+  std::vector<std::string> texts;  // the values as printed
+};
+
+// Reads "NAME=V1,V2,..." or "NAME=FROM:TO:STEP" (FROM and TO included).
+// Throws UsageError naming the problem: an unknown setting, an empty
+// range, a step of zero, a value that does not fit the setting.
+SweepAxis ParseSweepAxis(const std::string& request);
+
+// The most combinations a sweep replays (and values one axis takes), and
+// the largest grid combinations may be drawn from at random.
+inline constexpr std::size_t kMostCombinations = 1000000;
+inline constexpr std::uint64_t kMostGrid = 1000000000000000000;
+
+// What a sweep is ranked by. Each figure over several paths is the worst
+// of them; total is the lowest total, as the table shows it.
+enum class RankBy { Total, ProfitFactor, Expectancy, Drawdown, Recovery, WinRate };
+// "total", "profit-factor", ...; FindRankBy reads them back.
+const char* RankByName(RankBy by);
+std::optional<RankBy> FindRankBy(const std::string& name);
+// Every name, "total, profit-factor, ...".
+std::string RankByNames();
+
+struct Ranking {
+  RankBy by = RankBy::Total;
+  // Rows with fewer orders (on any path) are left out of the ranking;
+  // they still count as neighbours.
+  std::size_t minOrders = 0;
+  bool neighbours = false;  // show the neighbours' figures
+};
+
+// Which combinations of the grid a sweep replays: all of them, or budget
+// of them drawn at random from the seed.
+struct Search {
+  bool random = false;
+  std::uint64_t budget = 0;
+  std::uint64_t seed = 1;
+};
+
+// Part `part` (1 to parts) of a sweep's combinations, for merging later.
+struct Shard {
+  std::size_t part = 1;
+  std::size_t parts = 1;
+};
+
+// A length of time in whole days, weeks (7 days) or months of the UTC
+// calendar.
+struct Duration {
+  int months = 0;
+  int days = 0;
+  std::string text;  // as given: "90d", "12w", "6m"
+};
+
+struct WalkForwardRequest {
+  Duration train, test, step;  // step defaults to test
+  bool anchored = false;       // every training window starts at the first day
+  std::string text;            // as given, for messages
+};
+
+// Reads "TRAIN:TEST[:STEP]" (each a whole number and d, w or m). Throws
+// UsageError naming what is wrong.
+WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored);
+
+// What the engine is doing, for a progress display.
+enum class Stage {
+  Reading,         // reading the price file's days, before a walk-forward
+  Replaying,       // one replay, or one per path
+  Sweeping,        // the combinations of a sweep
+  WalkingForward,  // every combination on every window
+};
+// Called on the caller's thread now and then: done out of total (bytes of
+// the price file while a replay streams it, else units of work).
+using ProgressCallback = std::function<void(Stage stage, std::uint64_t done, std::uint64_t total)>;
+
+// The most threads a request may ask for: far more than any machine has
+// cores, few enough that starting them cannot exhaust the system's threads.
+inline constexpr unsigned kMostJobs = 1024;
+
+struct Request {
+  PriceSource prices;
+  LayoutOptions layout;
+  // Every switch and setting; the swept ones take each of their values.
+  Settings settings;
+  std::vector<SweepAxis> axes;
+  // Sorted by time, orders of one time in the order given.
+  std::vector<OrderRequest> orders;
+  // A bar file's paths (none: ohlc); prices of ticks take none.
+  std::vector<Path> paths;
+  // Points: the spread of trades and of bars without a spread column or
+  // ask bars.
+  std::optional<double> spread;
+  BrokerRules broker;
+  MoneyUnit money;
+  std::optional<Period> breakdown;
+  Ranking ranking;
+  Search search;
+  std::optional<Shard> shard;
+  std::optional<WalkForwardRequest> walkForward;
+  // Threads, the price file's parsing included; 0 is one per core.
+  unsigned jobs = 0;
+  // A single replay keeps every event of every order (the tables, CSV,
+  // JSON), or only each order's outcome.
+  bool recordEvents = true;
+  // A single replay keeps the prices and levels of this many of the first
+  // orders, for a chart or the report.
+  std::size_t chartOrders = 0;
+  ProgressCallback progress;
+  // Stops the work within a fraction of a second: the run throws Cancelled.
+  std::stop_token stop;
+};
+
+// The checks of each part of a request, for a front that checks each part
+// where it builds it; Check runs them all and those between the parts.
+// Each throws UsageError.
+void CheckBroker(const BrokerRules& broker);
+void CheckMoney(const MoneyUnit& money);
+void CheckSpread(const std::optional<double>& spread);
+void CheckJobs(long long jobs);
+void CheckSearch(const Search& search);
+void CheckShard(const Shard& shard);
+void CheckRequest(const Request& request);
+
+}  // namespace tarnvex::replay

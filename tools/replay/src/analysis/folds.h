@@ -1,0 +1,25 @@
+// The folds of a walk-forward: the price file cut into a training window
+// and the test window after it, fold after fold.
+#pragma once
+
+#include <tarnvex/replay/request.h>
+#include <tarnvex/replay/results.h>
+
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace tarnvex::replay {
+
+// The folds over the days of the price file. Windows start at midnight
+// UTC: fold i's training window at the first price's day plus i steps
+// (every one at that day when anchored), its test window where the
+// training window ends. A month is a month of the calendar, counted from
+// the first day (the 31st plus a month is the last day of a shorter
+// month), and each boundary is worked out from the first day, never from
+// the one before. Folds follow one another while a test window ends by the
+// midnight after the last price. Throws UsageError when no fold
+// fits, the test windows would overlap, or a window holds no price.
+std::vector<Fold> PlanFolds(const WalkForwardRequest& request, const PriceCalendar& calendar);
+
+}  // namespace tarnvex::replay

@@ -1,0 +1,57 @@
+// A walk-forward: the best combination of each training window replayed on
+// the test window after it.
+#include "analysis/walk_forward.h"
+
+#include <tarnvex/replay/replay.h>
+
+#include <string>
+
+#include "analysis/folds.h"
+#include "analysis/sweep_grid.h"
+#include "api/opened_prices.h"
+
+namespace tarnvex::replay {
+
+WalkForwardResult WalkForward(const Request& request) {
+  CheckRequest(request);
+  if (!request.walkForward) {
+    throw UsageError("a walk-forward needs its windows: TRAIN:TEST[:STEP]");
+  }
+  const WalkForwardRequest& windows = *request.walkForward;
+  // The folds follow the days of the prices, so they are read twice: their
+  // days first, then the replays.
+  OpenedPrices days(request);
+  const std::vector<Path> paths = ChosenPaths(request, days.Kind());
+  if (paths.size() > 1) {
+    throw UsageError("--walk-forward chooses on one path: give one --path, not all");
+  }
+  if (!days.Rereadable()) {
+    throw UsageError(
+        "--walk-forward reads the price file twice, its days first: give a file, not a "
+        "pipe");
+  }
+  const std::unique_ptr<ThreadPool> pool = StartPool(request.jobs);
+  const PriceCalendar calendar =
+      ScanPrices(days.Rows(), *pool, EngineOptionsFor(request, days.Rows(), Stage::Reading));
+  const std::vector<Fold> folds = PlanFolds(windows, calendar);
+  const std::uint64_t grid = GridSize(request.axes);
+  const std::vector<std::uint64_t> combinations =
+      request.search.random ? DrawCombinations(grid, request.search.budget, request.search.seed)
+                            : AllCombinations(grid);
+  if (folds.size() * combinations.size() > kMostCombinations) {
+    throw UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
+                     std::to_string(combinations.size()) + " combinations are more than " +
+                     std::to_string(kMostCombinations) + " replays of each window");
+  }
+  OpenedPrices prices(request);
+  WalkForwardResult result = RunWalkForward(
+      windows, folds, request.settings, request.axes, combinations,
+      paths.empty() ? Path::Ohlc : paths.front(), request.orders, prices.Rows(), *pool,
+      EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward), request.ranking);
+  result.context = ContextOf(request, prices.Kind());
+  result.layout.bars = prices.Kind() == PriceKind::Bars;
+  result.layout.paths = paths;
+  return result;
+}
+
+}  // namespace tarnvex::replay

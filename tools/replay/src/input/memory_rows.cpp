@@ -1,0 +1,226 @@
+#include "input/memory_rows.h"
+
+#include <tarnvex/replay/errors.h>
+
+#include <cmath>
+
+#include "input/times/time_parser.h"
+#include "util/numbers.h"
+#include "util/time_format.h"
+
+namespace tarnvex::replay {
+namespace {
+
+constexpr std::size_t kRowsAtOnce = 65536;
+constexpr std::int64_t kMinute = 60'000'000'000;
+
+// The columns given, by name, for the messages.
+std::string Given(const PriceColumns& c) {
+  std::string names;
+  const auto add = [&](bool given, const char* name) {
+    if (given) {
+      names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+  };
+  add(!c.time.empty(), "time");
+  add(!c.bid.empty(), "bid");
+  add(!c.ask.empty(), "ask");
+  add(!c.price.empty(), "price");
+  add(!c.open.empty(), "open");
+  add(!c.high.empty(), "high");
+  add(!c.low.empty(), "low");
+  add(!c.close.empty(), "close");
+  add(!c.spread.empty(), "spread");
+  add(!c.askOpen.empty(), "ask open");
+  add(!c.askHigh.empty(), "ask high");
+  add(!c.askLow.empty(), "ask low");
+  add(!c.askClose.empty(), "ask close");
+  return names.empty() ? "none" : names;
+}
+
+}  // namespace
+
+double SecondsOf(std::int64_t nanoseconds) {
+  std::int64_t within = nanoseconds % kMinute;
+  if (within < 0) {
+    within += kMinute;
+  }
+  const std::int64_t minute = (nanoseconds - within) / 1'000'000'000;
+  return static_cast<double>(minute) + static_cast<double>(within) / 1e9;
+}
+
+MemoryRows::MemoryRows(const PriceColumns& columns, std::string name, bool skipBadRows)
+    : columns_(columns), name_(std::move(name)), skipBadRows_(skipBadRows) {
+  const PriceColumns& c = columns_;
+  const bool ticks = !c.bid.empty() || !c.ask.empty();
+  const bool trades = !c.price.empty();
+  const bool bars = !c.open.empty() || !c.high.empty() || !c.low.empty() || !c.close.empty();
+  const bool askBars =
+      !c.askOpen.empty() || !c.askHigh.empty() || !c.askLow.empty() || !c.askClose.empty();
+  const auto refuse = [&](const std::string& problem) {
+    throw UsageError(name_ + ": " + problem + " (given: " + Given(c) + ")");
+  };
+  if (c.time.empty() && (ticks || trades || bars)) {
+    refuse("the prices need their times");
+  }
+  if (static_cast<int>(ticks) + static_cast<int>(trades) + static_cast<int>(bars) != 1) {
+    refuse("give bid and ask (ticks), price (trades) or open, high, low and close (bars)");
+  }
+  if (ticks && (c.bid.empty() || c.ask.empty())) {
+    refuse("ticks need both bid and ask");
+  }
+  if (bars && (c.open.empty() || c.high.empty() || c.low.empty() || c.close.empty())) {
+    refuse("bars need open, high, low and close");
+  }
+  if (!bars && (askBars || !c.spread.empty())) {
+    refuse("a spread and ask bars belong to bars");
+  }
+  if (askBars &&
+      (c.askOpen.empty() || c.askHigh.empty() || c.askLow.empty() || c.askClose.empty())) {
+    refuse("ask bars need their open, high, low and close");
+  }
+  if (askBars && !c.spread.empty()) {
+    refuse("give ask bars or a spread, not both");
+  }
+  const std::size_t rows = c.time.size();
+  for (const std::span<const double>* column :
+       {&c.bid, &c.ask, &c.price, &c.open, &c.high, &c.low, &c.close, &c.spread, &c.askOpen,
+        &c.askHigh, &c.askLow, &c.askClose}) {
+    if (!column->empty() && column->size() != rows) {
+      refuse("every column must have as many rows as the times (" + std::to_string(rows) + ")");
+    }
+  }
+  kind_ = bars ? PriceKind::Bars : PriceKind::Ticks;
+  trades_ = trades;
+}
+
+void MemoryRows::Fail(std::size_t index, std::size_t column, const std::string& message) const {
+  throw InputError(name_, index + 1, column, message);
+}
+
+double MemoryRows::Time(std::size_t index) const {
+  const double time = SecondsOf(columns_.time[index]);
+  const std::string text = FormatIsoTime(time);
+  if (time < kEarliestTime || time > kLatestTime) {
+    Fail(index, 1, OutsideClockMessage(text));
+  }
+  if (haveLast_ && time < lastTime_) {
+    Fail(index, 1, BackwardsMessage(text, lastTime_));
+  }
+  return time;
+}
+
+void MemoryRows::Read(std::size_t index, Quote& quote) const {
+  quote.time = Time(index);
+  const char* bid = trades_ ? "price" : "bid";
+  quote.bid = trades_ ? columns_.price[index] : columns_.bid[index];
+  quote.ask = trades_ ? std::nan("") : columns_.ask[index];
+  if (!std::isfinite(quote.bid) || (!trades_ && !std::isfinite(quote.ask))) {
+    const bool bidBad = !std::isfinite(quote.bid);
+    Fail(index, bidBad ? 2 : 3,
+         std::string("the ") + (bidBad ? bid : "ask") + " " +
+             Exact(bidBad ? quote.bid : quote.ask) + " is not a finite number");
+  }
+  if (!(quote.bid > 0)) {
+    Fail(index, 2, std::string("the ") + bid + " must be above zero");
+  }
+  if (quote.bid > quote.ask) {
+    Fail(index, 2, "the bid " + Exact(quote.bid) + " is above the ask " + Exact(quote.ask));
+  }
+}
+
+void MemoryRows::Read(std::size_t index, Bar& bar) const {
+  const PriceColumns& c = columns_;
+  bar.time = Time(index);
+  bar.open = c.open[index];
+  bar.high = c.high[index];
+  bar.low = c.low[index];
+  bar.close = c.close[index];
+  bar.spread = c.spread.empty() ? std::nan("") : c.spread[index];
+  const bool askBars = !c.askOpen.empty();
+  bar.askOpen = askBars ? c.askOpen[index] : std::nan("");
+  bar.askHigh = askBars ? c.askHigh[index] : std::nan("");
+  bar.askLow = askBars ? c.askLow[index] : std::nan("");
+  bar.askClose = askBars ? c.askClose[index] : std::nan("");
+  const double values[] = {bar.open,    bar.high,    bar.low,    bar.close,   bar.spread,
+                           bar.askOpen, bar.askHigh, bar.askLow, bar.askClose};
+  constexpr const char* kNames[] = {"open",     "high",     "low",     "close",    "spread",
+                                    "ask open", "ask high", "ask low", "ask close"};
+  for (std::size_t v = 0; v < std::size(values); ++v) {
+    const bool given = v < 4 || (v == 4 ? !c.spread.empty() : askBars);
+    if (given && !std::isfinite(values[v])) {
+      Fail(index, v + 2,
+           std::string("the ") + kNames[v] + " " + Exact(values[v]) + " is not a finite number");
+    }
+  }
+  if (!(bar.low > 0)) {
+    Fail(index, 4, "the low must be above zero");
+  }
+  if (bar.high < bar.open || bar.high < bar.close || bar.high < bar.low) {
+    Fail(index, 3, "the high is below the open, the low or the close of its bar");
+  }
+  if (bar.low > bar.open || bar.low > bar.close) {
+    Fail(index, 4, "the low is above the open or the close of its bar");
+  }
+  if (!c.spread.empty() && bar.spread < 0) {
+    Fail(index, 6, "the spread must not be negative");
+  }
+  if (!askBars) {
+    return;
+  }
+  if (bar.askHigh < bar.askOpen || bar.askHigh < bar.askClose || bar.askHigh < bar.askLow) {
+    Fail(index, 7, "the ask high is below the open, the low or the close of its ask bar");
+  }
+  if (bar.askLow > bar.askOpen || bar.askLow > bar.askClose) {
+    Fail(index, 8, "the ask low is above the open or the close of its ask bar");
+  }
+  const double bids[4] = {bar.open, bar.high, bar.low, bar.close};
+  const double asks[4] = {bar.askOpen, bar.askHigh, bar.askLow, bar.askClose};
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (bids[i] > asks[i]) {
+      Fail(index, i + 2,
+           std::string("the bid ") + kNames[i] + " " + Exact(bids[i]) + " is above the ask " +
+               kNames[i] + " " + Exact(asks[i]));
+    }
+  }
+}
+
+template <typename Row>
+void MemoryRows::ReadAll(const ConsumeRows<Row>& consume) {
+  std::vector<Row> rows;
+  const std::size_t count = columns_.time.size();
+  for (std::size_t first = 0; first < count; first += kRowsAtOnce) {
+    const std::size_t last = std::min(count, first + kRowsAtOnce);
+    rows.clear();
+    rows.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+      Row row{};
+      if (!skipBadRows_) [[likely]] {
+        Read(i, row);
+      } else {
+        try {
+          Read(i, row);
+        } catch (const InputError& error) {
+          skipped_.Add(error);
+          continue;
+        }
+      }
+      lastTime_ = row.time;
+      haveLast_ = true;
+      rows.push_back(row);
+    }
+    if (!rows.empty()) {
+      consume(rows, last);
+    }
+  }
+}
+
+void MemoryRows::ReadTicks(ThreadPool& /*pool*/, const ConsumeRows<Quote>& consume) {
+  ReadAll<Quote>(consume);
+}
+
+void MemoryRows::ReadBars(ThreadPool& /*pool*/, const ConsumeRows<Bar>& consume) {
+  ReadAll<Bar>(consume);
+}
+
+}  // namespace tarnvex::replay

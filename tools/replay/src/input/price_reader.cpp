@@ -1,0 +1,347 @@
+#include "input/price_reader.h"
+
+#include <fast_float/fast_float.h>
+#include <tarnvex/replay/errors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "input/times/time_parser.h"
+#include "util/text.h"
+#include "util/time_format.h"
+
+namespace tarnvex::replay {
+namespace {
+
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+// The first bytes of a price file, from which its layout is decided: as
+// much as the longest line, so that a first line too long is seen as such.
+constexpr std::size_t kSampleBytes = kLongestLine;
+
+}  // namespace
+
+PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source,
+                         const LayoutOptions& options, ReaderMode mode)
+    : lines_(std::move(name), std::move(source)), skipBadRows_(options.skipBadRows) {
+  const std::string_view start = lines_.Peek(3);
+  if (start.size() >= 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0) {
+    lines_.Skip(3);  // a byte order mark
+  }
+  const std::string_view sample = lines_.Peek(kSampleBytes);
+  const bool whole = sample.size() < kSampleBytes;
+  std::string_view line;
+  if (!whole && sample.find('\n') == std::string_view::npos) {
+    lines_.Next(line);  // a first line too long for any CSV file: that error, as ever
+  }
+  auto layout = std::make_shared<PriceLayout>();
+  try {
+    DetectLayout(lines_.Name(), sample, whole, options, mode == ReaderMode::Inspect, *layout);
+  } catch (const InputError& error) {
+    if (mode != ReaderMode::Inspect) {
+      throw;
+    }
+    refusal_ = std::make_unique<InputError>(error);
+  }
+  layout_ = std::move(layout);
+  Configure(mode == ReaderMode::Inspect && layout_->newestFirst);
+  if (layout_->header && !refusal_) {
+    lines_.Next(line);
+  }
+}
+
+PriceReader::PriceReader(const PriceReader& layout, std::string_view body)
+    : lines_(layout.lines_.Name(), body), layout_(layout.layout_) {
+  Configure(layout.newestFirst_);
+}
+
+void PriceReader::Configure(bool newestFirst) {
+  const PriceLayout& layout = *layout_;
+  kind_ = layout.kind;
+  separator_ = layout.separator;
+  split_ = SplitterFor(separator_);
+  timeColumn_ = layout.time;
+  timeOfDayColumn_ = layout.timeOfDay;
+  std::copy(std::begin(layout.prices), std::end(layout.prices), std::begin(columns_));
+  std::copy(std::begin(layout.askPrices), std::end(layout.askPrices), std::begin(askColumns_));
+  spreadColumn_ = layout.spread;
+  askBars_ = layout.askBars;
+  needed_ = layout.needed;
+  headerFields_ = layout.names.size();
+  newestFirst_ = newestFirst;
+  bidName_ = layout.askFromSpread ? "price" : "bid";
+  times_ = TimeParser(layout.times);
+}
+
+inline bool PriceReader::NextLine() {
+  for (;;) {
+    if (!lines_.Next(line_)) {
+      return false;
+    }
+    if (!line_.empty()) {
+      return true;
+    }
+  }
+}
+
+inline void PriceReader::SplitRow() {
+  // Split only as far as the last column the reader needs; count the rest.
+  split_(line_, fields_, needed_);
+  if (fields_.size() < needed_) {
+    lines_.Fail(line_.size() + 1,
+                "the row has " + std::to_string(fields_.size()) + " fields, but " +
+                    (layout_->namesGiven ? "--columns names " : "the header names ") +
+                    std::to_string(headerFields_) + " columns");
+  }
+  const Field& last = fields_.back();
+  std::size_t next = line_.find(separator_, last.offset + last.text.size());
+  if (next != std::string_view::npos) [[unlikely]] {
+    std::size_t count = needed_;
+    std::size_t firstExtra = std::string_view::npos;
+    for (; next != std::string_view::npos; next = line_.find(separator_, next + 1)) {
+      if (++count == headerFields_ + 1) {
+        firstExtra = next + 1;
+      }
+    }
+    if (count > headerFields_) {
+      TooManyFields(count, firstExtra);
+    }
+  }
+}
+
+void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const {
+  std::string message = "the row has " + std::to_string(count) + " fields, " +
+                        (layout_->namesGiven ? "--columns " : "the header ") +
+                        std::to_string(headerFields_);
+  // 1,08493 where 1.08493 was meant: every field of digits, and more of them
+  // than the header has columns.
+  std::vector<Field> all;
+  split_(line_, all, std::numeric_limits<std::size_t>::max());
+  for (const Field& field : all) {
+    if (field.text.starts_with('"') && !field.text.ends_with('"')) {
+      lines_.Fail(field.offset + 1, QuotedFieldMessage(field.text));
+    }
+  }
+  bool digits = true;
+  for (std::size_t f = 1; f < all.size() && digits; ++f) {
+    digits = !all[f].text.empty() &&
+             all[f].text.find_first_not_of("0123456789") == std::string_view::npos;
+  }
+  if (digits && separator_ == ',') {
+    message +=
+        ": are these decimal commas? Prices must be written with a decimal point (1.08493), "
+        "the fields separated by commas";
+  }
+  lines_.Fail(firstExtra + 1, message);
+}
+
+double PriceReader::Number(int column, const char* what) {
+  const Field& field = fields_[static_cast<std::size_t>(column)];
+  double value = 0;
+  const char* end = field.text.data() + field.text.size();
+  const auto result = fast_float::from_chars(field.text.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) [[unlikely]] {
+    BadNumber(field, what);
+  }
+  return value;
+}
+
+void PriceReader::BadNumber(const Field& field, const char* what) const {
+  if (field.text.starts_with('"') && !field.text.ends_with('"')) {
+    lines_.Fail(field.offset + 1, QuotedFieldMessage(field.text));
+  }
+  double value = 0;
+  const char* end = field.text.data() + field.text.size();
+  const auto result = fast_float::from_chars(field.text.data(), end, value);
+  const bool spelled = field.text.find_first_of("iInN") != std::string_view::npos;
+  if (result.ptr == end && !spelled &&
+      (result.ec == std::errc::result_out_of_range || !std::isfinite(value))) {
+    lines_.Fail(field.offset + 1, std::string("the ") + what + " " + QuoteInput(field.text) +
+                                      " is out of range: no price is that large");
+  }
+  std::string message =
+      std::string("the ") + what + " " + QuoteInput(field.text) +
+      (result.ptr == end && spelled ? " is not a finite number" : " is not a number");
+  if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
+    message += " (the tool reads a decimal point, not a decimal comma)";
+  }
+  lines_.Fail(field.offset + 1, message);
+}
+
+std::string PriceReader::TimeText() const {
+  std::string text(fields_[static_cast<std::size_t>(timeColumn_)].text);
+  if (timeOfDayColumn_ >= 0) {
+    text += " ";
+    text += fields_[static_cast<std::size_t>(timeOfDayColumn_)].text;
+  }
+  return text;
+}
+
+void PriceReader::BadTime(const Field& field, int problem, double time) {
+  std::size_t offset = 0;
+  if (problem != 0) {
+    const std::string error =
+        times_.Describe(static_cast<TimeParser::Error>(problem), field.text, offset);
+    lines_.Fail(field.offset + offset + 1, error);
+  }
+  const Field& timeField = fields_[static_cast<std::size_t>(timeColumn_)];
+  const std::string text = TimeText();
+  if (time < kEarliestTime || time > kLatestTime) {
+    lines_.Fail(timeField.offset + 1, OutsideClockMessage(text));
+  }
+  if (!first_.known) {
+    first_ = FirstTime{true, time, lines_.LineNumber(), text, timeField.offset + 1};
+  }
+  if (newestFirst_) {
+    lines_.Fail(timeField.offset + 1, "the time " + QuoteInput(text) +
+                                          " goes forwards in a file that runs newest first: the "
+                                          "row before was at " +
+                                          FormatTime(lastTime_));
+  }
+  lines_.Fail(timeField.offset + 1, BackwardsMessage(text, lastTime_));
+}
+
+double PriceReader::Time() {
+  const Field& field = fields_[static_cast<std::size_t>(timeColumn_)];
+  double time = 0;
+  bool inTimeOfDay = false;
+  const TimeParser::Error problem =
+      timeOfDayColumn_ < 0
+          ? times_.Parse(field.text, time)
+          : times_.ParseJoined(field.text, fields_[static_cast<std::size_t>(timeOfDayColumn_)].text,
+                               time, inTimeOfDay);
+  if (problem != TimeParser::Error::None || time < kEarliestTime || time > kLatestTime ||
+      (haveLast_ && (newestFirst_ ? time > lastTime_ : time < lastTime_))) [[unlikely]] {
+    BadTime(inTimeOfDay ? fields_[static_cast<std::size_t>(timeOfDayColumn_)] : field,
+            static_cast<int>(problem), time);
+  }
+  if (!first_.known) [[unlikely]] {
+    first_ = FirstTime{true, time, lines_.LineNumber(), TimeText(), field.offset + 1};
+  }
+  lastTime_ = time;
+  haveLast_ = true;
+  return time;
+}
+
+template <typename Row>
+bool PriceReader::Salvage(void (PriceReader::*read)(Row&), Row& row) {
+  // A row left out leaves no trace: the next one is compared with the last
+  // row kept.
+  const double lastTime = lastTime_;
+  const bool haveLast = haveLast_;
+  try {
+    (this->*read)(row);
+    return true;
+  } catch (const InputError& error) {
+    lastTime_ = lastTime;
+    haveLast_ = haveLast;
+    skipped_.Add(error);
+    return false;
+  }
+}
+
+bool PriceReader::NextTick(Quote& quote) {
+  if (refusal_) {
+    return false;
+  }
+  while (NextLine()) {
+    if (!skipBadRows_) [[likely]] {
+      ReadTick(quote);
+      return true;
+    }
+    if (Salvage(&PriceReader::ReadTick, quote)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PriceReader::NextBar(Bar& bar) {
+  if (refusal_) {
+    return false;
+  }
+  while (NextLine()) {
+    if (!skipBadRows_) [[likely]] {
+      ReadBar(bar);
+      return true;
+    }
+    if (Salvage(&PriceReader::ReadBar, bar)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+inline void PriceReader::ReadTick(Quote& quote) {
+  SplitRow();
+  quote.time = Time();
+  quote.bid = Number(columns_[0], bidName_);
+  // A trades file has one price: the caller makes the ask from the spread.
+  quote.ask = columns_[1] >= 0 ? Number(columns_[1], "ask") : std::nan("");
+  if (!(quote.bid > 0)) {
+    lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
+                std::string("the ") + bidName_ + " must be above zero");
+  }
+  if (quote.bid > quote.ask) {
+    lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
+                "the bid " + QuoteInput(fields_[static_cast<std::size_t>(columns_[0])].text) +
+                    " is above the ask " +
+                    QuoteInput(fields_[static_cast<std::size_t>(columns_[1])].text));
+  }
+}
+
+inline void PriceReader::ReadBar(Bar& bar) {
+  SplitRow();
+  bar.time = Time();
+  bar.open = Number(columns_[0], "open");
+  bar.high = Number(columns_[1], "high");
+  bar.low = Number(columns_[2], "low");
+  bar.close = Number(columns_[3], "close");
+  bar.spread = spreadColumn_ >= 0 ? Number(spreadColumn_, "spread") : std::nan("");
+  const auto column = [this](int index) {
+    return fields_[static_cast<std::size_t>(index)].offset + 1;
+  };
+  if (!(bar.low > 0)) {
+    lines_.Fail(column(columns_[2]), "the low must be above zero");
+  }
+  if (bar.high < bar.open || bar.high < bar.close || bar.high < bar.low) {
+    lines_.Fail(column(columns_[1]), "the high is below the open, the low or the close of its bar");
+  }
+  if (bar.low > bar.open || bar.low > bar.close) {
+    lines_.Fail(column(columns_[2]), "the low is above the open or the close of its bar");
+  }
+  if (spreadColumn_ >= 0 && bar.spread < 0) {
+    lines_.Fail(column(spreadColumn_), "the spread must not be negative");
+  }
+  if (!askBars_) {
+    bar.askOpen = bar.askHigh = bar.askLow = bar.askClose = std::nan("");
+    return;
+  }
+  bar.askOpen = Number(askColumns_[0], "ask open");
+  bar.askHigh = Number(askColumns_[1], "ask high");
+  bar.askLow = Number(askColumns_[2], "ask low");
+  bar.askClose = Number(askColumns_[3], "ask close");
+  if (bar.askHigh < bar.askOpen || bar.askHigh < bar.askClose || bar.askHigh < bar.askLow) {
+    lines_.Fail(column(askColumns_[1]),
+                "the ask high is below the open, the low or the close of its ask bar");
+  }
+  if (bar.askLow > bar.askOpen || bar.askLow > bar.askClose) {
+    lines_.Fail(column(askColumns_[2]),
+                "the ask low is above the open or the close of its ask bar");
+  }
+  // The ask is never below the bid, so neither is any of its bar's prices.
+  const double bids[4] = {bar.open, bar.high, bar.low, bar.close};
+  const double asks[4] = {bar.askOpen, bar.askHigh, bar.askLow, bar.askClose};
+  constexpr const char* kParts[4] = {"open", "high", "low", "close"};
+  for (int i = 0; i < 4; ++i) {
+    if (bids[i] > asks[i]) {
+      lines_.Fail(column(columns_[i]),
+                  std::string("the bid ") + kParts[i] + " " +
+                      QuoteInput(fields_[static_cast<std::size_t>(columns_[i])].text) +
+                      " is above the ask " + kParts[i] + " " +
+                      QuoteInput(fields_[static_cast<std::size_t>(askColumns_[i])].text));
+    }
+  }
+}
+}  // namespace tarnvex::replay

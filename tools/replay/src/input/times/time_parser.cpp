@@ -1,0 +1,132 @@
+#include "input/times/time_parser.h"
+
+#include <date/date.h>
+#include <fast_float/fast_float.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "util/text.h"
+#include "util/time_format.h"
+
+namespace tarnvex::replay {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool ParseNumber(std::string_view text, double& value) {
+  const char* end = text.data() + text.size();
+  auto result = fast_float::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+}  // namespace
+
+TimeParser::TimeParser(const TimeLayout& layout) {
+  if (layout.kind != TimeKind::Standard) {
+    layout_ = std::make_unique<LayoutTimes>(layout);
+  }
+}
+
+TimeParser::Error TimeParser::ParseJoined(std::string_view date, std::string_view timeOfDay,
+                                          double& seconds, bool& inTimeOfDay) {
+  if (!layout_) {
+    inTimeOfDay = false;
+    return Error::NotATime;
+  }
+  return layout_->ParseJoined(date, timeOfDay, seconds, inTimeOfDay);
+}
+
+TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
+  if (layout_) [[unlikely]] {
+    return layout_->Parse(text, seconds);
+  }
+  const bool iso = text.size() >= 5 && text[4] == '-';
+  if (!iso) {
+    return !text.empty() && ParseNumber(text, seconds) ? Error::None : Error::NotATime;
+  }
+  // YYYY-MM-DDTHH:MM:SS[.fff][Z]
+  if (text.size() < 19 || text[13] != ':' || text[16] != ':' ||
+      (text[10] != 'T' && text[10] != ' ')) {
+    return Error::NotIso;
+  }
+  if (!haveMinute_ || std::memcmp(minuteText_, text.data(), sizeof minuteText_) != 0) {
+    std::istringstream in{std::string(text.substr(0, 16))};
+    date::sys_time<std::chrono::minutes> minute;
+    in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
+      return Error::BadDate;
+    }
+    std::memcpy(minuteText_, text.data(), sizeof minuteText_);
+    minuteSeconds_ = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count());
+    haveMinute_ = true;
+  }
+  std::string_view second = text.substr(17);
+  if (!second.empty() && second.back() == 'Z') {
+    second.remove_suffix(1);
+  }
+  bool wellFormed = second.size() >= 2 && IsDigit(second[0]) && IsDigit(second[1]);
+  if (wellFormed && second.size() > 2) {
+    wellFormed = second[2] == '.' && second.size() > 3;
+    for (std::size_t i = 3; wellFormed && i < second.size(); ++i) {
+      wellFormed = IsDigit(second[i]);
+    }
+  }
+  double value = 0;
+  if (!wellFormed || !ParseNumber(second, value) || value >= 60) {
+    return Error::BadSeconds;
+  }
+  seconds = minuteSeconds_ + value;
+  return Error::None;
+}
+
+std::string TimeParser::Describe(Error error, std::string_view text, std::size_t& offset) const {
+  offset = 0;
+  if (layout_) {
+    return layout_->Describe(error, text, offset);
+  }
+  switch (error) {
+    case Error::None:
+      return {};
+    case Error::NotATime:
+      return QuoteInput(text) +
+             " is not a time: expected Unix seconds or an ISO 8601 UTC time such as "
+             "2024-03-01T09:30:00.250Z";
+    case Error::NotIso:
+      return QuoteInput(text) + " is not an ISO 8601 time of the form 2024-03-01T09:30:00.250Z";
+    case Error::BadDate:
+      return QuoteInput(text.substr(0, 16)) +
+             " is not a valid UTC date and time (year-month-day hour:minute)";
+    case Error::BadSeconds:
+      offset = 17;
+      return QuoteInput(text.substr(17)) +
+             " is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
+             "times are in UTC)";
+    default:
+      break;
+  }
+  return {};
+}
+
+bool TimeParser::Parse(std::string_view text, double& seconds, std::string& error,
+                       std::size_t& offset) {
+  const Error problem = Parse(text, seconds);
+  error = Describe(problem, text, offset);
+  return problem == Error::None;
+}
+
+std::string OutsideClockMessage(std::string_view text) {
+  return "the time " + QuoteInput(text) +
+         " lies outside the 32-bit seconds clock that SafeMode reads (1901-12-13 to 2038-01-19)";
+}
+
+std::string BackwardsMessage(std::string_view text, double previous) {
+  return "the time " + QuoteInput(text) + " goes backwards: the row before was at " +
+         FormatTime(previous) + "; rows must be in time order";
+}
+
+}  // namespace tarnvex::replay

@@ -1,0 +1,47 @@
+// Times as the price and order files write them: Unix seconds, ISO 8601
+// in UTC, or the layout found for the file (time_layouts.h).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "input/times/time_layouts.h"
+
+namespace tarnvex::replay {
+
+// Reads Unix seconds ("1709285400", "1709285400.25") or an ISO 8601 time in
+// UTC ("2024-03-01T09:30:00.250Z", also with a space for the T, the Z
+// optional, seconds with any number of decimals). The calendar part goes
+// through the date library; rows of one file share their date and minute,
+// so the last one is kept and only the seconds are parsed again. Given
+// another layout, it reads that one instead.
+class TimeParser {
+ public:
+  using Error = TimeError;
+  TimeParser() = default;
+  explicit TimeParser(const TimeLayout& layout);
+  // Sets seconds and answers Error::None, or says what is wrong.
+  Error Parse(std::string_view text, double& seconds);
+  // A date and a time of day in two fields (a joined layout).
+  Error ParseJoined(std::string_view date, std::string_view timeOfDay, double& seconds,
+                    bool& inTimeOfDay);
+  // What is wrong, in words, and the byte of text where it lies.
+  std::string Describe(Error error, std::string_view text, std::size_t& offset) const;
+  // Parse and Describe in one call, for readers that are not in a hurry.
+  bool Parse(std::string_view text, double& seconds, std::string& error, std::size_t& offset);
+
+ private:
+  std::unique_ptr<LayoutTimes> layout_;  // null: ISO 8601 or Unix seconds
+  bool haveMinute_ = false;
+  char minuteText_[16] = {};
+  double minuteSeconds_ = 0;
+};
+
+// The messages of a time outside SafeMode's clock and of one that goes
+// backwards, as every reader says them.
+std::string OutsideClockMessage(std::string_view text);
+std::string BackwardsMessage(std::string_view text, double previous);
+
+}  // namespace tarnvex::replay

@@ -1,0 +1,28 @@
+// The figures of a summary as the report shows them.
+#pragma once
+
+#include <tarnvex/replay/results.h>
+
+#include <vector>
+
+namespace tarnvex::replay {
+
+// One figure of a summary as the report shows it. format tells the page how
+// to write the value: "count", "points", "duration" (seconds), "ratio",
+// "size" or "percent" (a fraction: 0.5 is 50%); a value that is not finite
+// is shown as none.
+struct ReportFigure {
+  const char* key;
+  const char* label;
+  const char* format;
+  double value;
+};
+
+// Every figure of a summary and its statistics, in the order the report
+// shows them. The report takes a run's figures only from here, for runs,
+// paths, sweep rows and folds alike, so a figure added to Summary or
+// Statistics needs only a line here. Figures a Statistics leaves unset are
+// none.
+std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistics& statistics = {});
+
+}  // namespace tarnvex::replay

@@ -1,0 +1,14 @@
+// The statistics as JSON, the same in every JSON the tool writes.
+#pragma once
+
+#include <tarnvex/replay/results.h>
+
+#include <string>
+
+namespace tarnvex::replay {
+
+// The statistics as the fields of a JSON object, without the braces; the
+// figures in money too when a point value is given.
+std::string StatisticsJson(const Statistics& statistics, const MoneyUnit& money);
+
+}  // namespace tarnvex::replay

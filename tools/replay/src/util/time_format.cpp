@@ -1,0 +1,57 @@
+#include "util/time_format.h"
+
+#include <date/date.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace tarnvex::replay {
+
+std::string FormatTime(double seconds) {
+  using namespace std::chrono;
+  const auto ms = static_cast<long long>(std::llround(seconds * 1000.0));
+  const sys_time<milliseconds> when{milliseconds{ms}};
+  return date::format("%F %T", when);
+}
+
+std::string FormatIsoTime(double seconds) {
+  using namespace std::chrono;
+  const auto ms = static_cast<long long>(std::llround(seconds * 1000.0));
+  const sys_time<milliseconds> when{milliseconds{ms}};
+  return date::format("%FT%TZ", when);
+}
+
+std::string FormatDuration(double seconds) {
+  char text[64];
+  if (seconds < 60) {
+    std::snprintf(text, sizeof text, "%.1fs", seconds);
+    return text;
+  }
+  const auto whole = static_cast<long long>(std::llround(seconds));
+  const long long days = whole / 86400;
+  const long long hours = whole % 86400 / 3600;
+  const long long minutes = whole % 3600 / 60;
+  const long long secs = whole % 60;
+  if (days > 0) {
+    std::snprintf(text, sizeof text, "%lldd %02lldh %02lldm", days, hours, minutes);
+  } else if (hours > 0) {
+    std::snprintf(text, sizeof text, "%lldh %02lldm %02llds", hours, minutes, secs);
+  } else {
+    std::snprintf(text, sizeof text, "%lldm %02llds", minutes, secs);
+  }
+  return text;
+}
+
+std::string DayText(std::int64_t day) {
+  return FormatTime(static_cast<double>(day) * 86400).substr(0, 10);
+}
+
+std::string WindowText(double from, double to) {
+  constexpr double kDay = 86400;
+  const auto first = static_cast<std::int64_t>(std::floor(from / kDay));
+  const auto last = static_cast<std::int64_t>(std::floor(to / kDay)) - 1;
+  return first == last ? DayText(first) : DayText(first) + " to " + DayText(last);
+}
+
+}  // namespace tarnvex::replay

@@ -13,7 +13,7 @@
 
 #include "output/html/html_escape.h"
 #include "output/html/report_figures.h"
-#include "output/json.h"
+#include "util/json.h"
 #include "replay_tool.h"
 
 namespace replay_test {

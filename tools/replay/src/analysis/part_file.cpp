@@ -10,7 +10,7 @@
 
 #include "analysis/sweep_grid.h"
 #include "input/byte_source.h"
-#include "output/json.h"
+#include "util/json.h"
 #include "util/numbers.h"
 
 namespace tarnvex::replay {

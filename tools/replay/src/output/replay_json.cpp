@@ -2,7 +2,7 @@
 
 #include <tarnvex/replay/writers.h>
 
-#include "output/json.h"
+#include "util/json.h"
 #include "util/numbers.h"
 #include "util/time_format.h"
 

@@ -1,7 +1,7 @@
 #include <tarnvex/replay/writers.h>
 
 #include "analysis/ranking.h"
-#include "output/json.h"
+#include "util/json.h"
 #include "output/replay_json.h"
 #include "util/numbers.h"
 

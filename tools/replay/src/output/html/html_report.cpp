@@ -14,7 +14,7 @@
 #include "output/html/html_escape.h"
 #include "output/html/report_assets.h"
 #include "output/html/report_figures.h"
-#include "output/json.h"
+#include "util/json.h"
 #include "util/numbers.h"
 
 namespace tarnvex::replay {

@@ -1,4 +1,4 @@
-#include "output/json.h"
+#include "util/json.h"
 
 #include <cmath>
 

@@ -34,7 +34,8 @@ set(configure_args
   "-DCMAKE_C_COMPILER=${C_COMPILER}"
   "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
   "-DTARNVEX_LIBDIR=${LIBDIR}"
-  "-DTARNVEX_PKGCONFIG_DIR=${prefix}/${LIBDIR}/pkgconfig")
+  "-DTARNVEX_PKGCONFIG_DIR=${prefix}/${LIBDIR}/pkgconfig"
+  "-DREPLAY_EXAMPLE=${REPLAY_EXAMPLE}")
 if(TOOLCHAIN_FILE)
   # The cross build finds packages in the root path only; the fresh prefix
   # is added to it. The Wine prefix of the main build is reused.

@@ -1,0 +1,308 @@
+// The replay engine through its public interface alone, as a C++ program
+// or the Python package uses it: prices from memory give what the same
+// prices from a file give, a run can be stopped, and every error is typed
+// and says where.
+#include <gtest/gtest.h>
+#include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/writers.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "replay_tool.h"
+
+namespace tarnvex::replay {
+namespace {
+
+const std::string kSample = REPLAY_SAMPLE_DIR;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2 ? 1 : 0;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// "2024-03-07T00:00:16.276Z" in nanoseconds, as a notebook's DataFrame
+// holds it.
+std::int64_t Nanoseconds(const std::string& text) {
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    return std::stoll(text.substr(at, digits));
+  };
+  std::int64_t ns = (DaysFromCivil(number(0, 4), static_cast<unsigned>(number(5, 2)),
+                                   static_cast<unsigned>(number(8, 2))) *
+                         86400 +
+                     number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2)) *
+                    1'000'000'000;
+  if (text.size() > 20 && text[19] == '.') {
+    std::string fraction = text.substr(20, text.find('Z') - 20);
+    fraction.resize(9, '0');
+    ns += std::stoll(fraction);
+  }
+  return ns;
+}
+
+// A CSV of a header and numbers, column by column: the times in
+// nanoseconds, the rest as doubles.
+struct Columns {
+  std::vector<std::int64_t> time;
+  std::vector<std::vector<double>> values;
+  std::vector<std::string> names;
+  [[nodiscard]] std::span<const double> Of(const std::string& name) const {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) {
+        return values[i];
+      }
+    }
+    return {};
+  }
+};
+
+Columns ReadColumns(const std::string& path) {
+  std::ifstream in(path);
+  Columns columns;
+  std::string line;
+  std::getline(in, line);
+  std::stringstream header(line);
+  std::string name;
+  std::getline(header, name, ',');  // the time
+  while (std::getline(header, name, ',')) {
+    columns.names.push_back(name);
+  }
+  columns.values.resize(columns.names.size());
+  while (std::getline(in, line)) {
+    std::stringstream row(line);
+    std::string field;
+    std::getline(row, field, ',');
+    columns.time.push_back(Nanoseconds(field));
+    for (std::vector<double>& values : columns.values) {
+      std::getline(row, field, ',');
+      values.push_back(std::stod(field));
+    }
+  }
+  return columns;
+}
+
+PriceColumns AsPrices(const Columns& c) {
+  PriceColumns prices;
+  prices.time = c.time;
+  prices.bid = c.Of("bid");
+  prices.ask = c.Of("ask");
+  prices.price = c.Of("price");
+  prices.open = c.Of("open");
+  prices.high = c.Of("high");
+  prices.low = c.Of("low");
+  prices.close = c.Of("close");
+  prices.spread = c.Of("spread");
+  prices.askOpen = c.Of("ask_open");
+  prices.askHigh = c.Of("ask_high");
+  prices.askLow = c.Of("ask_low");
+  prices.askClose = c.Of("ask_close");
+  return prices;
+}
+
+Settings SettingsFile(const std::string& name) {
+  SettingsBuilder builder;
+  builder.LoadToml(kSample + "/" + name);
+  return builder.Finish();
+}
+
+// The request of a case, on the file or on the same prices in memory under
+// the file's name, so that every output names them alike.
+Request RequestFor(const std::string& file, const std::string& settings) {
+  Request request;
+  request.prices = PriceSource::File(file);
+  request.settings = SettingsFile(settings);
+  request.orders = ReadOrdersFile(kSample + "/orders.csv");
+  request.jobs = 3;
+  return request;
+}
+
+struct SameCase {
+  const char* what;
+  std::string file;
+  const char* settings;
+  std::vector<Path> paths = {};
+  std::vector<std::string> sweep = {};
+  std::optional<double> spread = {};
+  bool walkForward = false;
+};
+
+// Every output a front writes of the run.
+std::string Outputs(const Request& request, bool walkForward) {
+  std::ostringstream out;
+  if (walkForward) {
+    const WalkForwardResult result = WalkForward(request);
+    WriteJson(out, result);
+    WriteCsv(out, result);
+    WriteText(out, result);
+  } else if (!request.axes.empty()) {
+    const SweepResult result = Sweep(request);
+    WriteJson(out, result.table);
+    WriteCsv(out, result.table);
+  } else {
+    const ReplayResult result = Replay(request);
+    WriteJson(out, result);
+    WriteEventsCsv(out, result);
+    WriteEquityCsv(out, result);
+    WriteText(out, result);
+  }
+  return out.str();
+}
+
+TEST(ReplayLibrary, PricesFromMemoryGiveWhatTheFileGives) {
+  replay_test::ScratchDir dir;
+  const std::string askBars = dir.Write(
+      "ask-bars.csv",
+      "time,open,high,low,close,ask_open,ask_high,ask_low,ask_close\n"
+      "2024-03-07T08:00:00Z,1.08500,1.08560,1.08440,1.08520,1.08512,1.08575,1.08452,1.08531\n"
+      "2024-03-07T08:01:00Z,1.08520,1.08900,1.08100,1.08200,1.08530,1.08915,1.08111,1.08212\n"
+      "2024-03-07T13:30:00Z,1.08200,1.08330,1.08050,1.08300,1.08214,1.08342,1.08063,1.08311\n"
+      "2024-03-08T02:00:00Z,1.08300,1.08400,1.07000,1.07100,1.08313,1.08415,1.07012,1.07111\n");
+  const std::string trades = dir.Write("trades.csv",
+                                       "time,price\n"
+                                       "2024-03-07T08:00:00.5Z,1.0850\n"
+                                       "2024-03-07T08:00:01.25Z,1.0900\n"
+                                       "2024-03-07T13:30:00Z,1.0700\n"
+                                       "2024-03-08T02:00:00Z,1.0750\n"
+                                       "2024-03-08T09:15:00.125Z,1.0800\n");
+  const std::vector<SameCase> cases = {
+      {"ticks, step ladder", kSample + "/ticks.csv", "step.toml"},
+      {"ticks, stealth and safe", kSample + "/ticks.csv", "safe.toml"},
+      {"bars with a spread column, every path",
+       kSample + "/bars-1m.csv",
+       "fibonacci.toml",
+       {std::begin(kAllPaths), std::end(kAllPaths)}},
+      {"bars of the bid and of the ask", askBars, "stealth.toml", {Path::Pessimistic}},
+      {"trades and a spread", trades, "stealth.toml", {}, {}, 2.5},
+      {"a sweep", kSample + "/ticks.csv", "stealth.toml", {}, {"StepPoints=30:90:20"}},
+      {"a walk-forward", kSample + "/ticks.csv", "step.toml", {}, {"StepPoints=30,60"}, {}, true},
+  };
+  for (const SameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Request request = RequestFor(c.file, c.settings);
+    request.paths = c.paths;
+    request.spread = c.spread;
+    for (const std::string& axis : c.sweep) {
+      request.axes.push_back(ParseSweepAxis(axis));
+    }
+    if (c.walkForward) {
+      request.walkForward = ParseWalkForward("3d:1d", false);
+    }
+    const std::string fromFile = Outputs(request, c.walkForward);
+    const Columns columns = ReadColumns(c.file);
+    request.prices = PriceSource::Memory(AsPrices(columns), c.file);
+    const std::string fromMemory = Outputs(request, c.walkForward);
+    EXPECT_GT(fromFile.size(), 100U);
+    EXPECT_EQ(fromMemory, fromFile);
+  }
+}
+
+TEST(ReplayLibrary, AStoppedSweepStopsAndSaysSo) {
+  // Asked to stop once the sweep has begun, it must not finish.
+  {
+    Request request = RequestFor(kSample + "/ticks.csv", "stealth.toml");
+    request.axes.push_back(ParseSweepAxis("StepPoints=10:600:1"));
+    request.jobs = 4;
+    std::stop_source stop;
+    request.stop = stop.get_token();
+    std::uint64_t seen = 0;
+    std::uint64_t whole = 0;
+    request.progress = [&](Stage, std::uint64_t done, std::uint64_t total) {
+      seen = done;
+      whole = total;
+      stop.request_stop();
+    };
+    EXPECT_THROW(Sweep(request), Cancelled);
+    EXPECT_LT(seen, whole);
+  }
+  // Stopped from another thread while it runs, as Ctrl-C in a notebook
+  // does; with one thread the engine runs on the caller's.
+  for (const unsigned jobs : {1U, 4U}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    Request request = RequestFor(kSample + "/ticks.csv", "stealth.toml");
+    request.axes.push_back(ParseSweepAxis("StepPoints=10:600:1"));
+    request.axes.push_back(ParseSweepAxis("StopGapPoints=5:50:5"));
+    request.jobs = jobs;
+    std::stop_source stop;
+    request.stop = stop.get_token();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      stop.request_stop();
+    });
+    EXPECT_THROW(Sweep(request), Cancelled);
+    stopper.join();
+  }
+}
+
+struct ErrorCase {
+  const char* what;
+  std::function<void(Request&)> change;
+  std::string file;  // empty: a usage error
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string message;
+};
+
+TEST(ReplayLibrary, ErrorsAreTypedAndSayWhere) {
+  replay_test::ScratchDir dir;
+  const std::string backwards = dir.Write("backwards.csv",
+                                          "time,bid,ask\n"
+                                          "2024-03-07T00:00:02Z,1.1,1.2\n"
+                                          "2024-03-07T00:00:01Z,1.1,1.2\n");
+  static const std::vector<std::int64_t> times = {1709769600'000000000, 1709769601'000000000,
+                                                  1709769602'000000000};
+  static const std::vector<double> bids = {1.1, 1.3, 1.1};
+  static const std::vector<double> asks = {1.2, 1.2, 1.2};
+  static const std::vector<double> short_ = {1.2};
+  const auto memory = [](std::span<const double> ask) {
+    PriceColumns columns;
+    columns.time = times;
+    columns.bid = bids;
+    columns.ask = ask;
+    return PriceSource::Memory(columns, "frame");
+  };
+  const std::vector<ErrorCase> cases = {
+      {"a row of a file that goes backwards",
+       [&](Request& r) { r.prices = PriceSource::File(backwards); }, backwards, 3, 1,
+       "goes backwards"},
+      {"a row in memory with the bid above the ask", [&](Request& r) { r.prices = memory(asks); },
+       "frame", 2, 2, "is above the ask"},
+      {"a settings value out of range", [](Request& r) { r.settings.params[PointSize] = 0; }, "", 0,
+       0, "PointSize must be above zero"},
+      {"paths for ticks", [](Request& r) { r.paths = {Path::Close}; }, "", 0, 0,
+       "--path applies to bar files"},
+      {"a negative spread", [](Request& r) { r.spread = -1; }, "", 0, 0, "--spread -1"},
+      {"columns of different lengths", [&](Request& r) { r.prices = memory(short_); }, "", 0, 0,
+       "every column must have as many rows as the times (3)"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Request request = RequestFor(kSample + "/ticks.csv", "step.toml");
+    c.change(request);
+    try {
+      Replay(request);
+      ADD_FAILURE() << "no error";
+    } catch (const InputError& error) {
+      EXPECT_FALSE(c.file.empty()) << error.what();
+      EXPECT_EQ(error.file(), c.file);
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_EQ(error.column(), c.column);
+      EXPECT_NE(error.message().find(c.message), std::string::npos) << error.what();
+    } catch (const UsageError& error) {
+      EXPECT_TRUE(c.file.empty()) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnvex::replay

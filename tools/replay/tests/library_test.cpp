@@ -304,5 +304,51 @@ TEST(ReplayLibrary, ErrorsAreTypedAndSayWhere) {
   }
 }
 
+// Prices in memory are checked block by block on the pool: the first bad
+// row is the one reported, wherever the blocks were cut.
+TEST(ReplayLibrary, TheFirstBadRowInMemoryIsTheOneReported) {
+  constexpr std::size_t kRows = 200000;
+  struct Case {
+    const char* what;
+    std::size_t backwards;  // row (from 1) whose time goes back; 0: none
+    std::size_t inverted;   // row whose bid is above its ask; 0: none
+    std::size_t line;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a time that goes back at the start of a block", 65537, 150000, 65537, "goes backwards"},
+      {"a time that goes back inside a block", 70001, 0, 70001, "goes backwards"},
+      {"an inverted row before the time goes back", 190000, 120000, 120000, "above the ask"},
+      {"the last row", 0, kRows, kRows, "above the ask"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int64_t> time(kRows);
+    std::vector<double> bid(kRows, 1.1);
+    std::vector<double> ask(kRows, 1.2);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      time[i] = (1709769600 + static_cast<std::int64_t>(i)) * 1'000'000'000;
+    }
+    if (c.backwards > 0) {
+      time[c.backwards - 1] = time[c.backwards - 2] - 1'000'000'000;
+    }
+    if (c.inverted > 0) {
+      bid[c.inverted - 1] = 1.3;
+    }
+    for (const unsigned jobs : {1U, 4U}) {
+      Request request = RequestFor(kSample + "/ticks.csv", "step.toml");
+      request.prices = PriceSource::Memory({.time = time, .bid = bid, .ask = ask}, "frame");
+      request.jobs = jobs;
+      try {
+        Replay(request);
+        ADD_FAILURE() << "no error";
+      } catch (const InputError& error) {
+        EXPECT_EQ(error.line(), c.line) << error.what();
+        EXPECT_NE(error.message().find(c.message), std::string::npos) << error.what();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnvex::replay

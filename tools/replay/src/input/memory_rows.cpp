@@ -6,6 +6,7 @@
 
 #include "input/times/time_parser.h"
 #include "util/numbers.h"
+#include "util/ordered_blocks.h"
 #include "util/time_format.h"
 
 namespace tarnvex::replay {
@@ -40,7 +41,7 @@ std::string Given(const PriceColumns& c) {
 
 }  // namespace
 
-double SecondsOf(std::int64_t nanoseconds) {
+double TimeOfNanoseconds(std::int64_t nanoseconds) {
   std::int64_t within = nanoseconds % kMinute;
   if (within < 0) {
     within += kMinute;
@@ -98,20 +99,19 @@ void MemoryRows::Fail(std::size_t index, std::size_t column, const std::string& 
   throw InputError(name_, index + 1, column, message);
 }
 
-double MemoryRows::Time(std::size_t index) const {
-  const double time = SecondsOf(columns_.time[index]);
-  const std::string text = FormatIsoTime(time);
-  if (time < kEarliestTime || time > kLatestTime) {
-    Fail(index, 1, OutsideClockMessage(text));
+double MemoryRows::Time(std::size_t index, const double* previous) const {
+  const double time = TimeOfNanoseconds(columns_.time[index]);
+  if (time < kEarliestTime || time > kLatestTime) [[unlikely]] {
+    Fail(index, 1, OutsideClockMessage(FormatIsoTime(time)));
   }
-  if (haveLast_ && time < lastTime_) {
-    Fail(index, 1, BackwardsMessage(text, lastTime_));
+  if (previous != nullptr && time < *previous) [[unlikely]] {
+    Fail(index, 1, BackwardsMessage(FormatIsoTime(time), *previous));
   }
   return time;
 }
 
-void MemoryRows::Read(std::size_t index, Quote& quote) const {
-  quote.time = Time(index);
+void MemoryRows::Read(std::size_t index, const double* previous, Quote& quote) const {
+  quote.time = Time(index, previous);
   const char* bid = trades_ ? "price" : "bid";
   quote.bid = trades_ ? columns_.price[index] : columns_.bid[index];
   quote.ask = trades_ ? std::nan("") : columns_.ask[index];
@@ -129,9 +129,9 @@ void MemoryRows::Read(std::size_t index, Quote& quote) const {
   }
 }
 
-void MemoryRows::Read(std::size_t index, Bar& bar) const {
+void MemoryRows::Read(std::size_t index, const double* previous, Bar& bar) const {
   const PriceColumns& c = columns_;
-  bar.time = Time(index);
+  bar.time = Time(index, previous);
   bar.open = c.open[index];
   bar.high = c.high[index];
   bar.low = c.low[index];
@@ -186,41 +186,120 @@ void MemoryRows::Read(std::size_t index, Bar& bar) const {
 }
 
 template <typename Row>
-void MemoryRows::ReadAll(const ConsumeRows<Row>& consume) {
+void MemoryRows::ReadSerially(const ConsumeRows<Row>& consume) {
   std::vector<Row> rows;
   const std::size_t count = columns_.time.size();
+  double last = 0;
+  bool haveLast = false;
   for (std::size_t first = 0; first < count; first += kRowsAtOnce) {
-    const std::size_t last = std::min(count, first + kRowsAtOnce);
+    const std::size_t end = std::min(count, first + kRowsAtOnce);
     rows.clear();
-    rows.reserve(last - first);
-    for (std::size_t i = first; i < last; ++i) {
+    rows.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
       Row row{};
-      if (!skipBadRows_) [[likely]] {
-        Read(i, row);
-      } else {
-        try {
-          Read(i, row);
-        } catch (const InputError& error) {
-          skipped_.Add(error);
-          continue;
+      try {
+        Read(i, haveLast ? &last : nullptr, row);
+      } catch (const InputError& error) {
+        if (!skipBadRows_) {
+          throw;
         }
+        // A row left out leaves no trace: the next is held to the last kept.
+        skipped_.Add(error);
+        continue;
       }
-      lastTime_ = row.time;
-      haveLast_ = true;
+      last = row.time;
+      haveLast = true;
       rows.push_back(row);
     }
     if (!rows.empty()) {
-      consume(rows, last);
+      consume(rows, end);
     }
   }
 }
 
-void MemoryRows::ReadTicks(ThreadPool& /*pool*/, const ConsumeRows<Quote>& consume) {
-  ReadAll<Quote>(consume);
+namespace {
+
+// The rows [first, end) converted on the pool: the first one is held to
+// the last of the block before when the blocks are handed over in order.
+template <typename Row>
+struct ConvertedBlock {
+  std::size_t first = 0, end = 0;
+  std::vector<Row> rows;
+  std::unique_ptr<InputError> error;
+};
+
+}  // namespace
+
+template <typename Row>
+void MemoryRows::ReadAll(ThreadPool& pool, const ConsumeRows<Row>& consume) {
+  // Whether a row is kept depends on the rows kept before it.
+  if (skipBadRows_ || pool.Serial()) {
+    ReadSerially(consume);
+    return;
+  }
+  using Block = ConvertedBlock<Row>;
+  const std::size_t count = columns_.time.size();
+  const std::size_t inFlight = std::min<std::size_t>(pool.Threads(), 16) + 1;
+  std::vector<std::unique_ptr<Block>> spare;
+  OrderedBlocks<Block> pending(pool);
+  double last = 0;
+  bool haveLast = false;
+  const auto convert = [this](Block& block) {
+    block.rows.clear();
+    block.rows.reserve(block.end - block.first);
+    block.error.reset();
+    try {
+      for (std::size_t i = block.first; i < block.end; ++i) {
+        Row row{};
+        Read(i, i > block.first ? &block.rows.back().time : nullptr, row);
+        block.rows.push_back(row);
+      }
+    } catch (const InputError& error) {
+      block.error = std::make_unique<InputError>(error);
+    }
+  };
+  const auto take = [&] {
+    std::unique_ptr<Block> block = pending.Take();
+    // The first row is held to the row before, ahead of anything the
+    // block found later in its rows: read again, it throws its own error.
+    if (haveLast && (block->error || block->rows.front().time < last)) {
+      Row first{};
+      Read(block->first, &last, first);
+    }
+    if (block->error) {
+      throw InputError(*block->error);
+    }
+    last = block->rows.back().time;
+    haveLast = true;
+    consume(block->rows, block->end);
+    spare.push_back(std::move(block));
+  };
+  for (std::size_t first = 0; first < count; first += kRowsAtOnce) {
+    std::unique_ptr<Block> block;
+    if (spare.empty()) {
+      block = std::make_unique<Block>();
+    } else {
+      block = std::move(spare.back());
+      spare.pop_back();
+    }
+    block->first = first;
+    block->end = std::min(count, first + kRowsAtOnce);
+    pending.Push(std::move(block), convert);
+    while (pending.Pending() >= inFlight) {
+      take();
+    }
+  }
+  while (pending.Pending() > 0) {
+    take();
+  }
 }
 
-void MemoryRows::ReadBars(ThreadPool& /*pool*/, const ConsumeRows<Bar>& consume) {
-  ReadAll<Bar>(consume);
+void MemoryRows::ReadTicks(ThreadPool& pool, const ConsumeRows<Quote>& consume) {
+  ReadAll<Quote>(pool, consume);
+}
+
+void MemoryRows::ReadBars(ThreadPool& pool, const ConsumeRows<Bar>& consume) {
+  ReadAll<Bar>(pool, consume);
 }
 
 }  // namespace tarnvex::replay

@@ -15,11 +15,6 @@
 
 namespace tarnvex::replay {
 
-// Seconds since 1970 UTC of a time in nanoseconds, the same double that an
-// ISO 8601 time of that instant reads as: the minute's seconds plus the
-// seconds within the minute.
-double SecondsOf(std::int64_t nanoseconds);
-
 class MemoryRows final : public PriceRows {
  public:
   // Throws UsageError when the columns make neither ticks, trades nor bars,
@@ -38,12 +33,15 @@ class MemoryRows final : public PriceRows {
 
  private:
   template <typename Row>
-  void ReadAll(const ConsumeRows<Row>& consume);
-  // Fills the row at index, or throws InputError naming its place.
-  void Read(std::size_t index, Quote& quote) const;
-  void Read(std::size_t index, Bar& bar) const;
+  void ReadAll(ThreadPool& pool, const ConsumeRows<Row>& consume);
+  template <typename Row>
+  void ReadSerially(const ConsumeRows<Row>& consume);
+  // Fills the row at index, or throws InputError naming its place; its time
+  // is held to the row before's, when given.
+  void Read(std::size_t index, const double* previous, Quote& quote) const;
+  void Read(std::size_t index, const double* previous, Bar& bar) const;
   [[noreturn]] void Fail(std::size_t index, std::size_t column, const std::string& message) const;
-  [[nodiscard]] double Time(std::size_t index) const;
+  [[nodiscard]] double Time(std::size_t index, const double* previous) const;
 
   PriceColumns columns_;
   std::string name_;
@@ -51,8 +49,6 @@ class MemoryRows final : public PriceRows {
   PriceKind kind_ = PriceKind::Ticks;
   bool trades_ = false;
   SkippedRows skipped_;
-  double lastTime_ = 0;
-  bool haveLast_ = false;
 };
 
 }  // namespace tarnvex::replay

@@ -1,0 +1,238 @@
+#include "exports.h"
+
+#include <pybind11/numpy.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tarnvex.h"
+
+namespace py = pybind11;
+
+namespace tarnvex::python {
+namespace {
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Ints = py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>;
+
+std::string ShapeText(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t d = 0; d < array.ndim(); ++d) {
+    text += (d == 0 ? "" : ", ") + std::to_string(array.shape(d));
+  }
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+py::array AsArray(py::handle value, const char* name) {
+  py::array array = py::array::ensure(value);
+  if (!array) {
+    throw py::type_error(std::string(name) + ": an array of numbers is needed");
+  }
+  return array;
+}
+
+// Numbers of a real kind: floats, whole numbers, booleans.
+char KindOf(const py::array& array) { return array.dtype().kind(); }
+
+// The snapshots: (N, 9), or one snapshot of (9,) as N = 1.
+Doubles Snapshots(py::handle value) {
+  const py::array array = AsArray(value, "snapshots");
+  const char kind = KindOf(array);
+  if (kind != 'f' && kind != 'i' && kind != 'u') {
+    throw py::type_error("snapshots: float64 numbers are needed, not " +
+                         std::string(py::str(array.dtype())));
+  }
+  const bool one = array.ndim() == 1 && array.shape(0) == OrderSnapshotLength;
+  const bool rows = array.ndim() == 2 && array.shape(1) == OrderSnapshotLength;
+  if (!one && !rows) {
+    throw py::value_error("snapshots: an array of shape (N, 9) is needed, not " + ShapeText(array));
+  }
+  return Doubles::ensure(array);
+}
+
+py::ssize_t RowsOf(const Doubles& snapshots) {
+  return snapshots.ndim() == 1 ? 1 : snapshots.shape(0);
+}
+
+// An argument of one row for every call, or a row per snapshot.
+template <typename Array>
+Array PerRow(py::handle value, const char* name, py::ssize_t width, py::ssize_t rows, bool whole) {
+  const py::array array = AsArray(value, name);
+  const char kind = KindOf(array);
+  if (whole ? (kind != 'i' && kind != 'u' && kind != 'b')
+            : (kind != 'f' && kind != 'i' && kind != 'u')) {
+    throw py::type_error(std::string(name) + ": " + (whole ? "int32" : "float64") +
+                         " numbers are needed, not " + std::string(py::str(array.dtype())));
+  }
+  const bool one = array.ndim() == 1 && array.shape(0) == width;
+  const bool each = array.ndim() == 2 && array.shape(0) == rows && array.shape(1) == width;
+  if (!one && !each) {
+    throw py::value_error(std::string(name) + ": an array of shape (" + std::to_string(width) +
+                          ",) or (" + std::to_string(rows) + ", " + std::to_string(width) +
+                          ") is needed, not " + ShapeText(array));
+  }
+  if (whole && kind != 'b') {
+    // Switches are 32-bit: a value beyond would be changed on the way in.
+    const py::array wide =
+        py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(array);
+    const auto* data = static_cast<const std::int64_t*>(wide.data());
+    for (py::ssize_t i = 0; i < wide.size(); ++i) {
+      if (data[i] < INT32_MIN || data[i] > INT32_MAX) {
+        throw py::value_error(std::string(name) + ": " + std::to_string(data[i]) +
+                              " does not fit 32 bits");
+      }
+    }
+  }
+  return Array::ensure(array);
+}
+
+// Whole seconds for SafeMode's 32-bit clock: one for every call, or one
+// per snapshot.
+Ints CurrentTimes(py::handle value, py::ssize_t rows) {
+  const py::array array = AsArray(value, "current_time");
+  const char kind = KindOf(array);
+  if (kind != 'f' && kind != 'i' && kind != 'u') {
+    throw py::type_error("current_time: whole seconds are needed, not " +
+                         std::string(py::str(array.dtype())));
+  }
+  if (!(array.ndim() == 0 || (array.ndim() == 1 && array.shape(0) == rows))) {
+    throw py::value_error("current_time: a number or an array of shape (" + std::to_string(rows) +
+                          ",) is needed, not " + ShapeText(array));
+  }
+  const py::array_t<double, py::array::c_style | py::array::forcecast> seconds =
+      py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
+  const double* data = seconds.data();
+  for (py::ssize_t i = 0; i < seconds.size(); ++i) {
+    if (!(data[i] >= INT32_MIN && data[i] <= INT32_MAX) ||
+        data[i] != static_cast<double>(static_cast<std::int64_t>(data[i]))) {
+      throw py::value_error("current_time: " + std::string(py::str(py::float_(data[i]))) +
+                            " is not a whole number of seconds that fits 32 bits");
+    }
+  }
+  return Ints::ensure(array);
+}
+
+// The row of a per-row argument: the one row, or the i-th.
+template <typename T>
+const T* Row(const py::array_t<T, py::array::c_style | py::array::forcecast>& array, py::ssize_t i,
+             py::ssize_t width) {
+  return array.ndim() == 1 ? array.data() : array.data() + i * width;
+}
+
+py::array_t<double> OrderPriceOf(py::handle snapshotsArg) {
+  const Doubles snapshots = Snapshots(snapshotsArg);
+  const py::ssize_t n = RowsOf(snapshots);
+  py::array_t<double> out(n);
+  double* answers = out.mutable_data();
+  {
+    const py::gil_scoped_release unlocked;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      answers[i] = OrderPrice(snapshots.data() + i * OrderSnapshotLength);
+    }
+  }
+  return out;
+}
+
+py::array_t<double> CalcProfitOf(py::handle paramsArg, py::handle snapshotsArg) {
+  const Doubles snapshots = Snapshots(snapshotsArg);
+  const py::ssize_t n = RowsOf(snapshots);
+  const Doubles params = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
+  py::array_t<double> out(n);
+  double* answers = out.mutable_data();
+  {
+    const py::gil_scoped_release unlocked;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      answers[i] =
+          CalcProfit(Row(params, i, TradeParamsLength), snapshots.data() + i * OrderSnapshotLength);
+    }
+  }
+  return out;
+}
+
+py::array_t<std::int32_t> IsSafeOf(py::handle snapshotsArg) {
+  const Doubles snapshots = Snapshots(snapshotsArg);
+  const py::ssize_t n = RowsOf(snapshots);
+  py::array_t<std::int32_t> out(n);
+  std::int32_t* answers = out.mutable_data();
+  {
+    const py::gil_scoped_release unlocked;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      answers[i] = IsSafe(snapshots.data() + i * OrderSnapshotLength);
+    }
+  }
+  return out;
+}
+
+using Decision = void(TARNVEX_CALL*)(const int32_t*, const double*, const double*, int32_t*,
+                                     double*, double*);
+
+py::tuple DecisionOf(Decision decide, py::handle flagsArg, py::handle paramsArg,
+                     py::handle snapshotsArg) {
+  const Doubles snapshots = Snapshots(snapshotsArg);
+  const py::ssize_t n = RowsOf(snapshots);
+  const Ints flags = PerRow<Ints>(flagsArg, "flags", ModeFlagsLength, n, true);
+  const Doubles params = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
+  py::array_t<std::int32_t> actions(n);
+  py::array_t<double> stops(n);
+  py::array_t<double> targets(n);
+  std::int32_t* action = actions.mutable_data();
+  double* stop = stops.mutable_data();
+  double* target = targets.mutable_data();
+  {
+    const py::gil_scoped_release unlocked;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      decide(Row(flags, i, ModeFlagsLength), Row(params, i, TradeParamsLength),
+             snapshots.data() + i * OrderSnapshotLength, action + i, stop + i, target + i);
+    }
+  }
+  return py::make_tuple(actions, stops, targets);
+}
+
+py::array_t<std::int32_t> SafeModeOf(py::handle flagsArg, py::handle paramsArg,
+                                     py::handle snapshotsArg, py::handle timeArg) {
+  const Doubles snapshots = Snapshots(snapshotsArg);
+  const py::ssize_t n = RowsOf(snapshots);
+  const Ints flags = PerRow<Ints>(flagsArg, "flags", ModeFlagsLength, n, true);
+  const Doubles params = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
+  const Ints times = CurrentTimes(timeArg, n);
+  py::array_t<std::int32_t> out(n);
+  std::int32_t* answers = out.mutable_data();
+  {
+    const py::gil_scoped_release unlocked;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      answers[i] = SafeMode(Row(flags, i, ModeFlagsLength), Row(params, i, TradeParamsLength),
+                            snapshots.data() + i * OrderSnapshotLength,
+                            times.ndim() == 0 ? *times.data() : times.data()[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void AddExports(py::module_& module) {
+  module.def("order_price", &OrderPriceOf, py::arg("snapshots"),
+             "OrderPrice of each snapshot: the exit price, Bid for a buy and Ask for a sell.");
+  module.def("calc_profit", &CalcProfitOf, py::arg("params"), py::arg("snapshots"),
+             "CalcProfit of each snapshot: its profit in points.");
+  module.def("is_safe", &IsSafeOf, py::arg("snapshots"),
+             "IsSafe of each snapshot: 1 when the stop loss locks in a profit, else 0.");
+  module.def(
+      "manage_profit",
+      [](py::handle flags, py::handle params, py::handle snapshots) {
+        return DecisionOf(&ManageProfit, flags, params, snapshots);
+      },
+      py::arg("flags"), py::arg("params"), py::arg("snapshots"),
+      "ManageProfit of each snapshot: (action, new_stop_loss, new_take_profit).");
+  module.def(
+      "stealth_mode",
+      [](py::handle flags, py::handle params, py::handle snapshots) {
+        return DecisionOf(&StealthMode, flags, params, snapshots);
+      },
+      py::arg("flags"), py::arg("params"), py::arg("snapshots"),
+      "StealthMode of each snapshot: (action, new_stop_loss, new_take_profit).");
+  module.def("safe_mode", &SafeModeOf, py::arg("flags"), py::arg("params"), py::arg("snapshots"),
+             py::arg("current_time"), "SafeMode of each snapshot at current_time: the action.");
+}
+
+}  // namespace tarnvex::python

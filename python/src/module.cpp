@@ -1,0 +1,272 @@
+// tarnvex._tarnvex: the library's six exports over arrays, and the replay
+// engine's runs, for the Python package (tarnvex/__init__.py builds the
+// DataFrames). Results keep the engine's own values: the JSON, CSV, text
+// and HTML writers of the command line give their views, byte for byte.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/writers.h>
+
+#include <sstream>
+#include <string>
+
+#include "exports.h"
+#include "interruptible.h"
+#include "request.h"
+#include "tarnvex.h"
+
+namespace py = pybind11;
+namespace replay = tarnvex::replay;
+
+namespace tarnvex::python {
+namespace {
+
+template <typename Write>
+std::string Text(Write&& write) {
+  std::ostringstream out;
+  write(out);
+  return out.str();
+}
+
+// A run of the engine on a request, without the GIL, stopped by Ctrl-C.
+template <typename Result>
+Result RunOn(const py::dict& spec, Result (*run)(const replay::Request&)) {
+  HeldRequest held = RequestOf(spec);
+  return Interruptible<Result>([&held, run](std::stop_token stop) {
+    held.request.stop = std::move(stop);
+    return run(held.request);
+  });
+}
+
+replay::HeatmapAxes HeatmapOf(const std::string& request,
+                              const std::vector<replay::SweepAxis>& axes) {
+  return axes.empty() ? replay::HeatmapAxes{} : replay::ChooseHeatmapAxes(request, axes);
+}
+
+py::dict Equity(const replay::ReplayResult& result) {
+  py::dict runs;
+  for (const replay::Run& run : result.runs) {
+    std::vector<double> time;
+    std::vector<std::size_t> order;
+    std::vector<double> profit;
+    std::vector<double> cumulative;
+    std::vector<double> drawdown;
+    for (const replay::EquityPoint& point : replay::EquityCurve(run.result.orders)) {
+      time.push_back(point.time);
+      order.push_back(point.order + 1);
+      profit.push_back(point.profit);
+      cumulative.push_back(point.cumulative);
+      drawdown.push_back(point.drawdown);
+    }
+    py::dict columns;
+    columns["time"] = py::array(py::cast(time));
+    columns["order"] = py::array(py::cast(order));
+    columns["profit_points"] = py::array(py::cast(profit));
+    columns["cumulative_points"] = py::array(py::cast(cumulative));
+    columns["drawdown_points"] = py::array(py::cast(drawdown));
+    runs[py::str(run.label)] = columns;
+  }
+  return runs;
+}
+
+py::dict Breakdown(const replay::ReplayResult& result, const std::string& name) {
+  const auto period = replay::FindPeriod(name);
+  if (!period) {
+    throw replay::UsageError("breakdown: '" + name + "' is none of day, week, month");
+  }
+  py::dict runs;
+  for (const replay::Run& run : result.runs) {
+    std::vector<double> start;
+    std::vector<std::size_t> orders;
+    std::vector<std::size_t> wins;
+    std::vector<double> total;
+    std::vector<double> drawdown;
+    for (const replay::PeriodRow& row :
+         replay::Breakdown(replay::EquityCurve(run.result.orders), *period)) {
+      start.push_back(row.start);
+      orders.push_back(row.orders);
+      wins.push_back(row.wins);
+      total.push_back(row.total);
+      drawdown.push_back(row.drawdown);
+    }
+    py::dict columns;
+    columns["start"] = py::array(py::cast(start));
+    columns["orders"] = py::array(py::cast(orders));
+    columns["wins"] = py::array(py::cast(wins));
+    columns["total_points"] = py::array(py::cast(total));
+    columns["drawdown_points"] = py::array(py::cast(drawdown));
+    runs[py::str(run.label)] = columns;
+  }
+  return runs;
+}
+
+py::dict Facts(const replay::InspectResult& r) {
+  py::dict facts;
+  facts["file"] = r.file;
+  facts["compression"] = r.compression.empty() ? py::none() : py::cast(r.compression);
+  facts["bytes"] = r.bytes;
+  facts["separator"] = std::string(1, r.separator);
+  facts["header"] = r.header;
+  facts["names_given"] = r.namesGiven;
+  facts["names"] = r.names;
+  facts["first_row"] = r.firstRow;
+  facts["first_row_line"] = r.firstRowLine;
+  std::vector<std::string> roles;
+  for (const std::string& role : r.roles) {
+    roles.push_back(role == "-" ? "ignored" : role);
+  }
+  facts["roles"] = roles;
+  facts["time_column"] = r.timeColumn >= 0 ? py::cast(r.timeColumn + 1) : py::none();
+  facts["time_of_day_column"] =
+      r.timeOfDayColumn >= 0 ? py::cast(r.timeOfDayColumn + 1) : py::none();
+  if (r.layoutRead) {
+    facts["kind"] = r.kind == replay::PriceKind::Bars ? "bars" : (r.trades ? "trades" : "ticks");
+    facts["ask_bars"] = r.askBars;
+    facts["spread_column"] = r.spreadColumn;
+    facts["times"] = r.times;
+    facts["zone"] = r.zone;
+    facts["newest_first"] = r.newestFirst;
+  }
+  if (r.rowsRead) {
+    facts["rows"] = r.rows;
+    facts["first"] = r.rows > 0 ? py::cast(r.first) : py::none();
+    facts["last"] = r.rows > 0 ? py::cast(r.last) : py::none();
+    facts["gaps"] = r.gaps;
+    facts["some_gaps"] = r.someGaps;
+    facts["median_spread"] = r.medianSpread ? py::cast(*r.medianSpread) : py::none();
+    facts["suggested_point_size"] =
+        r.suggestedPointSize > 0 ? py::cast(r.suggestedPointSize) : py::none();
+    facts["decimals"] = r.decimals >= 0 ? py::cast(r.decimals) : py::none();
+    facts["point_size_fits"] = r.pointSizeFits;
+    if (r.skipped) {
+      std::vector<std::string> places;
+      for (const replay::InputError& error : r.skipped->first) {
+        places.emplace_back(error.what());
+      }
+      facts["skipped_rows"] = r.skipped->count;
+      facts["skipped_first"] = places;
+    }
+  }
+  facts["refusal"] = r.refusal ? py::cast(std::string(r.refusal->what())) : py::none();
+  facts["text"] = Text([&](std::ostream& out) { replay::WriteText(out, r); });
+  return facts;
+}
+
+void TranslateErrors() {
+  static py::handle inputError;
+  static py::handle usageError;
+  const py::module_ errors = py::module_::import("tarnvex._errors");
+  // Kept for the life of the interpreter: the module holds them too.
+  inputError = py::object(errors.attr("InputError")).release();
+  usageError = py::object(errors.attr("UsageError")).release();
+  py::register_exception_translator([](std::exception_ptr thrown) {
+    try {
+      if (thrown) {
+        std::rethrow_exception(thrown);
+      }
+    } catch (const replay::InputError& error) {
+      const py::object raised =
+          inputError(error.what(), error.file(), error.line(), error.column(), error.message());
+      PyErr_SetObject(inputError.ptr(), raised.ptr());
+    } catch (const replay::UsageError& error) {
+      PyErr_SetString(usageError.ptr(), error.what());
+    } catch (const replay::Cancelled&) {
+      PyErr_SetString(PyExc_KeyboardInterrupt, "stopped");
+    }
+  });
+}
+
+}  // namespace
+}  // namespace tarnvex::python
+
+PYBIND11_MODULE(_tarnvex, module) {
+  using namespace tarnvex::python;
+  module.doc() = "The Tarnvex library's exports over arrays, and its replay engine.";
+  module.attr("__version__") = std::to_string(TARNVEX_VERSION_MAJOR) + "." +
+                               std::to_string(TARNVEX_VERSION_MINOR) + "." +
+                               std::to_string(TARNVEX_VERSION_PATCH);
+  TranslateErrors();
+  AddExports(module);
+
+  py::class_<replay::ReplayResult>(module, "_Replay")
+      .def_property_readonly("labels",
+                             [](const replay::ReplayResult& r) {
+                               std::vector<std::string> labels;
+                               for (const replay::Run& run : r.runs) {
+                                 labels.push_back(run.label);
+                               }
+                               return labels;
+                             })
+      .def("json",
+           [](const replay::ReplayResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteJson(out, r); });
+           })
+      .def("events_csv",
+           [](const replay::ReplayResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteEventsCsv(out, r); });
+           })
+      .def(
+          "text",
+          [](const replay::ReplayResult& r, bool summaryOnly) {
+            return Text([&](std::ostream& out) { replay::WriteText(out, r, summaryOnly); });
+          },
+          py::arg("summary_only") = false)
+      .def("html",
+           [](const replay::ReplayResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteHtml(out, r); });
+           })
+      .def("svg",
+           [](const replay::ReplayResult& r, std::size_t panels) {
+             return Text([&](std::ostream& out) { replay::WriteSvg(out, r, panels); });
+           })
+      .def("equity", &Equity)
+      .def("breakdown", &Breakdown)
+      .def_property_readonly("point_size_warning", [](const replay::ReplayResult& r) {
+        return r.context.pointSizeWarning;
+      });
+
+  py::class_<replay::SweepResult>(module, "_Sweep")
+      .def("json",
+           [](const replay::SweepResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteJson(out, r.table); });
+           })
+      .def("csv",
+           [](const replay::SweepResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteCsv(out, r.table); });
+           })
+      .def("text",
+           [](const replay::SweepResult& r, std::size_t top) {
+             return Text([&](std::ostream& out) { replay::WriteText(out, r.table, top); });
+           })
+      .def("html", [](const replay::SweepResult& r, const std::string& heatmap) {
+        const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.table.axes);
+        return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
+      });
+
+  py::class_<replay::WalkForwardResult>(module, "_WalkForward")
+      .def("json",
+           [](const replay::WalkForwardResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteJson(out, r); });
+           })
+      .def("csv",
+           [](const replay::WalkForwardResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteCsv(out, r); });
+           })
+      .def("text",
+           [](const replay::WalkForwardResult& r) {
+             return Text([&](std::ostream& out) { replay::WriteText(out, r); });
+           })
+      .def("html", [](const replay::WalkForwardResult& r, const std::string& heatmap) {
+        const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.axes);
+        return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
+      });
+
+  module.def("_replay", [](const py::dict& spec) { return RunOn(spec, &replay::Replay); });
+  module.def("_sweep", [](const py::dict& spec) { return RunOn(spec, &replay::Sweep); });
+  module.def("_walk_forward",
+             [](const py::dict& spec) { return RunOn(spec, &replay::WalkForward); });
+  module.def("_inspect", [](const py::dict& spec) { return Facts(RunOn(spec, &replay::Inspect)); });
+  module.def("_html_report_available", &replay::HtmlReportAvailable);
+}

@@ -1,0 +1,23 @@
+// A request of the engine from the arguments the Python layer gathered (a
+// dict of plain values and arrays), checked as the command line checks its
+// options.
+#pragma once
+
+#include <pybind11/pybind11.h>
+#include <tarnvex/replay/request.h>
+
+#include <vector>
+
+namespace tarnvex::python {
+
+// The arrays a request reads in place: kept alive while it runs.
+struct HeldRequest {
+  replay::Request request;
+  std::vector<pybind11::object> held;
+};
+
+// Throws replay::UsageError for arguments that do not hold, InputError for
+// a settings or orders file the engine cannot read.
+HeldRequest RequestOf(const pybind11::dict& spec);
+
+}  // namespace tarnvex::python

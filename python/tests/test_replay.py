@@ -1,0 +1,171 @@
+"""A replay, a sweep and a walk-forward from Python give the command line's
+figures for the same run: from a DataFrame figure for figure, from the file
+byte for byte."""
+
+import json
+import subprocess
+import threading
+import time
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import tarnvex
+
+
+def _cli(tool, *arguments, cwd):
+    done = subprocess.run([str(tool), *map(str, arguments), "--no-progress"], cwd=cwd,
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def _ticks(sample):
+    return pd.read_csv(sample / "ticks.csv", index_col="time", parse_dates=["time"],
+                       float_precision="round_trip")
+
+
+def _bars(sample):
+    return pd.read_csv(sample / "bars-1m.csv", index_col="time", parse_dates=["time"],
+                       float_precision="round_trip")
+
+
+def _without_name(text):
+    data = json.loads(text)
+    data.pop("prices")
+    return data
+
+
+@pytest.mark.parametrize("settings, extra", [
+    ("step.toml", {}),
+    ("safe.toml", {"point_value": 10.0, "currency": "EUR", "commission": 1.5}),
+    ("stealth.toml", {"min_stop_distance": 50.0, "slippage": 2.0}),
+])
+def test_a_replay_of_the_sample_is_the_command_lines(tool, sample, tmp_path, settings, extra):
+    options = []
+    for key, value in extra.items():
+        options += [f"--{key.replace('_', '-')}", value]
+    _cli(tool, sample / "ticks.csv", "-s", sample / settings, "-o", sample / "orders.csv",
+         "--json", "cli.json", *options, cwd=tmp_path)
+    cli = (tmp_path / "cli.json").read_text()
+    from_file = tarnvex.replay(sample / "ticks.csv", sample / settings, sample / "orders.csv",
+                               **extra)
+    assert from_file.to_json().replace(str(sample / "ticks.csv"), "X") == \
+        cli.replace(str(sample / "ticks.csv"), "X")
+    frame = tarnvex.replay(_ticks(sample), sample / settings, sample / "orders.csv", **extra)
+    assert _without_name(frame.to_json()) == _without_name(cli)
+    # The frames carry the same figures.
+    data = json.loads(cli)["runs"][0]
+    assert frame.stats["total_points"] == data["summary"]["total_points"]
+    assert list(frame.orders["profit_points"]) == [o["profit_points"] for o in data["orders"]]
+    assert frame.by_exit_reason.loc["stop loss", "orders"] == \
+        data["by_exit_reason"][0]["orders"]
+
+
+def test_bars_on_every_path_and_the_outputs(tool, sample, tmp_path):
+    _cli(tool, sample / "bars-1m.csv", "-s", sample / "fibonacci.toml", "-o",
+         sample / "orders.csv", "--path", "all", "--json", "cli.json", "--events", "events.csv",
+         "--equity", "equity.csv", "--breakdown", "day", cwd=tmp_path)
+    result = tarnvex.replay(_bars(sample), {**_settings(sample / "fibonacci.toml")},
+                            sample / "orders.csv", path="all")
+    cli = json.loads((tmp_path / "cli.json").read_text())
+    assert result.paths == list(tarnvex.PATHS)
+    mine = _without_name(result.to_json())
+    for run in cli["runs"]:
+        run.pop("breakdown")
+    cli.pop("prices")
+    assert mine == cli
+    events = pd.read_csv(tmp_path / "events.csv", float_precision="round_trip")
+    assert len(result.events) == len(events)
+    assert list(result.events["event"]) == list(events["event"])
+    equity = pd.read_csv(tmp_path / "equity.csv", float_precision="round_trip")
+    assert result.equity.loc["olhc"].tolist() == \
+        equity[equity["path"] == "olhc"]["cumulative_points"].tolist()
+    assert result.stats.loc["total_points", "close"] == \
+        next(r for r in cli["runs"] if r["path"] == "close")["summary"]["total_points"]
+    day = result.breakdown("day")
+    assert day.loc["ohlc", "orders"].sum() == cli["runs"][0]["summary"]["orders"]
+    assert result["close"].stats["total_points"] == result.stats.loc["total_points", "close"]
+
+
+def _settings(path):
+    """A settings file as the dict replay() also takes."""
+    values = {}
+    for line in path.read_text().splitlines():
+        if "=" in line and not line.startswith("#"):
+            key, value = (part.strip() for part in line.split("=", 1))
+            values[key] = {"true": True, "false": False}.get(value, None)
+            if values[key] is None:
+                values[key] = float(value)
+    return values
+
+
+def test_a_sweep_ranks_as_the_command_line(tool, sample, tmp_path):
+    _cli(tool, sample / "ticks.csv", "-s", sample / "step.toml", "-o", sample / "orders.csv",
+         "--sweep", "StepPoints=30:90:10", "--sweep", "UseTrailing=0,1", "--rank-by",
+         "profit-factor", "--neighbours", "--csv", "cli.csv", cwd=tmp_path)
+    cli = pd.read_csv(tmp_path / "cli.csv", index_col="rank", float_precision="round_trip")
+    for prices in (sample / "ticks.csv", _ticks(sample)):
+        frame = tarnvex.sweep(prices, sample / "step.toml",
+                              {"StepPoints": range(30, 91, 10), "UseTrailing": [False, True]},
+                              sample / "orders.csv", rank_by="profit-factor", neighbours=True)
+        expected = cli.copy()
+        for column in ("max_drawdown_start", "max_drawdown_end"):
+            expected[column] = pd.to_datetime(expected[column], utc=True)
+        pd.testing.assert_frame_equal(frame, expected)
+        assert frame.attrs["ranked_by"] == "profit-factor"
+
+
+def test_a_walk_forward_is_the_command_lines(tool, sample, tmp_path):
+    _cli(tool, sample / "ticks.csv", "-s", sample / "stealth.toml", "-o", sample / "orders.csv",
+         "--sweep", "StopLossPoints=100:300:100", "--walk-forward", "3d:1d", "--json", "cli.json",
+         cwd=tmp_path)
+    cli = (tmp_path / "cli.json").read_text()
+    for prices in (sample / "ticks.csv", _ticks(sample)):
+        result = tarnvex.walk_forward(prices, sample / "stealth.toml",
+                                      {"StopLossPoints": [100, 200, 300]}, sample / "orders.csv",
+                                      train="3d", test="1d")
+        assert result.to_json() == cli
+        data = json.loads(cli)
+        assert result.stats["total_points"] == data["out_of_sample"]["total_points"]
+        assert len(result.folds) == len(data["folds"])
+        assert result.equity.tolist() == \
+            [row["cumulative_points"] for row in data["out_of_sample"]["equity"]]
+
+
+def test_orders_as_a_list_or_a_frame_and_one_at_the_first_price(sample):
+    orders = pd.read_csv(sample / "orders.csv")
+    from_file = tarnvex.replay(sample / "ticks.csv", sample / "step.toml", sample / "orders.csv")
+    listed = tarnvex.replay(sample / "ticks.csv", sample / "step.toml",
+                            list(zip(orders["time"], orders["type"])))
+    framed = tarnvex.replay(sample / "ticks.csv", sample / "step.toml", orders)
+    assert listed.to_json() == from_file.to_json() == framed.to_json()
+    first = tarnvex.replay(_ticks(sample), sample / "step.toml", open="sell")
+    assert first.orders["side"].tolist() == ["sell"]
+    assert first.orders["open_time"].iloc[0] == pd.Timestamp("2024-03-07T00:00:00Z")
+
+
+def test_another_thread_runs_while_a_replay_runs(sample):
+    frame = _ticks(sample)
+    beats = []
+    running = threading.Event()
+
+    def beat():
+        running.set()
+        while running.is_set():
+            beats.append(time.perf_counter())
+            time.sleep(0.001)
+
+    thread = threading.Thread(target=beat)
+    thread.start()
+    running.wait()
+    started = time.perf_counter()
+    for _ in range(3):
+        tarnvex.sweep(frame, sample / "stealth.toml", {"StepPoints": range(10, 400)},
+                      sample / "orders.csv", jobs=1)
+    ended = time.perf_counter()
+    running.clear()
+    thread.join()
+    # The other thread kept beating while the engine ran (it holds no GIL).
+    assert sum(1 for t in beats if started < t < ended) > 10

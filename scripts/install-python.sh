@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Python package tarnvex into a virtual environment of
+# Debian's own python3 (/usr/bin/python3, whatever python3 comes first on
+# PATH), which sees Debian's numpy and pandas:
+#
+#   scripts/install-python.sh [VENV]     (default: .venv)
+#
+# then `VENV/bin/python -c 'import tarnvex'`, or `source VENV/bin/activate`.
+# As root it first installs the Debian packages the build needs (the
+# groups build, tools, report and python of scripts/deps.sh). pip builds the
+# package from python/ with CMake, without build isolation and without an
+# index: every package comes from Debian.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/deps.sh"
+tarnvex_require build tools report python
+venv=${1:-.venv}
+if [ ! -x "$venv/bin/python" ]; then
+  /usr/bin/python3 -m venv --system-site-packages "$venv"
+fi
+"$venv/bin/python" -m pip install --no-build-isolation --no-index --no-cache-dir --quiet \
+  "$root/python"
+"$venv/bin/python" -c 'import tarnvex; print("tarnvex", tarnvex.__version__, "in", tarnvex.__file__)'

@@ -42,4 +42,16 @@ file(INSTALL "@TARNVEX_PACKAGE_README@" DESTINATION "${CMAKE_INSTALL_PREFIX}"
   set(CPACK_INSTALL_SCRIPTS "${tarnvex_readme_script}")
 endif()
 
+# The Python package's wheel, where scripts/release.sh built one.
+if(NOT WIN32)
+  set(tarnvex_wheel_script "${PROJECT_BINARY_DIR}/TarnvexPackageWheel.cmake")
+  file(CONFIGURE OUTPUT "${tarnvex_wheel_script}" CONTENT [[
+file(GLOB wheels "@PROJECT_BINARY_DIR@/python-wheel/*.whl")
+if(wheels)
+  file(INSTALL ${wheels} DESTINATION "${CMAKE_INSTALL_PREFIX}/python")
+endif()
+]] @ONLY)
+  list(APPEND CPACK_INSTALL_SCRIPTS "${tarnvex_wheel_script}")
+endif()
+
 include(CPack)

@@ -47,6 +47,21 @@ python3 -c 'import json, sys; print("\n".join(sorted({e["file"] for e in json.lo
   build/release/compile_commands.json |
   xargs -P "$jobs" -n 1 clang-tidy --quiet -p build/release --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 
+# The Python package as a user installs it: into a fresh virtual
+# environment of Debian's python3, with the one command of README; then its
+# tests (against the release build's tool and golden answers) and the
+# example notebook, run from outside the source tree.
+if [ "${CI:-}" = true ] || tarnvex_have python python-tests; then
+  tarnvex_require python python-tests
+  stage "Python package: installed, its tests and the example notebook"
+  rm -rf build/python-venv
+  scripts/install-python.sh build/python-venv
+  (cd build && TARNVEX_EXPECT_INSTALLED=1 python-venv/bin/python -m pytest -q \
+    -p no:cacheprovider ../python/tests)
+else
+  skipped+=("the Python package: $(tarnvex_missing python python-tests)")
+fi
+
 # Sanitizer suites and a bounded fuzz run: every finding is fatal.
 if [ "${CI:-}" = true ] || tarnvex_have sanitizers; then
   tarnvex_require sanitizers

@@ -629,11 +629,13 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
           neighbours=False, search="grid", budget=None, seed=1, open=None, path=None,
           spread=None, min_stop_distance=None, slippage=0, commission=0, point_value=None,
           currency=None, columns=None, time_format=None, time_unit=None, timezone=None,
-          utc_offset=None, skip_bad_rows=False, jobs=0, name=None):
+          utc_offset=None, skip_bad_rows=False, jobs=0, name=None, report=None, heatmap=""):
     """Replays every combination of grid ({setting: values}) and ranks them
     as the command line ranks them: a DataFrame of the command line's CSV
-    columns, indexed by rank. search="random" draws budget of them from the
-    seed."""
+    columns, indexed by rank (its attrs say how it was ranked and drawn).
+    search="random" draws budget of them from the seed. report: a path to
+    write the sweep's HTML report to, its heatmap over the two settings of
+    heatmap ("NAME,NAME"; the first two swept by default)."""
     spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
                  commission, point_value, currency, columns, time_format, time_unit, timezone,
                  utc_offset, skip_bad_rows, jobs, name)
@@ -646,6 +648,8 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
             frame[column] = pd.to_datetime(frame[column], utc=True)
     header = json.loads(result.json())
     frame.attrs.update({key: value for key, value in header.items() if key != "rows"})
+    if report is not None:
+        _write(report, result.html(_text("heatmap", heatmap)))
     return frame
 
 

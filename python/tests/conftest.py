@@ -37,3 +37,14 @@ def answers_tool():
 @pytest.fixture(scope="session")
 def golden():
     return ROOT / "tests" / "equality" / "golden.txt"
+
+
+def pytest_sessionstart(session):
+    """Under the test script the package must be the installed one, never
+    the source folder."""
+    if os.environ.get("TARNVEX_EXPECT_INSTALLED"):
+        import tarnvex
+
+        if "site-packages" not in tarnvex.__file__:
+            raise pytest.UsageError(f"tarnvex was imported from {tarnvex.__file__}, not from "
+                                    "an installation")

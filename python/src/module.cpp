@@ -14,7 +14,7 @@
 
 #include "exports.h"
 #include "interruptible.h"
-#include "request.h"
+#include "arguments.h"
 #include "tarnvex.h"
 
 namespace py = pybind11;

@@ -1,4 +1,4 @@
-#include "request.h"
+#include "arguments.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>

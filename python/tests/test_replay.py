@@ -169,3 +169,20 @@ def test_another_thread_runs_while_a_replay_runs(sample):
     thread.join()
     # The other thread kept beating while the engine ran (it holds no GIL).
     assert sum(1 for t in beats if started < t < ended) > 10
+
+
+def test_inspect_says_what_the_command_line_prints(tool, sample, tmp_path):
+    printed = subprocess.run([str(tool), "inspect", str(sample / "bars-1m.csv"), "--PointSize",
+                              "0.01"], capture_output=True, text=True).stdout
+    facts = tarnvex.inspect(sample / "bars-1m.csv", point_size=0.01)
+    assert facts["text"] == printed
+    assert facts["kind"] == "bars" and facts["spread_column"]
+    assert facts["roles"][:2] == ["time", "open"]
+    assert facts["first"] == pd.Timestamp("2024-03-07T00:00:00Z")
+    assert facts["suggested_point_size"] == 0.00001 and not facts["point_size_fits"]
+    assert facts["refusal"] is None
+    bad = tmp_path / "bad.csv"
+    bad.write_text("time,bid,ask\n2024-03-07T00:00:00Z,1.1,1.2\n2024-03-07T00:00:02Z,1.1,1.2\n"
+                   "2024-03-07T00:00:01Z,1.1,1.2\n2024-03-07T00:00:03Z,1.1,1.2\n")
+    refused = tarnvex.inspect(bad)
+    assert "goes backwards" in refused["refusal"] and "rows" not in refused

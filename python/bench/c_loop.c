@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
       ManageProfit(flags, params, snapshots + i * 9, action + i, stop + i, target + i);
     }
     clock_gettime(CLOCK_MONOTONIC, &end);
-    const double took = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) * 1e-9;
+    const double took =
+        (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) * 1e-9;
     best = took < best ? took : best;
   }
   printf("%.3f\n", best / (double)n * 1e9);

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include "arguments.h"
 #include "exports.h"
 #include "interruptible.h"
-#include "arguments.h"
 #include "tarnvex.h"
 
 namespace py = pybind11;

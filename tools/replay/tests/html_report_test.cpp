@@ -13,8 +13,8 @@
 
 #include "output/html/html_escape.h"
 #include "output/html/report_figures.h"
-#include "util/json.h"
 #include "replay_tool.h"
+#include "util/json.h"
 
 namespace replay_test {
 namespace {

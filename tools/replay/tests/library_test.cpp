@@ -19,7 +19,11 @@
 namespace tarnvex::replay {
 namespace {
 
-const std::string kSample = REPLAY_SAMPLE_DIR;
+// The shipped sample's folder.
+const std::string& SampleDir() {
+  static const std::string folder = REPLAY_SAMPLE_DIR;
+  return folder;
+}
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -111,7 +115,7 @@ PriceColumns AsPrices(const Columns& c) {
 
 Settings SettingsFile(const std::string& name) {
   SettingsBuilder builder;
-  builder.LoadToml(kSample + "/" + name);
+  builder.LoadToml(SampleDir() + "/" + name);
   return builder.Finish();
 }
 
@@ -121,7 +125,7 @@ Request RequestFor(const std::string& file, const std::string& settings) {
   Request request;
   request.prices = PriceSource::File(file);
   request.settings = SettingsFile(settings);
-  request.orders = ReadOrdersFile(kSample + "/orders.csv");
+  request.orders = ReadOrdersFile(SampleDir() + "/orders.csv");
   request.jobs = 3;
   return request;
 }
@@ -175,16 +179,22 @@ TEST(ReplayLibrary, PricesFromMemoryGiveWhatTheFileGives) {
                                        "2024-03-08T02:00:00Z,1.0750\n"
                                        "2024-03-08T09:15:00.125Z,1.0800\n");
   const std::vector<SameCase> cases = {
-      {"ticks, step ladder", kSample + "/ticks.csv", "step.toml"},
-      {"ticks, stealth and safe", kSample + "/ticks.csv", "safe.toml"},
+      {"ticks, step ladder", SampleDir() + "/ticks.csv", "step.toml"},
+      {"ticks, stealth and safe", SampleDir() + "/ticks.csv", "safe.toml"},
       {"bars with a spread column, every path",
-       kSample + "/bars-1m.csv",
+       SampleDir() + "/bars-1m.csv",
        "fibonacci.toml",
        {std::begin(kAllPaths), std::end(kAllPaths)}},
       {"bars of the bid and of the ask", askBars, "stealth.toml", {Path::Pessimistic}},
       {"trades and a spread", trades, "stealth.toml", {}, {}, 2.5},
-      {"a sweep", kSample + "/ticks.csv", "stealth.toml", {}, {"StepPoints=30:90:20"}},
-      {"a walk-forward", kSample + "/ticks.csv", "step.toml", {}, {"StepPoints=30,60"}, {}, true},
+      {"a sweep", SampleDir() + "/ticks.csv", "stealth.toml", {}, {"StepPoints=30:90:20"}},
+      {"a walk-forward",
+       SampleDir() + "/ticks.csv",
+       "step.toml",
+       {},
+       {"StepPoints=30,60"},
+       {},
+       true},
   };
   for (const SameCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,7 +219,7 @@ TEST(ReplayLibrary, PricesFromMemoryGiveWhatTheFileGives) {
 TEST(ReplayLibrary, AStoppedSweepStopsAndSaysSo) {
   // Asked to stop once the sweep has begun, it must not finish.
   {
-    Request request = RequestFor(kSample + "/ticks.csv", "stealth.toml");
+    Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
     request.axes.push_back(ParseSweepAxis("StepPoints=10:600:1"));
     request.jobs = 4;
     std::stop_source stop;
@@ -228,7 +238,7 @@ TEST(ReplayLibrary, AStoppedSweepStopsAndSaysSo) {
   // does; with one thread the engine runs on the caller's.
   for (const unsigned jobs : {1U, 4U}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
-    Request request = RequestFor(kSample + "/ticks.csv", "stealth.toml");
+    Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
     request.axes.push_back(ParseSweepAxis("StepPoints=10:600:1"));
     request.axes.push_back(ParseSweepAxis("StopGapPoints=5:50:5"));
     request.jobs = jobs;
@@ -286,7 +296,7 @@ TEST(ReplayLibrary, ErrorsAreTypedAndSayWhere) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Request request = RequestFor(kSample + "/ticks.csv", "step.toml");
+    Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
     c.change(request);
     try {
       Replay(request);
@@ -336,7 +346,7 @@ TEST(ReplayLibrary, TheFirstBadRowInMemoryIsTheOneReported) {
       bid[c.inverted - 1] = 1.3;
     }
     for (const unsigned jobs : {1U, 4U}) {
-      Request request = RequestFor(kSample + "/ticks.csv", "step.toml");
+      Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
       request.prices = PriceSource::Memory({.time = time, .bid = bid, .ask = ask}, "frame");
       request.jobs = jobs;
       try {

@@ -173,8 +173,8 @@ void RankSweep(SweepTable& table) {
   table.leftOut = 0;
   if (table.ranking.minOrders > 0) {
     const std::size_t before = rows.size();
-    std::erase_if(
-        rows, [&](const SweepRow& row) { return FewestOrders(row) < table.ranking.minOrders; });
+    std::erase_if(rows,
+                  [&](const SweepRow& row) { return FewestOrders(row) < table.ranking.minOrders; });
     table.leftOut = before - rows.size();
   }
   std::vector<std::optional<double>> figure(rows.size());

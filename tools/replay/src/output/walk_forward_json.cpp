@@ -1,8 +1,8 @@
 #include <tarnvex/replay/writers.h>
 
 #include "analysis/sweep_grid.h"
-#include "util/json.h"
 #include "output/replay_json.h"
+#include "util/json.h"
 #include "util/numbers.h"
 #include "util/time_format.h"
 

@@ -16,7 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "input/csv_reader.h"
+#include "input/byte_source.h"
+#include "input/orders_file.h"
+#include "input/parallel_reader.h"
+#include "input/price_reader.h"
+#include "util/thread_pool.h"
 
 namespace replay = tarnvex::replay;
 

@@ -220,19 +220,11 @@ void WritePart(std::ostream& out, const SweepPart& part) {
   out << "\n  ]\n}\n";
 }
 
-SweepPart ReadPart(const std::string& file, const std::string& text) {
-  const PartReader in(file);
-  const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) {
-    in.Fail("it is not JSON");
-  }
-  if (!json.is_object() || !json.contains("tarnvex_replay_part")) {
-    in.Fail("\"tarnvex_replay_part\" is missing");
-  }
-  if (in.Count(json["tarnvex_replay_part"], "\"tarnvex_replay_part\"") != kPartFormat) {
-    in.Fail("it is of another format than " + std::to_string(kPartFormat));
-  }
-  SweepPart part;
+namespace {
+
+// The part's number and its count, and the hashes that say which sweep it
+// belongs to.
+void ReadPlace(const PartReader& in, const Json& json, SweepPart& part) {
   part.part = in.Count(in.Member(json, "part"), "\"part\"");
   part.parts = in.Count(in.Member(json, "parts"), "\"parts\"");
   if (part.parts < 1 || part.part < 1 || part.part > part.parts) {
@@ -248,7 +240,9 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
   if (in.Text(in.Member(sweep, "fingerprint"), "\"fingerprint\"") != part.identity.Fingerprint()) {
     in.Fail("its fingerprint does not match its parts (was it edited?)");
   }
-  SweepTable& r = part.results;
+}
+
+void ReadAxes(const PartReader& in, const Json& json, SweepTable& r) {
   const Json& axes = in.Member(json, "axes");
   if (!axes.is_array()) {
     in.Fail("\"axes\" is not a list");
@@ -268,6 +262,10 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     }
     r.axes.push_back(std::move(axis));
   }
+}
+
+// "ticks" alone, or the paths of bars.
+void ReadPaths(const PartReader& in, const Json& json, SweepTable& r) {
   const Json& paths = in.Member(json, "paths");
   if (!paths.is_array() || paths.empty()) {
     in.Fail("\"paths\" is not a list of paths");
@@ -285,6 +283,10 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     r.layout.bars = true;
     r.layout.paths.push_back(*path);
   }
+}
+
+// The ranking, the money and the combinations of the whole sweep.
+void ReadShape(const PartReader& in, const Json& json, SweepTable& r) {
   const Json& ranking = in.Member(json, "ranking");
   const auto by = FindRankBy(in.Text(in.Member(ranking, "by"), "the ranking"));
   if (!by) {
@@ -306,8 +308,12 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     r.seed = in.Count(seed, "\"seed\"");
   }
   r.replayed = in.Count(in.Member(json, "combinations"), "\"combinations\"");
+}
+
+// The names of the figures, which must be those this tool writes, in its
+// order.
+void ReadFields(const PartReader& in, const Json& json, const std::vector<std::string>& names) {
   const Json& fields = in.Member(json, "fields");
-  const std::vector<std::string> names = FigureNames();
   if (!fields.is_array() || fields.size() != names.size()) {
     in.Fail("its fields are not those this tool writes");
   }
@@ -316,6 +322,32 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
       in.Fail("its fields are not those this tool writes");
     }
   }
+}
+
+// One path's figures of a row, in the order of the fields.
+void ReadResult(const PartReader& in, const Json& result, std::size_t fields, SweepRow& row) {
+  if (!result.is_array() || result.size() != fields) {
+    in.Fail("a result does not have every field");
+  }
+  Summary summary;
+  Statistics statistics;
+  std::size_t f = 0;
+  VisitFigures(summary, statistics, [&](const char* name, auto& value) {
+    const Json& field = result[f++];
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, std::size_t>) {
+      value = in.Count(field, name);
+    } else if constexpr (std::is_same_v<Value, double>) {
+      value = in.Number(field, name);
+    } else {
+      value = in.Figure(field, name);
+    }
+  });
+  row.perPath.push_back(summary);
+  row.statistics.push_back(std::move(statistics));
+}
+
+void ReadRows(const PartReader& in, const Json& json, std::size_t fields, SweepTable& r) {
   const Json& rows = in.Member(json, "rows");
   if (!rows.is_array()) {
     in.Fail("\"rows\" is not a list");
@@ -331,25 +363,7 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
       in.Fail("a row does not have a result for every path");
     }
     for (const Json& result : results) {
-      if (!result.is_array() || result.size() != names.size()) {
-        in.Fail("a result does not have every field");
-      }
-      Summary summary;
-      Statistics statistics;
-      std::size_t f = 0;
-      VisitFigures(summary, statistics, [&](const char* name, auto& value) {
-        const Json& field = result[f++];
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, std::size_t>) {
-          value = in.Count(field, name);
-        } else if constexpr (std::is_same_v<Value, double>) {
-          value = in.Number(field, name);
-        } else {
-          value = in.Figure(field, name);
-        }
-      });
-      row.perPath.push_back(summary);
-      row.statistics.push_back(std::move(statistics));
+      ReadResult(in, result, fields, row);
     }
     row.rankKey = row.perPath.front().totalPoints;
     for (const Summary& s : row.perPath) {
@@ -357,6 +371,31 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     }
     r.rows.push_back(std::move(row));
   }
+}
+
+}  // namespace
+
+SweepPart ReadPart(const std::string& file, const std::string& text) {
+  const PartReader in(file);
+  const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    in.Fail("it is not JSON");
+  }
+  if (!json.is_object() || !json.contains("tarnvex_replay_part")) {
+    in.Fail("\"tarnvex_replay_part\" is missing");
+  }
+  if (in.Count(json["tarnvex_replay_part"], "\"tarnvex_replay_part\"") != kPartFormat) {
+    in.Fail("it is of another format than " + std::to_string(kPartFormat));
+  }
+  SweepPart part;
+  ReadPlace(in, json, part);
+  SweepTable& r = part.results;
+  ReadAxes(in, json, r);
+  ReadPaths(in, json, r);
+  ReadShape(in, json, r);
+  const std::vector<std::string> names = FigureNames();
+  ReadFields(in, json, names);
+  ReadRows(in, json, names.size(), r);
   return part;
 }
 

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "replay_tool.h"
@@ -235,6 +239,160 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
   EXPECT_EQ(huge.exitCode, 1);
   EXPECT_LT(huge.err.size(), 200u);
   EXPECT_NE(huge.err.find("7777...' is not a number"), std::string::npos) << huge.err;
+}
+
+// Three days of ticks, an order a day: enough for a walk-forward of 1d:1d.
+std::string ThreeDays() {
+  std::string ticks = "time,bid,ask\n";
+  for (int day = 4; day <= 6; ++day) {
+    for (int second = 0; second < 3; ++second) {
+      ticks += "2024-03-0" + std::to_string(day) + "T09:00:0" + std::to_string(second) + "Z,100." +
+               std::to_string(10 + second) + ",100." + std::to_string(12 + second) + "\n";
+    }
+  }
+  return ticks;
+}
+
+// The options the tool's help lists with a FILE in a group: every output
+// option, whatever its name.
+std::vector<std::string> FileOptions(const std::string& help, const std::string& group) {
+  std::vector<std::string> options;
+  std::istringstream lines(help);
+  bool inGroup = group.empty();
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != ' ') {
+      inGroup = group.empty() || line == group + ":";
+      continue;
+    }
+    const std::size_t dash = line.find("--");
+    const std::size_t file = line.find(" FILE");
+    if (inGroup && dash != std::string::npos && file != std::string::npos && dash < file &&
+        line.find(' ', dash) == file) {
+      options.push_back(line.substr(dash, file - dash));
+    }
+  }
+  return options;
+}
+
+struct Mode {
+  const char* name;
+  std::string command;                                      // with the inputs it reads
+  std::vector<std::pair<std::string, std::string>> inputs;  // as messages name it, a name for it
+  std::vector<std::string> outputs = {};  // the output options it takes, found by running it
+};
+
+// Every output option of every command, found in the help, is checked
+// against every input of the command, and against every other output
+// (the same name, the same file under another name, standard output under
+// its names): each is refused with exit 2 naming both, no input or earlier
+// file is touched and nothing is left behind. An output option added later
+// is in the help, and so in this table.
+TEST(ReplayFailures, EveryOutputIsCheckedAgainstTheInputsAndTheOtherOutputs) {
+  ScratchDir dir;
+  const std::string ticks = ThreeDays();
+  const std::string orders = "time,type\n2024-03-04T09:00:00Z,buy\n2024-03-05T09:00:00Z,sell\n";
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv", orders);
+  dir.Write("settings.toml", Settings(""));
+  const std::string run = "ticks.csv -s settings.toml -o orders.csv --no-progress";
+  const std::string sweep = run + " --sweep StepPoints=10,20";
+  for (const char* k : {"1", "2"}) {
+    ASSERT_EQ(
+        dir.Replay(sweep + " --shard " + std::string(k) + "/2 --json part" + k + ".json").exitCode,
+        0);
+  }
+  dir.Run("cd '" + dir.Path("") +
+          "' && ln ticks.csv hard-link.csv && ln -s orders.csv soft-link.csv");
+  // Each input as the message names it, and a name that leads to it.
+  const std::vector<std::pair<std::string, std::string>> runInputs = {
+      {"the price file ticks.csv", "ticks.csv"},
+      {"the price file ticks.csv", "./ticks.csv"},
+      {"the price file ticks.csv", "hard-link.csv"},
+      {"the orders file orders.csv", "orders.csv"},
+      {"the orders file orders.csv", "soft-link.csv"},
+      {"the settings file settings.toml", "settings.toml"}};
+  std::vector<Mode> modes = {
+      {"a replay", run, runInputs},
+      {"a sweep", sweep, runInputs},
+      {"a walk-forward", sweep + " --walk-forward 1d:1d", runInputs},
+      {"a replay of standard input",
+       "- -s settings.toml -o orders.csv --no-progress < ticks.csv",
+       {{"the price file - (standard input)", "ticks.csv"}}},
+      {"merge",
+       "merge part1.json part2.json",
+       {{"a part part1.json", "part1.json"}, {"a part part2.json", "./part2.json"}}},
+  };
+  const std::vector<std::string> runOutputs = FileOptions(dir.Replay("--help").out, "Outputs");
+  const std::vector<std::string> mergeOutputs = FileOptions(dir.Replay("merge --help").out, "");
+  ASSERT_GE(runOutputs.size(), 6u);
+  ASSERT_EQ(mergeOutputs, (std::vector<std::string>{"--csv", "--json"}));
+  const std::string old = "an earlier file\n";
+  const auto unharmed = [&](const std::string& what) {
+    EXPECT_EQ(ReadText(dir.Path("ticks.csv")), ticks) << what;
+    EXPECT_EQ(ReadText(dir.Path("orders.csv")), orders) << what;
+    EXPECT_EQ(ReadText(dir.Path("settings.toml")), Settings("")) << what;
+    EXPECT_NE(ReadText(dir.Path("part1.json")).find("tarnvex_replay_part"), std::string::npos)
+        << what;
+    EXPECT_EQ(ReadText(dir.Path("same.out")), old) << what;
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{}) << what;
+  };
+  const auto refused = [&](const std::string& what, const std::string& arguments,
+                           const std::string& message) {
+    dir.Write("same.out", old);
+    const Outcome outcome = dir.Replay(arguments);
+    EXPECT_EQ(outcome.exitCode, 2) << what << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("tarnvex-replay: ", 0), 0u) << what << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << what << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << what << ": " << outcome.err;
+    unharmed(what);
+  };
+  std::vector<std::string> used;
+  for (Mode& mode : modes) {
+    const bool merge = mode.command.rfind("merge", 0) == 0;
+    // The outputs the command takes: those it writes when given alone.
+    for (const std::string& option : merge ? mergeOutputs : runOutputs) {
+      const Outcome alone = dir.Replay(mode.command + " " + option + " fresh.out");
+      if (alone.exitCode == 0 && Exists(dir.Path("fresh.out"))) {
+        mode.outputs.push_back(option);
+        used.push_back(option);
+      }
+      std::remove(dir.Path("fresh.out").c_str());
+    }
+    ASSERT_FALSE(mode.outputs.empty()) << mode.name;
+    for (const std::string& option : mode.outputs) {
+      const std::string what = std::string(mode.name) + ", " + option;
+      for (const auto& [input, path] : mode.inputs) {
+        refused(what + " " + path, mode.command + " " + option + " " + path,
+                option + " " + path + " is " + input + ": an output never replaces an input");
+      }
+      for (const std::string& other : mode.outputs) {
+        if (other == option) {
+          continue;
+        }
+        for (const auto& [mine, theirs] :
+             {std::pair<std::string, std::string>{"same.out", "same.out"},
+              {"same.out", "./same.out"},
+              {"-", "-"},
+              {"-", "/dev/stdout"},
+              {"/dev/fd/1", "-"}}) {
+          refused(what + " " + mine + " and " + other + " " + theirs,
+                  mode.command + " " + option + " " + mine + " " + other + " " + theirs,
+                  "are the same file: give each output a file of its own");
+        }
+      }
+      // A device is written to, and standard output holds the output alone.
+      for (const char* target : {"/dev/null", "-"}) {
+        dir.Write("same.out", old);
+        const Outcome outcome = dir.Replay(mode.command + " " + option + " " + target);
+        EXPECT_EQ(outcome.exitCode, 0) << what << " " << target << ": " << outcome.err;
+        unharmed(what + " " + target);
+      }
+    }
+  }
+  // Every output option is taken by some command.
+  for (const std::string& option : runOutputs) {
+    EXPECT_NE(std::find(used.begin(), used.end(), option), used.end()) << option;
+  }
 }
 
 // /dev/stdout is the tool's standard output, wherever the shell pointed it:

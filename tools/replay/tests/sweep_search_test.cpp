@@ -250,7 +250,7 @@ TEST(ReplaySweepSearch, RequestsThatDoNotFitAreNamed) {
       {"budget of the grid", "--sweep StepPoints=1,2 --budget 3",
        "--budget and --seed draw combinations at random: give --search random"},
       {"budget of zero", "--sweep StepPoints=1,2 --search random --budget 0",
-       "--budget 0: give 1 to 1000000 combinations"},
+       "--budget '0': give 1 to 1000000 combinations"},
       {"shard beyond the parts", "--sweep StepPoints=1,2 --shard 3/2 --json p.json",
        "--shard '3/2': the part K is 1 to 2"},
       {"shard zero", "--sweep StepPoints=1,2 --shard 0/2 --json p.json",

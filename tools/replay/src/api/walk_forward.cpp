@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/folds.h"
+#include "analysis/statistics.h"
 #include "analysis/sweep_grid.h"
 #include "api/opened_prices.h"
 
@@ -48,6 +49,12 @@ WalkForwardResult WalkForward(const Request& request) {
       windows, folds, request.settings, request.axes, combinations,
       paths.empty() ? Path::Ohlc : paths.front(), request.orders, prices.Rows(), *pool,
       EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward), request.ranking);
+  for (const FoldResult& fold : result.folds) {
+    for (const WindowResult* window : {&fold.inSample, &fold.outOfSample}) {
+      CheckFiguresFit(window->statistics, request.broker, request.money);
+    }
+  }
+  CheckFiguresFit(result.stitched, request.broker, request.money);
   result.context = ContextOf(request, prices.Kind());
   result.layout.bars = prices.Kind() == PriceKind::Bars;
   result.layout.paths = paths;

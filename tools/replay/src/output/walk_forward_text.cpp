@@ -6,6 +6,7 @@
 #include "analysis/sweep_grid.h"
 #include "output/ranking_text.h"
 #include "util/numbers.h"
+#include "util/text.h"
 #include "util/time_format.h"
 
 namespace tarnvex::replay {
@@ -83,11 +84,10 @@ void WriteText(std::ostream& out, const WalkForwardResult& result) {
       << ", max drawdown " << drawdown << ", win rate " << Percent(s.winRate) << ", profit factor "
       << Ratio(s.profitFactor) << "\n";
   if (const auto inMoney = Money(s.total, result.context.money)) {
-    out << "  in money: total " << MoneyText(*inMoney, result.context.money.currency)
-        << ", max drawdown "
-        << MoneySize(*Money(s.maxDrawdown.points, result.context.money),
-                     result.context.money.currency)
-        << "\n";
+    // The currency is the trader's text: printed escaped, as every echo.
+    const std::string currency = QuoteName(result.context.money.currency);
+    out << "  in money: total " << MoneyText(*inMoney, currency) << ", max drawdown "
+        << MoneySize(*Money(s.maxDrawdown.points, result.context.money), currency) << "\n";
   }
   out << "Per day: " << (result.outOfSamplePerDay ? Points(*result.outOfSamplePerDay) : "none")
       << " out of sample against "

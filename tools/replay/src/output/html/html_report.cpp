@@ -16,6 +16,7 @@
 #include "output/html/report_figures.h"
 #include "util/json.h"
 #include "util/numbers.h"
+#include "util/text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -319,19 +320,11 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
       for (const SweepAxis& axis : axes) {
         swept += (swept.empty() ? "" : ", ") + std::string(axis.setting->name);
       }
-      throw UsageError(std::string("--heatmap '")
-                           .append(request)
-                           .append("': '")
-                           .append(name)
-                           .append("' is not swept; the swept settings are: ")
-                           .append(swept));
+      throw UsageError("--heatmap " + QuoteInput(request) + ": " + QuoteInput(name) +
+                       " is not swept; the swept settings are: " + swept);
     }
     if (std::find(found.begin(), found.end(), a) != found.end()) {
-      throw UsageError(std::string("--heatmap '")
-                           .append(request)
-                           .append("': ")
-                           .append(name)
-                           .append(" is named twice"));
+      throw UsageError("--heatmap " + QuoteInput(request) + ": " + name + " is named twice");
     }
     found.push_back(a);
     if (comma == std::string::npos) {
@@ -340,7 +333,7 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
     start = comma + 1;
   }
   if (found.size() > 2) {
-    throw UsageError("--heatmap '" + request + "': a heatmap has two settings");
+    throw UsageError("--heatmap " + QuoteInput(request) + ": a heatmap has two settings");
   }
   chosen.x = found[0];
   if (found.size() == 2) {

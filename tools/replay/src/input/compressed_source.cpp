@@ -3,9 +3,11 @@
 #include <tarnvex/replay/errors.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace tarnvex::replay {
@@ -63,7 +65,12 @@ class GzipBytes final : public ByteSource {
   GzipBytes(std::unique_ptr<ByteSource> packed, std::string name)
       : packed_(std::move(packed)), name_(std::move(name)), input_(kInputBlock) {
     // 16 + 15: a gzip header and the largest window.
-    if (inflateInit2(&stream_, 16 + MAX_WBITS) != Z_OK) {
+    // A decoder that finds no memory is out of memory, not bad input.
+    const int started = inflateInit2(&stream_, 16 + MAX_WBITS);
+    if (started == Z_MEM_ERROR) {
+      throw std::bad_alloc();
+    }
+    if (started != Z_OK) {
       throw InputError(name_, 0, 0, "cannot unpack: zlib would not start");
     }
   }
@@ -94,6 +101,8 @@ class GzipBytes final : public ByteSource {
         } else {
           inflateReset(&stream_);
         }
+      } else if (result == Z_MEM_ERROR) {
+        throw std::bad_alloc();
       } else if (result != Z_OK && result != Z_BUF_ERROR) {
         throw InputError(name_, 0, 0,
                          std::string("cannot unpack: the gzip data is damaged (") +
@@ -148,7 +157,7 @@ class ZstdBytes final : public ByteSource {
         input_(kInputBlock),
         stream_(ZSTD_createDStream()) {
     if (stream_ == nullptr) {
-      throw InputError(name_, 0, 0, "cannot unpack: zstd would not start");
+      throw std::bad_alloc();  // it fails for want of memory alone
     }
   }
   ~ZstdBytes() override { ZSTD_freeDStream(stream_); }
@@ -173,6 +182,10 @@ class ZstdBytes final : public ByteSource {
         return out.pos;
       }
       pending_ = ZSTD_decompressStream(stream_, &out, &in_);
+      if (ZSTD_isError(pending_) != 0 &&
+          ZSTD_getErrorCode(pending_) == ZSTD_error_memory_allocation) {
+        throw std::bad_alloc();
+      }
       if (ZSTD_isError(pending_) != 0) {
         throw InputError(name_, 0, 0,
                          std::string("cannot unpack: the zstd data is damaged (") +

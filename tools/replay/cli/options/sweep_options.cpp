@@ -101,7 +101,9 @@ void SweepOptions::Add(CLI::App& app) {
       ->type_name("FIGURE")
       ->group(group);
   app.add_option("--min-orders", minOrders,
-                 "leave out of the ranking the combinations with fewer than N orders")
+                 "leave out of the ranking the combinations with fewer than N orders opened "
+                 "(the same for every combination of a sweep; a walk-forward's training "
+                 "windows differ)")
       ->type_name("N")
       ->group(group);
   app.add_flag("--neighbours", neighbours,

@@ -117,7 +117,9 @@ class GzipBytes final : public ByteSource {
   // Reads more packed bytes after the `kept` still unread, which move to
   // the front.
   bool Fill(std::size_t kept = 0) {
-    std::memmove(input_.data(), stream_.next_in, kept);
+    if (kept > 0) {
+      std::memmove(input_.data(), stream_.next_in, kept);
+    }
     const std::size_t got =
         packed_->Read(reinterpret_cast<char*>(input_.data() + kept), input_.size() - kept);
     read_ += got;

@@ -552,7 +552,7 @@ TEST(ReplayFailures, TheNewerFeaturesFailCleanlyOrWork) {
        "--sweep 'StepPoints=5:1:1'"},
       {"inspect with an output over an input", "inspect ticks.csv --json ticks.csv", 2,
        "--json ticks.csv is the price file ticks.csv"},
-      // The outputs the issue found unchecked.
+      // Outputs over the inputs and over each other, once let through.
       {"the equity over the orders", run + "--equity orders.csv", 2,
        "--equity orders.csv is the orders file orders.csv"},
       {"a report over the prices", run + "--report ticks.csv", 2,

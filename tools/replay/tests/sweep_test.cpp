@@ -310,6 +310,12 @@ TEST(SweepParts, EachPartHoldsItsShareAndNothingElse) {
     }
     EXPECT_THROW(MergeParts(std::move(parts), files), InputError) << count;
   }
+  // Nor is a grid far larger than it says it replayed.
+  std::vector<SweepPart> vast = ThreeParts();
+  for (SweepPart& part : vast) {
+    part.results.grid = kMostGrid;
+  }
+  EXPECT_THROW(MergeParts(std::move(vast), files), InputError);
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -124,10 +124,19 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
   const SweepPart& first = parts.front();
   const std::size_t count = first.parts;
   const auto name = [&](std::size_t i) { return QuoteName(files[i]); };
-  if (count < 1 || count > kMostCombinations || first.results.replayed > kMostCombinations) {
+  if (count < 1 || count > kMostCombinations) {
     throw InputError(files.front(), 0, 0,
                      "not a part of a sweep written with --shard: it is one of " +
                          std::to_string(count) + " parts");
+  }
+  // A grid is replayed whole, draws come from a seed: no more than a sweep
+  // replays either way.
+  const SweepTable& shape = first.results;
+  if (shape.replayed > kMostCombinations || (!shape.seed && shape.grid != shape.replayed)) {
+    throw InputError(files.front(), 0, 0,
+                     "not a part of a sweep written with --shard: its " +
+                         std::to_string(shape.replayed) + " combinations of " +
+                         std::to_string(shape.grid) + " are not those of its axes");
   }
   std::vector<std::size_t> given(count + 1, parts.size());  // the part's index in parts
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -173,7 +182,7 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
   }
   // Each part holds its share of the sweep's combinations and nothing
   // else, so that no combination comes twice and none is made up.
-  const std::vector<std::uint64_t> combinations = SweepCombinations(first.results);
+  const std::vector<std::uint64_t> combinations = SweepCombinations(shape);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SweepPart& part = parts[i];
     const std::vector<std::uint64_t> share = ShareOf(combinations, part.part, count);

@@ -29,8 +29,8 @@ const char* SkippedReason(const FoldResult& fold);
 
 // Folds with a window without prices are skipped: listed, never replayed.
 WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
-                                 const std::vector<PlannedFold>& folds,
-                                 const Settings& base, const std::vector<SweepAxis>& axes,
+                                 const std::vector<PlannedFold>& folds, const Settings& base,
+                                 const std::vector<SweepAxis>& axes,
                                  std::span<const std::uint64_t> combinations, Path path,
                                  std::span<const OrderRequest> orders, PriceRows& prices,
                                  ThreadPool& pool, const EngineOptions& options,

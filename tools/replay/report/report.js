@@ -103,27 +103,50 @@
   // ---- numbers ----------------------------------------------------------
 
   const decimals = data.priceDecimals;
-  const price = (v) => (isNumber(v) ? v.toFixed(decimals) : '');
+  // A number to d decimals as the tool's text writes it (printf): from the
+  // value's own digits, an exact half to the even neighbour. toFixed takes
+  // the larger one, so 0.125 would show as 0.13 here and 0.12 in the text.
+  // A half at d decimals is exactly k / 2^(d+1) with k odd.
+  function fixed(v, d) {
+    const k = v * 2 ** (d + 1);
+    if (Number.isInteger(k) && k % 2 !== 0 && Math.abs(v) < 1e15) {
+      let n = (Math.abs(k) * 5 ** d - 1) / 2;
+      if (n % 2 !== 0) {
+        n += 1;
+      }
+      const text = (n / 10 ** d).toFixed(d);
+      return v < 0 ? `-${text}` : text;
+    }
+    return v.toFixed(d);
+  }
+  const price = (v) => (isNumber(v) ? fixed(v, decimals) : '');
   // A level within Epsilon of 0 is no level.
   const hasLevel = (v) => isNumber(v) && Math.abs(v) >= Epsilon;
   const level = (v) => (hasLevel(v) ? price(v) : 'none');
-  // Points to a tenth with their sign; a loss that rounds away shows as +0.0.
+  // Points to a tenth with their sign, rounded half away from zero as the
+  // text is; a loss that rounds away shows as +0.0.
   function points(v) {
     if (!isNumber(v)) {
       return 'none';
     }
-    let shown = Math.round(v * 10) / 10;
+    let shown = (Math.sign(v) * Math.round(Math.abs(v) * 10)) / 10;
     if (shown === 0) {
       shown = 0;
     }
-    return (shown >= 0 ? '+' : '') + shown.toFixed(1);
+    return (shown >= 0 ? '+' : '') + fixed(shown, 1);
   }
+  // Money comes written by the tool, to the cent as its text writes it; the
+  // page adds the currency.
+  const money = data.money || null;
+  const currency = money && money.currency ? money.currency : '';
+  const withCurrency = (text) => (currency ? `${text} ${currency}` : text);
+  const moneyLabel = (what) => `${what} ${currency || 'money'}`;
   function duration(seconds) {
     if (!isNumber(seconds)) {
       return 'none';
     }
     if (seconds < 60) {
-      return `${seconds.toFixed(1)}s`;
+      return `${fixed(seconds, 1)}s`;
     }
     const whole = Math.round(seconds);
     const days = Math.floor(whole / 86400);
@@ -138,7 +161,12 @@
     return `${minutes}m ${two(whole % 60)}s`;
   }
   // A summary figure as its format says: "percent" is a fraction (0.5 is 50%).
-  function figureText(format, v) {
+  // An infinite ratio (a profit factor without a loss) comes as "inf".
+  function figureText(format, value) {
+    const v = value === 'inf' ? Infinity : value === '-inf' ? -Infinity : value;
+    if (v === Infinity || v === -Infinity) {
+      return format === 'ratio' ? (v > 0 ? 'infinite' : '-infinite') : 'none';
+    }
     if (!isNumber(v)) {
       return 'none';
     }
@@ -150,17 +178,21 @@
       case 'duration':
         return duration(v);
       case 'percent':
-        return `${(v * 100).toFixed(1)}%`;
+        return `${fixed(v * 100, 1)}%`;
       case 'ratio':
-        return v.toFixed(2);
+        return fixed(v, 2);
       case 'size':
-        return v.toFixed(1);
+        return fixed(v, 1);
       default:
         return String(v);
     }
   }
   const signClass = (v) => (!isNumber(v) ? '' : v >= Epsilon ? 'win' : v <= -Epsilon ? 'loss' : '');
   const figureClass = (format, v) => (format === 'points' ? signClass(v) : '');
+  // A figure in points also in money, as the text summary shows it beside
+  // the points: " (-4530.00 EUR)".
+  const inMoney = (summary, key) => (summary.money && summary.money[key]
+    ? h('span', { class: 'money' }, ` (${withCurrency(summary.money[key])})`) : null);
 
   // ---- tables -------------------------------------------------------------
 
@@ -390,6 +422,20 @@
     }
     return out;
   }
+  // The same for a drawdown: of the points at one time the deepest, so that
+  // orders closing together do not hide the fall between them.
+  function deepestPerTime(points) {
+    const out = [];
+    for (const p of points) {
+      const last = out[out.length - 1];
+      if (last && last.time === p.time) {
+        last.value = Math.min(last.value, p.value);
+      } else {
+        out.push({ ...p });
+      }
+    }
+    return out;
+  }
 
   // ---- the report of a run ----------------------------------------------
 
@@ -405,7 +451,7 @@
         runs.map((r) => h('th', { class: 'num' }, multi ? r.label : 'result')))),
       h('tbody', null, figures.map((f) => h('tr', null, h('td', null, f.label),
         runs.map((r) => h('td', { class: `num ${figureClass(f.format, r.summary[f.key])}` },
-          figureText(f.format, r.summary[f.key])))))));
+          figureText(f.format, r.summary[f.key]), inMoney(r.summary, f.key)))))));
     root.append(h('section', null, h('div', { class: 'row' },
       h('div', null, h('h2', null, 'Summary'), summary,
         h('p', { class: 'muted' }, `${first.prices} prices replayed${multi ? ' per path' : ''}`)),
@@ -452,7 +498,7 @@
           topFillColor1: 'rgba(0,0,0,0)', topFillColor2: 'rgba(0,0,0,0)',
           bottomFillColor1: 'rgba(207,34,46,0.10)', bottomFillColor2: 'rgba(207,34,46,0.35)',
         }, 1);
-        drawdown.setData(onePerTime(fall));
+        drawdown.setData(deepestPerTime(fall));
         return { run, line, drawdown, color, curve };
       });
       countPlaces(equityChart, ...lines.map((l) => l.curve));
@@ -505,6 +551,7 @@
       { key: 'closePrice', label: 'close price', num: true, value: (o) => o.closePrice, text: (o) => price(o.closePrice) },
       { key: 'reason', label: 'reason', value: reasonOf, text: (o) => (o.opened ? o.reason : '') },
       { key: 'profit', label: 'profit (points)', num: true, value: (o) => o.profit, text: (o) => (o.opened ? points(o.profit) : ''), cls: (o) => signClass(o.profit) },
+      ...(money ? [{ key: 'money', label: `profit (${currency || 'money'})`, num: true, value: (o) => o.profit, text: (o) => (o.opened && o.money ? o.money : ''), cls: (o) => signClass(o.profit) }] : []),
       { key: 'inTrade', label: 'in trade', num: true, value: (o) => (o.opened ? o.closeTime - o.openTime : undefined), text: (o) => (o.opened ? duration(o.closeTime - o.openTime) : '') },
       { key: 'modifications', label: 'changes', num: true, value: (o) => o.modifications, text: (o) => (o.opened ? String(o.modifications) : '') },
     ];
@@ -612,7 +659,8 @@
       }
       box.replaceChildren();
       title.textContent = `Order ${n}: ${o.type} at ${price(o.openPrice)}, ${formatTime(o.openTime)}, ` +
-        `closed at ${price(o.closePrice)} by ${o.reason}, ${points(o.profit)} points`;
+        `closed at ${price(o.closePrice)} by ${o.reason}, ${points(o.profit)} points` +
+        (o.money ? ` (${withCurrency(o.money)})` : '');
       title.className = signClass(o.profit);
       // Unpack the buckets: index and bid low as steps, the rest as
       // differences within the bucket, all in units of the price.
@@ -785,8 +833,7 @@
     const others = h('p', { class: 'muted', id: 'heatmap-others' });
     const canvas = h('canvas', { class: 'heatmap', id: 'heatmap' });
     const tip = h('div', { class: 'tip', id: 'heatmap-tip', hidden: true });
-    // A walk-forward chooses on each fold and has no one ranking to map.
-    root.append(h('section', { hidden: rows.length === 0 }, h('h2', null, 'Heatmap'),
+    root.append(h('section', null, h('h2', null, 'Heatmap'),
       h('div', { class: 'filters' }, h('label', null, 'across ', xSelect), h('label', null, 'down ', ySelect),
         sweep.complete ? '' : h('span', { class: 'muted' }, '(the page holds the best rows only: the heatmap is the one asked for)')),
       others, h('div', { class: 'heatmap-box' }, canvas, tip)));
@@ -925,24 +972,35 @@
     xSelect.addEventListener('change', drawHeatmap);
     ySelect.addEventListener('change', drawHeatmap);
 
-    // The ranked table.
+    // The ranked table; with a point value the rank's total and the
+    // deepest drawdown also in money, as the text table has them.
     let shown = 200;
     const columns = [
       { label: 'rank', num: true, text: (r) => String(r[0]) },
       ...axes.map((a, k) => ({ label: a.name, num: true, text: (r) => axisText(a, r[1][k]) })),
       { label: multi ? 'lowest' : 'total', num: true, text: (r) => points(r[2]), cls: (r) => signClass(r[2]) },
     ];
+    const moneyColumn = (what, at) => ({ label: moneyLabel(what), num: true, text: (r) => (r[4] && r[4][at]) || '', cls: (r) => (at === 0 ? signClass(r[2]) : '') });
+    if (money) {
+      columns.push(moneyColumn(multi ? 'lowest' : 'total', 0));
+    }
     if (multi) {
       const totals = (r) => r[3].map((values) => values[total]);
       columns.push(
         { label: 'highest', num: true, text: (r) => points(Math.max(...totals(r))), cls: (r) => signClass(Math.max(...totals(r))) },
-        { label: 'spread', num: true, text: (r) => (Math.max(...totals(r)) - Math.min(...totals(r))).toFixed(1) },
+        { label: 'spread', num: true, text: (r) => fixed(Math.max(...totals(r)) - Math.min(...totals(r)), 1) },
         { label: '', text: (r) => (Math.min(...totals(r)) <= -Epsilon && Math.max(...totals(r)) >= Epsilon ? h('span', { class: 'flag' }, 'SIGN CHANGES') : '') },
         ...paths.map((p, k) => ({ label: p, num: true, text: (r) => points(r[3][k][total]), cls: (r) => signClass(r[3][k][total]) })));
+      if (money) {
+        columns.push(moneyColumn('drawdown', 1));
+      }
     } else {
       figures.forEach((f, k) => {
         if (k !== total) {
           columns.push({ label: f.label, num: true, text: (r) => figureText(f.format, r[3][0][k]), cls: (r) => figureClass(f.format, r[3][0][k]) });
+          if (money && f.key === 'max_drawdown') {
+            columns.push(moneyColumn('max drawdown', 1));
+          }
         }
       });
     }
@@ -952,38 +1010,174 @@
     function fillRanked() {
       ranked.replaceChildren(table(columns, rows.slice(0, shown), { id: 'ranking' }));
       more.hidden = rows.length <= shown;
-      note.textContent = rows.length === 0 ? 'No one ranking: the walk-forward chooses on each fold (below).'
-        : sweep.complete ? `${rows.length} combinations.` :
+      note.textContent = sweep.complete ? `${rows.length} combinations.` :
         `The best ${rows.length} of ${sweep.combinations} combinations (and the heatmap's cells); the tool's --csv writes them all.`;
     }
     root.append(h('section', null, h('h2', null, 'Ranking'), note, ranked, more));
     fillRanked();
 
-    // Walk-forward folds, when the sweep has them.
-    if (Array.isArray(data.folds) && data.folds.length > 0) {
-      const period = (w) => `${formatTime(w[0])} \u2013 ${formatTime(w[1])}`;
-      const foldColumns = [
-        { label: 'fold', num: true, text: (f) => String(data.folds.indexOf(f) + 1) },
-        { label: 'in sample', text: (f) => period(f.inSample) },
-        { label: 'settings chosen', text: (f) => f.settings.map(([name, value]) => `${name} = ${value}`).join(', ') },
-        { label: 'in-sample total', num: true, text: (f) => points(f.inSampleSummary.total_points), cls: (f) => signClass(f.inSampleSummary.total_points) },
-        { label: 'out of sample', text: (f) => period(f.outOfSample) },
-        ...figures.map((fig) => ({
-          label: fig.label, num: true,
-          text: (f) => figureText(fig.format, f.outOfSampleSummary[fig.key]),
-          cls: (f) => figureClass(fig.format, f.outOfSampleSummary[fig.key]),
-        })),
-      ];
-      const foldBox = h('div', { class: 'scroll' });
-      root.append(h('section', null, h('h2', null, 'Walk-forward folds'),
-        h('p', { class: 'muted' }, 'Settings chosen on each in-sample window, and their result on the window after it.'),
-        foldBox));
-      const fillFolds = () => foldBox.replaceChildren(table(foldColumns, data.folds, { id: 'folds' }));
-      fillFolds();
-      refreshers.push(fillFolds);
-    }
     drawHeatmap();
     window.addEventListener('resize', drawHeatmap);
+  }
+
+  // ---- the report of a walk-forward -------------------------------------------
+
+  function walkForwardReport() {
+    const wf = data.walkForward;
+    const figures = data.figures;
+    const axes = wf.axes;
+    const folds = wf.folds;
+    const stitched = wf.stitched;
+    const ran = folds.filter((f) => !f.skipped);
+    const skipped = folds.filter((f) => f.skipped);
+    const swept = new Set(axes.map((a) => a.name));
+    const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+    const byFigure = wf.rankedBy !== 'total';
+
+    // What was asked, and the stitched result.
+    const asked = `Training ${wf.train}${wf.anchored ? ' (anchored at the first day)' : ''}, test ${wf.test}, ` +
+      `step ${wf.step}: ${plural(folds.length, 'fold', 'folds')}` +
+      (skipped.length > 0 ? `, ${skipped.length} skipped (windows without prices)` : '') + '. ' +
+      `${plural(wf.combinations, 'combination', 'combinations')}, chosen on each training window by ${wf.rankTitle}` +
+      (wf.minOrders > 0 ? ` among those with at least ${wf.minOrders} orders` : '') +
+      (wf.paths.length > 0 ? `, on the ${wf.paths[0]} path` : '') + '.';
+    const shownFigures = figures.filter((f) => !['not_opened', 'time_in_trade', 'average_time_in_trade'].includes(f.key));
+    const stitchedTable = h('table', { id: 'stitched' }, h('tbody', null, shownFigures.map((f) => h('tr', null,
+      h('td', null, f.label),
+      h('td', { class: `num ${figureClass(f.format, stitched[f.key])}` }, figureText(f.format, stitched[f.key]), inMoney(stitched, f.key))))));
+    const perDay = h('p', { id: 'per-day' },
+      `Per day: ${points(wf.outOfSamplePerDay)} out of sample against ${points(wf.inSamplePerDay)} in sample` +
+      (wf.efficiency !== null ? ` (${figureText('ratio', wf.efficiency)} of it)` : '') +
+      `, over ${plural(wf.testDays, 'test day', 'test days')} and ${plural(wf.trainingDays, 'training day', 'training days')}.`);
+    const changes = h('p', { id: 'changes' }, `The choice changed ${plural(wf.changes, 'time', 'times')} in ${plural(wf.chosen, 'fold', 'folds')}` +
+      (ran.length > wf.chosen ? ` (${ran.length - wf.chosen} chose none)` : '') + '.');
+    root.append(h('section', null, h('div', { class: 'row' },
+      h('div', { class: 'narrow' }, h('h2', null, 'Walk-forward'), h('p', { id: 'asked' }, asked),
+        table([
+          { label: 'swept setting', text: (a) => a.name },
+          { label: 'values', text: (a) => a.values.map(String).join(', ') },
+        ], axes, { id: 'axes' }),
+        h('h3', null, 'Other settings'), settingsTable(data.settings, swept)),
+      h('div', null, h('h2', null, 'Out of sample, the test windows stitched'), stitchedTable, perDay, changes))));
+
+    // The stitched equity and its drawdown.
+    const equityBox = h('div', { class: 'chart equity', id: 'equity-chart' });
+    const equityLegend = h('div', { class: 'legend', id: 'equity-legend' });
+    let equityChart = null;
+    const equityTools = toolbar(() => equityChart, 'equity-range');
+    root.append(h('section', null, h('h2', null, 'Stitched equity and drawdown'),
+      h('p', { class: 'muted' }, 'Points of the orders each fold\u2019s choice opened in its test window, one test window after another, ' +
+        'by closing time (above), and the fall from the highest so far (below).'),
+      equityTools.bar, equityBox, equityLegend));
+    const testStart = ran.length > 0 ? Math.min(...ran.map((f) => f.testFrom)) : null;
+    if (wf.equity.length === 0) {
+      equityBox.replaceChildren(h('p', { class: 'muted' }, 'No order opened in a test window.'));
+    } else {
+      equityChart = newChart(equityBox, points);
+      chartKeys(equityBox, equityChart);
+      const start = Math.min(testStart, wf.equity[0][0]);
+      const curve = [{ time: start, value: 0 }].concat(wf.equity.map((e) => ({ time: e[0], value: e[4] })));
+      const fall = [{ time: start, value: 0 }].concat(wf.equity.map((e) => ({ time: e[0], value: -e[5] })));
+      const format = { type: 'custom', formatter: points, minMove: 0.1 };
+      const line = equityChart.addSeries(LC.LineSeries, { color: pathColors[0], lineWidth: 2, lineType: LC.LineType.WithSteps, priceFormat: format }, 0);
+      line.setData(onePerTime(curve));
+      const drawdown = equityChart.addSeries(LC.BaselineSeries, {
+        baseValue: { type: 'price', price: 0 }, lineWidth: 1, priceFormat: format, lineType: LC.LineType.WithSteps,
+        topLineColor: pathColors[0], bottomLineColor: pathColors[0],
+        topFillColor1: 'rgba(0,0,0,0)', topFillColor2: 'rgba(0,0,0,0)',
+        bottomFillColor1: 'rgba(207,34,46,0.10)', bottomFillColor2: 'rgba(207,34,46,0.35)',
+      }, 1);
+      drawdown.setData(deepestPerTime(fall));
+      countPlaces(equityChart, curve);
+      const panes = equityChart.panes();
+      if (panes.length > 1) {
+        panes[1].setHeight(110);
+      }
+      showAll(equityChart);
+      refreshers.push(followRange(equityChart, equityTools.range));
+      const foldAt = new Map(wf.equity.map((e) => [e[0], e[1]]));
+      const legendAt = (param) => {
+        const e = param && param.seriesData.get(line);
+        const d = param && param.seriesData.get(drawdown);
+        equityLegend.replaceChildren(h('span', null, h('span', { class: 'key', style: `background:${pathColors[0]}` }),
+          `equity ${e ? points(e.value) : points(stitched.total_points)}` +
+          (e ? '' : inMoney(stitched, 'total_points') ? ` (${withCurrency(stitched.money.total_points)})` : '') +
+          `, drawdown ${d ? figureText('size', -d.value) : figureText('size', stitched.max_drawdown)}` +
+          (d || !inMoney(stitched, 'max_drawdown') ? '' : ` (${withCurrency(stitched.money.max_drawdown)})`)),
+        param && isNumber(param.time) ? h('span', { class: 'muted' },
+          `  ${formatTime(param.time)}${foldAt.has(param.time) ? `, fold ${foldAt.get(param.time)}` : ''}`) : '');
+      };
+      legendAt(null);
+      equityChart.subscribeCrosshairMove((param) => legendAt(param.time === undefined ? null : param));
+    }
+
+    // Out of sample against in sample, per day of each fold's windows.
+    const dayBox = h('div', { class: 'chart per-day', id: 'per-day-chart' });
+    const dayLegend = h('div', { class: 'legend', id: 'per-day-legend' });
+    root.append(h('section', null, h('h2', null, 'Out of sample against in sample, per day'),
+      h('p', { class: 'muted' }, 'Each fold at the start of its test window: the chosen combination\u2019s points per day on the test window ' +
+        '(bars, green for a gain) and on the training window it was chosen on (the grey line). A choice that holds keeps the bars near the line.'),
+      dayBox, dayLegend));
+    const chosenFolds = ran.filter((f) => f.settings);
+    if (chosenFolds.length === 0) {
+      dayBox.replaceChildren(h('p', { class: 'muted' }, 'No fold chose a combination.'));
+    } else {
+      const dayChart = newChart(dayBox, points);
+      const format = { type: 'custom', formatter: points, minMove: 0.1 };
+      const bars = dayChart.addSeries(LC.HistogramSeries, { priceFormat: format, base: 0,
+        lastValueVisible: false, priceLineVisible: false });
+      bars.setData(chosenFolds.map((f) => ({ time: f.testFrom, value: f.outOfSample.perDay,
+        color: f.outOfSample.perDay >= 0 ? 'rgba(26,127,55,0.75)' : 'rgba(207,34,46,0.75)' })));
+      const trained = dayChart.addSeries(LC.LineSeries, { color: '#57606a', lineWidth: 2, priceFormat: format,
+        lineVisible: false, pointMarkersVisible: true, pointMarkersRadius: 5, lastValueVisible: false,
+        priceLineVisible: false });
+      trained.setData(chosenFolds.map((f) => ({ time: f.testFrom, value: f.inSample.perDay })));
+      countPlaces(dayChart, chosenFolds.map((f) => ({ time: f.testFrom })));
+      showAll(dayChart);
+      const foldOf = new Map(chosenFolds.map((f) => [f.testFrom, f]));
+      const legendAt = (param) => {
+        const f = param && isNumber(param.time) ? foldOf.get(param.time) : null;
+        dayLegend.textContent = f
+          ? `fold ${f.fold}, test ${f.testText}: ${points(f.outOfSample.perDay)} a day out of sample, ${points(f.inSample.perDay)} a day in sample`
+          : `${points(wf.outOfSamplePerDay)} a day out of sample against ${points(wf.inSamplePerDay)} in sample, all folds together. Point at a fold for its own.`;
+      };
+      legendAt(null);
+      dayChart.subscribeCrosshairMove(legendAt);
+    }
+
+    // The folds: the windows, the choice and how it did on both, its
+    // changes, and the windows skipped for want of prices.
+    const rankColumn = byFigure ? [`IS ${wf.rankTitle}`, `OOS ${wf.rankTitle}`] : [];
+    const head = h('tr', null, ['fold', 'training (UTC days)', 'test', ...axes.map((a) => a.name),
+      'in sample', 'per day', 'out of sample', 'per day', 'OOS rank', ...rankColumn, 'choice']
+      .map((label, k) => h('th', { class: k === 0 || k > 2 ? 'num' : '' }, label)));
+    const cell = (text, cls) => h('td', { class: `num ${cls || ''}`.trim() }, text);
+    const rowsOfFolds = folds.map((f) => {
+      const start = [cell(String(f.fold)), h('td', null, f.trainText), h('td', null, f.testText)];
+      const rest = 2 + 5 + axes.length + rankColumn.length;
+      if (f.skipped) {
+        return h('tr', { class: 'skipped' }, start, h('td', { class: 'muted', colspan: rest - 2 }, `skipped: ${f.skipped}`));
+      }
+      if (!f.settings) {
+        return h('tr', null, start, h('td', { class: 'muted', colspan: rest - 2 }, `no combination with ${wf.minOrders} orders to choose`));
+      }
+      const total = (w) => `${points(w.total)} (${w.orders})`;
+      return h('tr', { class: f.changed ? 'changed' : '' }, start,
+        f.settings.map((v) => cell(String(v))),
+        cell(total(f.inSample), signClass(f.inSample.total)), cell(points(f.inSample.perDay), signClass(f.inSample.perDay)),
+        cell(total(f.outOfSample), signClass(f.outOfSample.total)), cell(points(f.outOfSample.perDay), signClass(f.outOfSample.perDay)),
+        cell(`${f.rank} of ${wf.combinations}`),
+        byFigure ? [cell(f.inSample.figure), cell(f.outOfSample.figure)] : [],
+        h('td', null, f.changed ? h('span', { class: 'flag change' }, 'changed') : ''));
+    });
+    root.append(h('section', null, h('h2', null, 'Folds'),
+      h('p', { class: 'muted' }, 'Each fold\u2019s training window, the combination chosen on it, its result there and on the test window after it ' +
+        '(orders in brackets), its rank among all the combinations on the test window, and whether the choice changed from the fold that ran before.'),
+      h('div', { class: 'wide' }, h('table', { id: 'folds' }, h('thead', null, head), h('tbody', null, rowsOfFolds))),
+      skipped.length > 0
+        ? h('p', { class: 'muted', id: 'skipped' }, `Skipped for want of prices (a weekend, a holiday, a gap in the data): ` +
+          `${skipped.length === 1 ? 'fold' : 'folds'} ${skipped.map((f) => f.fold).join(', ')}. Nothing is replayed, chosen or counted in them.`)
+        : null));
   }
 
   // ---- the page ---------------------------------------------------------------
@@ -1004,7 +1198,8 @@
     }
   });
   root.append(h('header', null,
-    h('h1', null, data.mode === 'sweep' ? 'tarnvex-replay sweep' : 'tarnvex-replay'),
+    h('h1', null, data.mode === 'sweep' ? 'tarnvex-replay sweep'
+      : data.mode === 'walkForward' ? 'tarnvex-replay walk-forward' : 'tarnvex-replay'),
     h('span', { class: 'file', id: 'prices' }, data.prices),
     h('span', { class: 'muted' }, data.kind === 'bars' ? 'bars' : 'ticks'),
     data.mode === 'run' && data.runs.length > 0 && data.kind === 'bars'
@@ -1014,6 +1209,8 @@
 
   if (data.mode === 'sweep') {
     sweepReport();
+  } else if (data.mode === 'walkForward') {
+    walkForwardReport();
   } else {
     runReport();
   }

@@ -7,11 +7,19 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "replay_tool.h"
@@ -235,6 +243,427 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
   EXPECT_EQ(huge.exitCode, 1);
   EXPECT_LT(huge.err.size(), 200u);
   EXPECT_NE(huge.err.find("7777...' is not a number"), std::string::npos) << huge.err;
+}
+
+// Three days of ticks, an order a day: enough for a walk-forward of 1d:1d.
+std::string ThreeDays() {
+  std::string ticks = "time,bid,ask\n";
+  for (int day = 4; day <= 6; ++day) {
+    for (int second = 0; second < 3; ++second) {
+      ticks += "2024-03-0" + std::to_string(day) + "T09:00:0" + std::to_string(second) + "Z,100." +
+               std::to_string(10 + second) + ",100." + std::to_string(12 + second) + "\n";
+    }
+  }
+  return ticks;
+}
+
+// The options the tool's help lists with a FILE in a group: every output
+// option, whatever its name.
+std::vector<std::string> FileOptions(const std::string& help, const std::string& group) {
+  std::vector<std::string> options;
+  std::istringstream lines(help);
+  bool inGroup = group.empty();
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line[0] != ' ') {
+      inGroup = group.empty() || line == group + ":";
+      continue;
+    }
+    const std::size_t dash = line.find("--");
+    const std::size_t file = line.find(" FILE");
+    if (inGroup && dash != std::string::npos && file != std::string::npos && dash < file &&
+        line.find(' ', dash) == file) {
+      options.push_back(line.substr(dash, file - dash));
+    }
+  }
+  return options;
+}
+
+struct Mode {
+  const char* name;
+  std::string command;                                      // with the inputs it reads
+  std::vector<std::pair<std::string, std::string>> inputs;  // as messages name it, a name for it
+  std::vector<std::string> outputs = {};  // the output options it takes, found by running it
+};
+
+// Every output option of every command, found in the help, is checked
+// against every input of the command, and against every other output
+// (the same name, the same file under another name, standard output under
+// its names): each is refused with exit 2 naming both, no input or earlier
+// file is touched and nothing is left behind. An output option added later
+// is in the help, and so in this table.
+TEST(ReplayFailures, EveryOutputIsCheckedAgainstTheInputsAndTheOtherOutputs) {
+  ScratchDir dir;
+  const std::string ticks = ThreeDays();
+  const std::string orders = "time,type\n2024-03-04T09:00:00Z,buy\n2024-03-05T09:00:00Z,sell\n";
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv", orders);
+  dir.Write("settings.toml", Settings(""));
+  const std::string run = "ticks.csv -s settings.toml -o orders.csv --no-progress";
+  const std::string sweep = run + " --sweep StepPoints=10,20";
+  for (const char* k : {"1", "2"}) {
+    ASSERT_EQ(
+        dir.Replay(sweep + " --shard " + std::string(k) + "/2 --json part" + k + ".json").exitCode,
+        0);
+  }
+  dir.Run("cd '" + dir.Path("") +
+          "' && ln ticks.csv hard-link.csv && ln -s orders.csv soft-link.csv");
+  // Each input as the message names it, and a name that leads to it.
+  const std::vector<std::pair<std::string, std::string>> runInputs = {
+      {"the price file ticks.csv", "ticks.csv"},
+      {"the price file ticks.csv", "./ticks.csv"},
+      {"the price file ticks.csv", "hard-link.csv"},
+      {"the orders file orders.csv", "orders.csv"},
+      {"the orders file orders.csv", "soft-link.csv"},
+      {"the settings file settings.toml", "settings.toml"}};
+  std::vector<Mode> modes = {
+      {"a replay", run, runInputs},
+      {"a sweep", sweep, runInputs},
+      {"a walk-forward", sweep + " --walk-forward 1d:1d", runInputs},
+      {"a replay of standard input",
+       "- -s settings.toml -o orders.csv --no-progress < ticks.csv",
+       {{"the price file - (standard input)", "ticks.csv"}}},
+      {"merge",
+       "merge part1.json part2.json",
+       {{"a part part1.json", "part1.json"}, {"a part part2.json", "./part2.json"}}},
+  };
+  const std::vector<std::string> runOutputs = FileOptions(dir.Replay("--help").out, "Outputs");
+  const std::vector<std::string> mergeOutputs = FileOptions(dir.Replay("merge --help").out, "");
+  ASSERT_GE(runOutputs.size(), 6u);
+  ASSERT_EQ(mergeOutputs, (std::vector<std::string>{"--csv", "--json"}));
+  const std::string old = "an earlier file\n";
+  const auto unharmed = [&](const std::string& what) {
+    EXPECT_EQ(ReadText(dir.Path("ticks.csv")), ticks) << what;
+    EXPECT_EQ(ReadText(dir.Path("orders.csv")), orders) << what;
+    EXPECT_EQ(ReadText(dir.Path("settings.toml")), Settings("")) << what;
+    EXPECT_NE(ReadText(dir.Path("part1.json")).find("tarnvex_replay_part"), std::string::npos)
+        << what;
+    EXPECT_EQ(ReadText(dir.Path("same.out")), old) << what;
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{}) << what;
+  };
+  const auto refused = [&](const std::string& what, const std::string& arguments,
+                           const std::string& message) {
+    dir.Write("same.out", old);
+    const Outcome outcome = dir.Replay(arguments);
+    EXPECT_EQ(outcome.exitCode, 2) << what << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("tarnvex-replay: ", 0), 0u) << what << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << what << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << what << ": " << outcome.err;
+    unharmed(what);
+  };
+  std::vector<std::string> used;
+  for (Mode& mode : modes) {
+    const bool merge = mode.command.rfind("merge", 0) == 0;
+    // The outputs the command takes: those it writes when given alone.
+    for (const std::string& option : merge ? mergeOutputs : runOutputs) {
+      const Outcome alone = dir.Replay(mode.command + " " + option + " fresh.out");
+      if (alone.exitCode == 0 && Exists(dir.Path("fresh.out"))) {
+        mode.outputs.push_back(option);
+        used.push_back(option);
+      }
+      std::remove(dir.Path("fresh.out").c_str());
+    }
+    ASSERT_FALSE(mode.outputs.empty()) << mode.name;
+    for (const std::string& option : mode.outputs) {
+      const std::string what = std::string(mode.name) + ", " + option;
+      for (const auto& [input, path] : mode.inputs) {
+        refused(what + " " + path, mode.command + " " + option + " " + path,
+                option + " " + path + " is " + input + ": an output never replaces an input");
+      }
+      for (const std::string& other : mode.outputs) {
+        if (other == option) {
+          continue;
+        }
+        for (const auto& [mine, theirs] :
+             {std::pair<std::string, std::string>{"same.out", "same.out"},
+              {"same.out", "./same.out"},
+              {"-", "-"},
+              {"-", "/dev/stdout"},
+              {"/dev/fd/1", "-"}}) {
+          refused(what + " " + mine + " and " + other + " " + theirs,
+                  mode.command + " " + option + " " + mine + " " + other + " " + theirs,
+                  "are the same file: give each output a file of its own");
+        }
+      }
+      // A device is written to, and standard output holds the output alone.
+      for (const char* target : {"/dev/null", "-"}) {
+        dir.Write("same.out", old);
+        const Outcome outcome = dir.Replay(mode.command + " " + option + " " + target);
+        EXPECT_EQ(outcome.exitCode, 0) << what << " " << target << ": " << outcome.err;
+        unharmed(what + " " + target);
+      }
+    }
+  }
+  // Every output option is taken by some command.
+  for (const std::string& option : runOutputs) {
+    EXPECT_NE(std::find(used.begin(), used.end(), option), used.end()) << option;
+  }
+}
+
+void Gzip(const std::string& text, const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "wb1");
+  for (std::size_t at = 0; at < text.size(); at += 1 << 20) {
+    const std::size_t size = std::min<std::size_t>(text.size() - at, 1 << 20);
+    gzwrite(file, text.data() + at, static_cast<unsigned>(size));
+  }
+  gzclose(file);
+}
+
+void Zstd(const std::string& text, const std::string& path) {
+  std::string packed(ZSTD_compressBound(text.size()), '\0');
+  packed.resize(ZSTD_compress(packed.data(), packed.size(), text.data(), text.size(), 1));
+  std::ofstream(path, std::ios::binary) << packed;
+}
+
+// Every file of the folder but the tool's captures, with its bytes.
+std::map<std::string, std::string> Contents(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.Files()) {
+    files[name] = ReadText(dir.Path(name));
+  }
+  return files;
+}
+
+struct Attack22 {
+  const char* name;
+  std::string command;  // after the tool, run by the shell in the fixtures' folder
+  int status;
+  std::string message;  // a piece of standard error; of standard output for a run that works
+};
+
+// The newer features attacked: parts and merge, standard input, packed
+// files, random search, money and the broker, echoes, walk-forward windows
+// and inspect. Each row fails with its status and one line, or works; no
+// input is touched and nothing is left behind either way.
+TEST(ReplayFailures, TheNewerFeaturesFailCleanlyOrWork) {
+  ScratchDir dir;
+  // Thursday to Monday, a weekend without prices; an order each day.
+  std::string ticks = "time,bid,ask\n";
+  for (const char* day : {"2024-03-07", "2024-03-08", "2024-03-11"}) {
+    for (const char* row : {"T09:00:00Z,99.98,100.00", "T09:00:01Z,100.31,100.33",
+                            "T09:00:02Z,100.20,100.22", "T09:00:03Z,99.61,99.63"}) {
+      ticks += std::string(day) + row + "\n";
+    }
+  }
+  dir.Write("ticks.csv", ticks);
+  Gzip(ticks, dir.Path("ticks.csv.gz"));
+  Zstd(ticks, dir.Path("ticks.csv.zst"));
+  Gzip(ticks, dir.Path("zeros.csv.gz"));
+  std::ofstream(dir.Path("zeros.csv.gz"), std::ios::binary | std::ios::app)
+      << std::string(4096, '\0');
+  dir.Write("orders.csv",
+            "time,type\n2024-03-07T09:00:00Z,buy\n2024-03-08T09:00:00Z,sell\n"
+            "2024-03-11T09:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  dir.Write("unknown.toml", Settings("") + "Luck = 3\n");
+  const std::string run = "ticks.csv -s settings.toml -o orders.csv --no-progress ";
+  for (const char* k : {"1", "2"}) {
+    const Outcome part =
+        dir.Replay(run + "--sweep StepPoints=10,20 --shard " + k + "/2 --json p" + k + ".json");
+    ASSERT_EQ(part.exitCode, 0) << part.err;
+  }
+  for (int k = 1; k <= 9; ++k) {
+    const Outcome part =
+        dir.Replay(run + "--sweep StepPoints=1:1000:1 --shard " + std::to_string(k) +
+                   "/1000 --json shard-" + std::to_string(k) + ".json");
+    ASSERT_EQ(part.exitCode, 0) << part.err;
+  }
+  const std::string p1 = ReadText(dir.Path("p1.json"));
+  const auto edited = [&](const std::string& from, const std::string& to) {
+    std::string text = p1;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  dir.Write("wrapping.json", edited("\"parts\": 2,", "\"parts\": 18446744073709551615,"));
+  dir.Write("huge.json", edited("\"parts\": 2,", "\"parts\": 1099511627776,"));
+  dir.Write("moved.json", edited("\"part\": 1,", "\"part\": 2,"));
+  dir.Write("other.json", "{\"rows\": [" + std::string(1 << 20, ' ') + "1]}");
+  dir.Write("p\x1b[31m.json", p1);
+  const std::map<std::string, std::string> before = Contents(dir);
+  const std::string sweep = run + "--sweep StepPoints=10,20 ";
+  const std::vector<Attack22> attacks = {
+      // Parts and merge: bad input is exit 1 and one line naming the file.
+      {"parts 2^64-1", "merge wrapping.json p2.json --csv out.csv", 1,
+       "wrapping.json: not a part of a sweep written with --shard: it is one of "
+       "18446744073709551615 parts, more than the 1000000 a sweep is shared out in"},
+      {"parts 2^40", "merge huge.json p2.json --csv out.csv", 1,
+       "huge.json: not a part of a sweep written with --shard: it is one of 1099511627776 parts"},
+      {"other JSON, refused at its start", "merge other.json --csv out.csv", 1,
+       "other.json: not a part of a sweep written with --shard: it does not begin as a part does"},
+      {"a copy with its part changed", "merge p1.json moved.json --csv out.csv", 1,
+       "moved.json: not a part of a sweep written with --shard: its digest does not match its "
+       "content (was it edited?)"},
+      {"9 of 1000 parts", "merge shard-*.json --csv out.csv", 2,
+       "merge: 991 of 1000 parts are missing: 10, 11, 12, 13, 14 and 986 more (see --help)"},
+      {"a part's name with an escape sequence", "merge p1.json p$'\\x1b'[31m.json --csv out.csv", 2,
+       "part 1 of 2 is given twice: p1.json and p\\x1B[31m.json"},
+      {"standard input for a part",
+       "cat ticks.csv | '" REPLAY_TOOL "' - " + sweep.substr(10) + "--shard 1/2 --json out.json", 2,
+       "--shard: the parts of a sweep are told apart by the contents of the price file, so it "
+       "must be a file, not standard input"},
+      // Packed files.
+      {"a walk-forward of a .gz", "ticks.csv.gz" + sweep.substr(9) + "--walk-forward 1d:1d", 0,
+       "Walk-forward: 4 folds (3 skipped: windows without prices)"},
+      {"a walk-forward of a .zst", "ticks.csv.zst" + sweep.substr(9) + "--walk-forward 1d:1d", 0,
+       "Walk-forward: 4 folds (3 skipped: windows without prices)"},
+      {"a walk-forward of standard input",
+       "- " + sweep.substr(10) + "--walk-forward 1d:1d --csv out.csv < ticks.csv", 2,
+       "--walk-forward reads the price file twice, its days first: give a file, not a pipe"},
+      {"a complete .gz followed by zeros", "zeros.csv.gz" + run.substr(9) + "--json out.json", 1,
+       "zeros.csv.gz: cannot unpack: the gzip data is complete at byte "},
+      // Random search.
+      {"a negative seed", sweep + "--search random --budget 1 --seed -1 --csv out.csv", 2,
+       "--seed '-1': give a whole number from 0 to 18446744073709551615"},
+      {"a seed of 2^64", sweep + "--search random --budget 1 --seed 18446744073709551616", 2,
+       "--seed '18446744073709551616': give a whole number from 0 to 18446744073709551615"},
+      {"the largest seed", sweep + "--search random --budget 1 --seed 18446744073709551615", 0,
+       "(seed 18446744073709551615)"},
+      {"a budget beyond 64 bits", sweep + "--search random --budget 99999999999999999999", 2,
+       "--budget '99999999999999999999': give 1 to 1000000 combinations"},
+      // Money and the broker.
+      {"a point value that overflows", run + "--point-value 1e308 --json out.json", 2,
+       "--point-value 1e+308: the results in money overflow a double"},
+      {"a slippage that overflows", run + "--slippage 1e308 --json out.json", 2,
+       "--slippage 1e+308: the results' points overflow a double"},
+      {"a sweep whose money overflows", sweep + "--point-value 1e308 --csv out.csv", 2,
+       "--point-value 1e+308: the results in money overflow a double"},
+      {"a hexadecimal slippage", run + "--slippage 0x10", 2,
+       "--slippage: '0x10' is not a decimal number"},
+      {"a hexadecimal point value", run + "--point-value 0x10", 2,
+       "--point-value: '0x10' is not a decimal number"},
+      {"a hexadecimal commission", run + "--commission 0x1p4", 2,
+       "--commission: '0x1p4' is not a decimal number"},
+      {"a hexadecimal stop distance", run + "--min-stop-distance 0X10", 2,
+       "--min-stop-distance: '0X10' is not a decimal number"},
+      // Echoes of what was typed.
+      {"a currency with an escape sequence",
+       run + "--point-value 1 --currency $'\\x1b'[31mEUR --summary-only", 0, "\\x1B[31mEUR"},
+      {"a heatmap with an escape sequence", sweep + "--report out.html --heatmap $'\\x1b'[31m", 2,
+       "--heatmap '\\x1B[31m': '\\x1B[31m' is not swept"},
+      // Walk-forward windows without prices are skipped, not refused.
+      {"daily windows over a weekend", sweep + "--walk-forward 1d:1d", 0,
+       "  4     2024-03-10                2024-03-11                skipped: no prices in the "
+       "training window"},
+      // inspect checks the options as the replay would.
+      {"inspect with a PointSize of -1", "inspect ticks.csv --PointSize -1", 2,
+       "--PointSize: PointSize must be above zero"},
+      {"inspect with an unknown setting", "inspect ticks.csv -s unknown.toml", 1,
+       "unknown.toml:15:1: unknown setting 'Luck'"},
+      {"inspect with a sweep that does not hold", "inspect ticks.csv --sweep StepPoints=5:1:1", 2,
+       "--sweep 'StepPoints=5:1:1'"},
+      {"inspect with an output over an input", "inspect ticks.csv --json ticks.csv", 2,
+       "--json ticks.csv is the price file ticks.csv"},
+      // Outputs over the inputs and over each other, once let through.
+      {"the equity over the orders", run + "--equity orders.csv", 2,
+       "--equity orders.csv is the orders file orders.csv"},
+      {"a report over the prices", run + "--report ticks.csv", 2,
+       "--report ticks.csv is the price file ticks.csv"},
+      {"a sweep's report over the settings", sweep + "--report settings.toml", 2,
+       "--report settings.toml is the settings file settings.toml"},
+      {"a walk-forward's report over the orders",
+       sweep + "--walk-forward 1d:1d --report orders.csv", 2,
+       "--report orders.csv is the orders file orders.csv"},
+      {"the equity and the events in one file", run + "--equity out.csv --events out.csv", 2,
+       "--events out.csv and --equity out.csv are the same file"},
+      {"a report and the JSON in one file", run + "--report out.csv --json out.csv", 2,
+       "--json out.csv and --report out.csv are the same file"},
+      {"the equity and the events on standard output", run + "--equity - --events -", 2,
+       "--events - and --equity - are the same file"},
+      {"a report and the JSON on standard output", run + "--report - --json /dev/stdout", 2,
+       "--json /dev/stdout and --report - are the same file"},
+      {"a part with a report", sweep + "--shard 1/2 --json out.json --report out.html", 2,
+       "--shard writes its part with --json PART.json; merge writes the ranking"},
+  };
+  for (const Attack22& attack : attacks) {
+    SCOPED_TRACE(attack.name);
+    const Outcome outcome =
+        attack.command.find('|') != std::string::npos
+            ? dir.Run("cd '" + dir.Path("") + "' && " + attack.command)
+            : dir.Run("cd '" + dir.Path("") + "' && bash -c \"$(cat <<'EOF'\n'" REPLAY_TOOL "' " +
+                      attack.command + "\nEOF\n)\"");
+    EXPECT_EQ(outcome.exitCode, attack.status) << outcome.err;
+    if (attack.status != 0) {
+      EXPECT_EQ(outcome.err.rfind("tarnvex-replay: ", 0), 0u) << outcome.err;
+      EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+      EXPECT_LT(outcome.err.size(), 400u) << outcome.err;
+      EXPECT_NE(outcome.err.find(attack.message), std::string::npos) << outcome.err;
+    } else {
+      EXPECT_NE(outcome.out.find(attack.message), std::string::npos) << outcome.out;
+    }
+    const bool wrote =
+        Exists(dir.Path("out.csv")) || Exists(dir.Path("out.json")) || Exists(dir.Path("out.html"));
+    EXPECT_FALSE(wrote && attack.status != 0) << "an output was written";
+    for (const char* output : {"out.csv", "out.json", "out.html"}) {
+      std::remove(dir.Path(output).c_str());
+    }
+    std::vector<std::string> changed;
+    const std::map<std::string, std::string> after = Contents(dir);
+    for (const auto& [name, bytes] : before) {
+      if (after.count(name) == 0 || after.at(name) != bytes) {
+        changed.push_back(name);
+      }
+    }
+    EXPECT_EQ(changed, std::vector<std::string>{});
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A sweep that cannot hold its quotes (4 million ticks, 96 MB of quotes,
+// under a limit of 64 MB of address space) fails on the pool's threads;
+// the failure reaches the main thread as the one message that says what
+// to reduce, with exit 3 and nothing written. Under the same limit a small
+// replay runs, so the limit is what the sweep needed.
+TEST(ReplayFailures, OutOfMemoryInASweepSaysWhatToReduce) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  }
+  ScratchDir dir;
+  gzFile file = gzopen(dir.Path("big.csv.gz").c_str(), "wb1");
+  std::string block = "time,bid,ask\n";
+  for (int i = 0; i < 4000000; ++i) {
+    block +=
+        std::to_string(1700000000 + i) + (i % 2 == 0 ? ",100.10,100.12\n" : ",100.11,100.13\n");
+    if (block.size() > (1 << 20)) {
+      gzwrite(file, block.data(), static_cast<unsigned>(block.size()));
+      block.clear();
+    }
+  }
+  gzwrite(file, block.data(), static_cast<unsigned>(block.size()));
+  gzclose(file);
+  dir.Write("small.csv", kTicks);
+  dir.Write("orders.csv", "time,type\n1700000000,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  const auto limited = [&](const std::string& arguments) {
+    return dir.Run("cd '" + dir.Path("") + "' && ulimit -v 65536 && '" REPLAY_TOOL "' " +
+                   arguments);
+  };
+  const Outcome small = limited("small.csv -s settings.toml --open buy --jobs 2 --summary-only");
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  for (const char* jobs : {"1", "2", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome sweep = limited(
+        std::string(
+            "big.csv.gz -s settings.toml -o orders.csv --sweep StepPoints=1:100:1 --jobs ") +
+        jobs + " --no-progress --csv out.csv");
+    EXPECT_EQ(sweep.exitCode, 3);
+    EXPECT_EQ(sweep.err,
+              "tarnvex-replay: out of memory: give fewer combinations, paths or --jobs, or a "
+              "smaller price file\n");
+    EXPECT_FALSE(Exists(dir.Path("out.csv")));
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+  }
 }
 
 // /dev/stdout is the tool's standard output, wherever the shell pointed it:

@@ -26,20 +26,24 @@ PriceCalendar EveryDay(std::int64_t first, std::int64_t last) {
   return calendar;
 }
 
-// A fold as the days of its boundaries.
+// A fold as the days of its boundaries, and which of its windows hold no
+// price.
 struct Days {
   std::int64_t trainFrom, trainTo, testFrom, testTo;
+  bool trainingEmpty = false;
+  bool testEmpty = false;
   bool operator==(const Days&) const = default;
 };
 
-std::vector<Days> AsDays(const std::vector<Fold>& folds) {
+std::vector<Days> AsDays(const std::vector<PlannedFold>& folds) {
   std::vector<Days> days;
   days.reserve(folds.size());
-  for (const Fold& f : folds) {
-    days.push_back(Days{static_cast<std::int64_t>(f.trainFrom / 86400),
-                        static_cast<std::int64_t>(f.trainTo / 86400),
-                        static_cast<std::int64_t>(f.testFrom / 86400),
-                        static_cast<std::int64_t>(f.testTo / 86400)});
+  for (const PlannedFold& planned : folds) {
+    const Fold& f = planned.fold;
+    days.push_back(Days{
+        static_cast<std::int64_t>(f.trainFrom / 86400),
+        static_cast<std::int64_t>(f.trainTo / 86400), static_cast<std::int64_t>(f.testFrom / 86400),
+        static_cast<std::int64_t>(f.testTo / 86400), planned.trainingEmpty, planned.testEmpty});
   }
   return days;
 }
@@ -61,6 +65,14 @@ TEST(WalkForwardFolds, WindowsOnTheCalendar) {
   const std::int64_t mar31 = feb29 + 31;
   const std::int64_t apr30 = mar31 + 30;
   const std::int64_t may31 = apr30 + 31;
+  PriceCalendar gap = EveryDay(kMar4, kMar4 + 4);
+  gap.days.erase(gap.days.begin() + 2);  // no prices on 2024-03-06
+  PriceCalendar early = EveryDay(kMar4, kMar4 + 5);
+  early.days.erase(early.days.begin() + 2);
+  // Ticks from Thursday to the Monday after: no prices on Saturday and
+  // Sunday.
+  PriceCalendar weekend = EveryDay(kMar4 + 3, kMar4 + 7);
+  weekend.days.erase(weekend.days.begin() + 2, weekend.days.begin() + 4);
   const std::vector<FoldCase> cases = {
       {"calendar months",
        "1m:1m",
@@ -89,6 +101,30 @@ TEST(WalkForwardFolds, WindowsOnTheCalendar) {
        false,
        EveryDay(kMar4, kMar4 + 4),
        {{kMar4, kMar4 + 3, kMar4 + 3, kMar4 + 5}}},
+      // Windows without prices are kept, marked, to be skipped.
+      {"a test window with no prices",
+       "1d:1d",
+       false,
+       gap,
+       {{kMar4, kMar4 + 1, kMar4 + 1, kMar4 + 2},
+        {kMar4 + 1, kMar4 + 2, kMar4 + 2, kMar4 + 3, false, true},
+        {kMar4 + 2, kMar4 + 3, kMar4 + 3, kMar4 + 4, true, false},
+        {kMar4 + 3, kMar4 + 4, kMar4 + 4, kMar4 + 5}}},
+      {"a training window with no prices",
+       "1d:1d:2d",
+       false,
+       early,
+       {{kMar4, kMar4 + 1, kMar4 + 1, kMar4 + 2},
+        {kMar4 + 2, kMar4 + 3, kMar4 + 3, kMar4 + 4, true, false},
+        {kMar4 + 4, kMar4 + 5, kMar4 + 5, kMar4 + 6}}},
+      {"daily windows over a weekend",
+       "1d:1d",
+       false,
+       weekend,
+       {{kMar4 + 3, kMar4 + 4, kMar4 + 4, kMar4 + 5},
+        {kMar4 + 4, kMar4 + 5, kMar4 + 5, kMar4 + 6, false, true},
+        {kMar4 + 5, kMar4 + 6, kMar4 + 6, kMar4 + 7, true, true},
+        {kMar4 + 6, kMar4 + 7, kMar4 + 7, kMar4 + 8, true, false}}},
   };
   for (const FoldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,18 +140,17 @@ struct BadFold {
 };
 
 TEST(WalkForwardFolds, BadRequestsAreNamed) {
-  PriceCalendar gap = EveryDay(kMar4, kMar4 + 4);
-  gap.days.erase(gap.days.begin() + 2);  // no prices on 2024-03-06
-  PriceCalendar early = EveryDay(kMar4, kMar4 + 5);
-  early.days.erase(early.days.begin() + 2);
+  // Prices every other day: every daily test window is empty.
+  PriceCalendar everyOther;
+  everyOther.days = {kMar4, kMar4 + 2, kMar4 + 4};
+  everyOther.rows = 3;
   const std::vector<BadFold> cases = {
       {"windows longer than the file", "3d:3d", EveryDay(kMar4, kMar4 + 4),
        "--walk-forward '3d:3d': a fold takes 6 days from 2024-03-04, more than the price file's 5 "
        "days (2024-03-04 to 2024-03-08)"},
-      {"a test window with no prices", "1d:1d", gap,
-       "--walk-forward '1d:1d': the test window of fold 2 (2024-03-06) holds no prices"},
-      {"a training window with no prices", "1d:1d:2d", early,
-       "--walk-forward '1d:1d:2d': the training window of fold 2 (2024-03-06) holds no prices"},
+      {"no fold with prices in both windows", "1d:1d:2d", everyOther,
+       "--walk-forward '1d:1d:2d': no fold has prices in both its training and its test window "
+       "(2 folds from 2024-03-04 to 2024-03-08)"},
       {"overlapping test windows", "2d:2d:1d", EveryDay(kMar4, kMar4 + 30),
        "--walk-forward '2d:2d:1d': the step 1d is shorter than the test window 2d: the test "
        "windows would overlap and count orders twice"},

@@ -304,6 +304,75 @@ TEST(ReportPage, ASweepReportHoldsItsRowsAndTheHeatmapAsked) {
   EXPECT_EQ(facts.at("folds"), "0");
 }
 
+// A walk-forward's page holds what its text says: the folds with the
+// weekend's skipped, each choice and its change, the stitched equity and
+// its total in money. Thursday's ticks go down, Friday's and Monday's up.
+TEST(ReportPage, AWalkForwardReportHoldsItsFoldsSkippedWindowsAndEquity) {
+  ScratchDir dir;
+  REQUIRE_REPORT(dir);
+  std::string ticks = "time,bid,ask\n";
+  for (const char* day : {"2024-03-07", "2024-03-08", "2024-03-11", "2024-03-12"}) {
+    for (const char* row :
+         {"T09:00:00Z,99.98,100.00", "T09:00:01Z,100.25,100.27", "T09:00:02Z,100.53,100.55",
+          "T09:00:03Z,100.47,100.49", "T09:00:04Z,100.33,100.35", "T09:00:05Z,99.80,99.82"}) {
+      ticks += std::string(day) + row + "\n";
+    }
+  }
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv",
+            "time,type\n2024-03-07T09:00:00Z,buy\n2024-03-08T09:00:00Z,buy\n"
+            "2024-03-11T09:00:00Z,buy\n2024-03-12T09:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings("StopGapPoints = 0\nTakeProfitPoints = 1000"));
+  const Outcome run = dir.Replay(
+      "ticks.csv -s settings.toml -o orders.csv --sweep StepPoints=10,30 --walk-forward 1d:1d "
+      "--point-value 2 --currency USD --report page.html --csv wf.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto facts = Facts(dir, "page.html");
+  EXPECT_EQ(facts.at("mode"), "walkForward");
+  EXPECT_EQ(facts.at("currency"), "USD");
+  EXPECT_EQ(facts.at("folds"), "5");
+  EXPECT_EQ(facts.at("skipped"), "2,3,4");
+  // Every day goes as A: step 10 makes +47 and step 30 -20, so both folds
+  // that ran choose 10 and nothing changes.
+  EXPECT_EQ(facts.at("chosen_settings"), "10;-;-;-;10");
+  EXPECT_EQ(facts.at("changed"), "");
+  EXPECT_EQ(facts.at("changes"), "0");
+  EXPECT_EQ(facts.at("equity"), "2");
+  EXPECT_NE(run.out.find("in money: total +188.00 USD"), std::string::npos) << run.out;
+  EXPECT_EQ(facts.at("stitched_money"), "+188.00");
+  // The heatmap of a sweep has no place in it.
+  const Outcome heatmap = dir.Replay(
+      "ticks.csv -s settings.toml -o orders.csv --sweep StepPoints=10,30 --walk-forward 1d:1d "
+      "--report other.html --heatmap StepPoints");
+  EXPECT_EQ(heatmap.exitCode, 2);
+  EXPECT_NE(heatmap.err.find("a walk-forward's report has none"), std::string::npos) << heatmap.err;
+  EXPECT_FALSE(Exists(dir.Path("other.html")));
+}
+
+// Money in a replay's page: the summary's and each order's, as the text
+// writes them.
+TEST(ReportPage, AReplayInMoneyCarriesItsMoney) {
+  ScratchDir dir;
+  REQUIRE_REPORT(dir);
+  dir.Write("ticks.csv", kTicks);
+  dir.Write("settings.toml", Settings(""));
+  const Outcome run = dir.Replay(
+      "ticks.csv -s settings.toml --open buy --point-value 0.125 --currency EUR --report "
+      "page.html");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto facts = Facts(dir, "page.html");
+  EXPECT_EQ(facts.at("currency"), "EUR");
+  EXPECT_NE(run.out.find("(" + facts.at("money_first_order") + " EUR)"), std::string::npos)
+      << run.out << facts.at("money_first_order");
+  EXPECT_NE(run.out.find("total money      " + facts.at("money_total") + " EUR"), std::string::npos)
+      << run.out;
+  // Without a point value the page says nothing of money.
+  ASSERT_EQ(dir.Replay("ticks.csv -s settings.toml --open buy --report page.html").exitCode, 0);
+  facts = Facts(dir, "page.html");
+  EXPECT_EQ(facts.at("currency"), "-");
+  EXPECT_EQ(facts.at("money_total"), "-");
+}
+
 struct UsageCase {
   const char* arguments;
   const char* message;

@@ -30,12 +30,15 @@ report = json.loads(data.group(1))
 facts["mode"] = report["mode"]
 facts["prices_hex"] = report["prices"].encode("utf-8", "surrogatepass").hex()
 facts["figures"] = ",".join(f["key"] for f in report["figures"])
+facts["currency"] = report["money"]["currency"] if "money" in report else "-"
 
 if report["mode"] == "run":
     runs = report["runs"]
     facts["runs"] = ",".join(r["label"] for r in runs)
     facts["orders"] = len(runs[0]["orders"])
     facts["events_first_order"] = len(runs[0]["orders"][0].get("events", []))
+    facts["money_total"] = runs[0]["summary"].get("money", {}).get("total_points", "-")
+    facts["money_first_order"] = runs[0]["orders"][0].get("money", "-")
     charts = report["charts"]["orders"]
     unit = report["charts"]["unit"]
     facts["unit"] = repr(unit)
@@ -63,6 +66,17 @@ if report["mode"] == "run":
         facts["first_ask_high"] = max(ask_high)
         facts["first_last_index"] = index
         facts["first_levels"] = len(chart["levels"])
+elif report["mode"] == "walkForward":
+    wf = report["walkForward"]
+    facts["folds"] = len(wf["folds"])
+    facts["skipped"] = ",".join(str(f["fold"]) for f in wf["folds"] if f["skipped"])
+    facts["chosen_settings"] = ";".join(
+        ",".join(repr(v) for v in f["settings"]) if f["settings"] else "-" for f in wf["folds"])
+    facts["changed"] = ",".join(str(f["fold"]) for f in wf["folds"] if f.get("changed"))
+    facts["equity"] = len(wf["equity"])
+    facts["stitched_total"] = repr(wf["stitched"]["total_points"])
+    facts["stitched_money"] = wf["stitched"].get("money", {}).get("total_points", "-")
+    facts["changes"] = wf["changes"]
 else:
     sweep = report["sweep"]
     facts["axes"] = ",".join(a["name"] for a in sweep["axes"])

@@ -110,6 +110,8 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
     return text;
   }());
   dir.Write("text.json", "combination,total\n");
+  dir.Write("junk.json", "{\"tarnvex_replay_part\": 2, ]");
+  dir.Write("cut.json", ReadText(dir.Path("a2.json")).substr(0, 300));
   const std::vector<MergeCase> cases = {
       {"one missing", "a1.json a3.json", 2, "merge: part 2 of 3 is missing"},
       {"two missing", "a2.json", 2, "merge: parts 1 and 3 of 3 are missing"},
@@ -131,7 +133,13 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
       {"other count of parts", "a1.json four.json a3.json", 2,
        "merge: four.json is one of 4 parts, a1.json one of 3"},
       {"not JSON", "a1.json text.json", 1,
-       "text.json: not a part of a sweep written with --shard: it is not JSON"},
+       "text.json: not a part of a sweep written with --shard: it does not begin as a part does, "
+       "with {\"tarnvex_replay_part\": 2"},
+      {"cut short", "a1.json cut.json a3.json", 1,
+       "cut.json: not a part of a sweep written with --shard: it is not JSON: it ends early (cut "
+       "short?)"},
+      {"not JSON after its start", "a1.json junk.json a3.json", 1,
+       "junk.json: not a part of a sweep written with --shard: it is not JSON (at byte 28)"},
       {"edited", "a1.json edited.json a3.json", 1,
        "edited.json: not a part of a sweep written with --shard: its fingerprint does not match "
        "its parts (was it edited?)"},
@@ -146,6 +154,76 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
     EXPECT_FALSE(Exists(dir.Path("out.csv")));
   }
   EXPECT_EQ(dir.Replay("merge a1.json a2.json a3.json --csv out.csv").exitCode, 0);
+}
+
+struct Edit {
+  const char* name;
+  std::string from, to;  // the first `from` of the part becomes `to`
+  std::string message;   // after "FILE: not a part of a sweep written with --shard: "
+};
+
+// A part carries a digest of everything it holds: a copy with any field
+// edited (its number, a row, a figure, a swept value, its shape) is
+// refused, naming it, however well formed it stays; the part as written
+// still merges.
+TEST(ReplayShards, MergeRefusesAPartWhoseContentWasEdited) {
+  ScratchDir dir;
+  const std::string sweep = SampleSweep("ticks.csv", "step.toml") +
+                            "--sweep StepPoints=30:90:10 --sweep StopGapPoints=5:50:5 --search "
+                            "random --budget 9 --seed 7 --point-value 10 --currency EUR ";
+  for (const char* k : {"1", "2", "3"}) {
+    const Outcome run = dir.Replay(sweep + "--shard " + k + "/3 --json p" + k + ".json");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  const std::string part = ReadText(dir.Path("p2.json"));
+  const auto row = [&](int n) {
+    std::size_t at = part.find("{\"combination\": ");
+    for (int i = 0; i < n; ++i) {
+      at = part.find("{\"combination\": ", at + 1);
+    }
+    return part.substr(at, part.find('\n', at) - at);
+  };
+  const std::string digest = "its digest does not match its content (was it edited?)";
+  const std::vector<Edit> edits = {
+      {"its number", "\"part\": 2,", "\"part\": 1,", digest},
+      {"its digest", "\"digest\": \"", "\"digest\": \"0", digest},
+      {"a row's combination", "{\"combination\": 24,", "{\"combination\": 14,", digest},
+      {"a total", "[[8, 0, 4, 4, 0, -", "[[8, 0, 4, 4, 0, -1", digest},
+      {"a count of orders", "[[8, 0, 4, 4,", "[[9, 0, 4, 4,", digest},
+      {"an unset figure set", "null", "1", digest},
+      {"a swept value", "\"values\": [30,", "\"values\": [31,", digest},
+      {"the seed", "\"seed\": 7,", "\"seed\": 8,", digest},
+      {"the currency", "\"EUR\"", "\"USD\"", digest},
+      {"the point value", "\"point_value\": 10", "\"point_value\": 100", digest},
+      {"the ranking", "\"by\": \"total\"", "\"by\": \"drawdown\"", digest},
+      {"the least orders", "\"min_orders\": 0", "\"min_orders\": 3", digest},
+      {"the neighbours", "\"neighbours\": false", "\"neighbours\": true", digest},
+      {"a row dropped", row(1) + "\n", "", digest},
+      {"a row twice", row(0) + "\n", row(0) + "\n" + row(0) + "\n", digest},
+      {"the grid", "\"grid\": 70,", "\"grid\": 71,",
+       "its 9 combinations of 71 are not those of its axes"},
+      {"the combinations", "\"combinations\": 9,", "\"combinations\": 8,", digest},
+      {"the sweep's hashes", "\"settings\": \"1", "\"settings\": \"2",
+       "its fingerprint does not match its parts (was it edited?)"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    std::string text = part;
+    const std::size_t at = text.find(edit.from);
+    ASSERT_NE(at, std::string::npos) << edit.from;
+    text.replace(at, edit.from.size(), edit.to);
+    dir.Write("edited.json", text);
+    const Outcome run = dir.Replay("merge p1.json edited.json p3.json --csv out.csv");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tarnvex-replay: edited.json: not a part of a sweep written with --shard: " +
+                           edit.message + "\n");
+    EXPECT_FALSE(Exists(dir.Path("out.csv")));
+  }
+  const Outcome merged = dir.Replay("merge p3.json p2.json p1.json");
+  EXPECT_EQ(merged.exitCode, 0) << merged.err;
+  EXPECT_NE(merged.out.find("Sweep: 9 combinations drawn at random from 70 (seed 7)"),
+            std::string::npos)
+      << merged.out;
 }
 
 struct Usage {
@@ -172,7 +250,7 @@ TEST(ReplaySweepSearch, RequestsThatDoNotFitAreNamed) {
       {"budget of the grid", "--sweep StepPoints=1,2 --budget 3",
        "--budget and --seed draw combinations at random: give --search random"},
       {"budget of zero", "--sweep StepPoints=1,2 --search random --budget 0",
-       "--budget 0: give 1 to 1000000 combinations"},
+       "--budget '0': give 1 to 1000000 combinations"},
       {"shard beyond the parts", "--sweep StepPoints=1,2 --shard 3/2 --json p.json",
        "--shard '3/2': the part K is 1 to 2"},
       {"shard zero", "--sweep StepPoints=1,2 --shard 0/2 --json p.json",

@@ -248,6 +248,76 @@ TEST(SweepSearch, TheValuesOfACombination) {
   EXPECT_EQ(GridSize(axes), 9u);
 }
 
+// Parts of the 3x3 grid in three: part k holds combinations k-1, k+2, k+5.
+std::vector<SweepPart> ThreeParts() {
+  std::vector<SweepPart> parts;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    SweepPart part;
+    part.part = k;
+    part.parts = 3;
+    part.identity = SweepIdentity{"a", "b", "c", "d", "e"};
+    std::vector<SweepRow> rows;
+    for (std::uint64_t c = k - 1; c < 9; c += 3) {
+      rows.push_back(Row(c, Figures{static_cast<double>(c)}));
+    }
+    part.results = Results(std::move(rows), Ranking{});
+    part.results.replayed = 9;
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+struct JoinCase {
+  const char* name;
+  std::vector<std::uint64_t> second;  // the combinations part 2 holds
+};
+
+// Merge takes from each part its share of the sweep and nothing else: a
+// part that holds a combination twice, one of another part's or too few
+// is refused, naming it, whatever its other fields say.
+TEST(SweepParts, EachPartHoldsItsShareAndNothingElse) {
+  const std::vector<std::string> files = {"p1.json", "p2.json", "p3.json"};
+  const SweepTable merged = MergeParts(ThreeParts(), files);
+  EXPECT_EQ(merged.rows.size(), 9u);
+  const std::vector<JoinCase> cases = {
+      {"a combination twice", {1, 4, 4}}, {"another part's combination", {1, 4, 8}},
+      {"one left out", {1, 4}},           {"one more", {1, 4, 7, 0}},
+      {"out of order", {4, 1, 7}},
+  };
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SweepPart> parts = ThreeParts();
+    parts[1].results.rows.clear();
+    for (const std::uint64_t combination : c.second) {
+      parts[1].results.rows.push_back(Row(combination, Figures{}));
+    }
+    try {
+      MergeParts(std::move(parts), files);
+      ADD_FAILURE() << "merged";
+    } catch (const InputError& error) {
+      EXPECT_EQ(error.file(), "p2.json");
+      EXPECT_EQ(error.message(),
+                "not a part of a sweep written with --shard: its rows are not part 2 of 3 of the "
+                "sweep's combinations");
+    }
+  }
+  // A count of parts no sweep has is bad input, not a crash or a vast
+  // allocation.
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1} << 40, ~std::size_t{0}}) {
+    std::vector<SweepPart> parts = ThreeParts();
+    for (SweepPart& part : parts) {
+      part.parts = count;
+    }
+    EXPECT_THROW(MergeParts(std::move(parts), files), InputError) << count;
+  }
+  // Nor is a grid far larger than it says it replayed.
+  std::vector<SweepPart> vast = ThreeParts();
+  for (SweepPart& part : vast) {
+    part.results.grid = kMostGrid;
+  }
+  EXPECT_THROW(MergeParts(std::move(vast), files), InputError);
+}
+
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool SameBits(const std::optional<double>& a, const std::optional<double>& b) {

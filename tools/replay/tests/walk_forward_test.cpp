@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <span>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "replay_tool.h"
@@ -184,6 +186,92 @@ TEST(ReplayWalkForward, TrainingClosesAtTheWindowsEndTestingFollowsToTheClose) {
       << json;
 }
 
+// Daily windows over a weekend: Thursday goes as B, Friday as A, no prices
+// on Saturday and Sunday, Monday as A and Tuesday as B. Fold 1 trains on
+// Thursday (step 30, +90) and tests on Friday, where 30 makes -20 and 10
+// +47. Fold 2's test day is Saturday, fold 3 lies on the weekend, fold 4
+// trains on Sunday: all three are skipped and listed, and the run goes on.
+// Fold 5 trains on Monday (step 10, +47) and tests on Tuesday (+19, where
+// 30 makes +90): a change from fold 1, the fold before it that ran.
+TEST(ReplayWalkForward, WindowsWithoutPricesAreSkippedAndListed) {
+  ScratchDir dir;
+  dir.Write("ticks.csv", "time,bid,ask\n" + Day("2024-03-07", kB) + Day("2024-03-08", kA) +
+                             Day("2024-03-11", kA) + Day("2024-03-12", kB));
+  dir.Write("orders.csv",
+            "time,type\n2024-03-07T09:00:00Z,buy\n2024-03-08T09:00:00Z,buy\n"
+            "2024-03-11T09:00:00Z,buy\n2024-03-12T09:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings("StopGapPoints = 0\nTakeProfitPoints = 1000"));
+  const Outcome run = dir.Replay(
+      "ticks.csv -s settings.toml -o orders.csv --sweep StepPoints=10,30 --walk-forward 1d:1d "
+      "--csv wf.csv --json wf.json");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> all;
+    std::istringstream text(run.out);
+    for (std::string line; std::getline(text, line);) {
+      all.push_back(line);
+    }
+    return all;
+  }();
+  ASSERT_EQ(lines.size(), 10u) << run.out;
+  EXPECT_EQ(lines[0].rfind("Walk-forward: 5 folds (3 skipped: windows without prices), training "
+                           "1d, test 1d, step 1d; 2 combinations",
+                           0),
+            0u)
+      << run.out;
+  const std::vector<std::pair<const char*, const char*>> table = {
+      {"  1     2024-03-07", "30          +90.0 (1)"},
+      {"  2     2024-03-08", "skipped: no prices in the test window"},
+      {"  3     2024-03-09", "skipped: no prices in either window"},
+      {"  4     2024-03-10", "skipped: no prices in the training window"},
+      {"  5     2024-03-11", "10          +47.0 (1)"},
+  };
+  for (std::size_t f = 0; f < table.size(); ++f) {
+    SCOPED_TRACE("fold " + std::to_string(f + 1));
+    EXPECT_EQ(lines[2 + f].rfind(table[f].first, 0), 0u) << lines[2 + f];
+    EXPECT_NE(lines[2 + f].find(table[f].second), std::string::npos) << lines[2 + f];
+  }
+  EXPECT_NE(lines[6].find("2 of 2    changed"), std::string::npos) << lines[6];
+  EXPECT_EQ(lines[7].rfind("Out of sample, the test windows stitched: 2 orders, total -1.0", 0), 0u)
+      << lines[7];
+  EXPECT_EQ(lines[8], "Per day: -0.5 out of sample against +68.5 in sample (-0.01 of it)");
+  EXPECT_EQ(lines[9], "The choice changed 1 time in 2 folds.");
+  // The CSV lists the skipped folds by kind, with no orders in an empty
+  // window and nothing in the other.
+  const auto rows = CsvRows(ReadText(dir.Path("wf.csv")));
+  ASSERT_EQ(rows.size(), 8u) << ReadText(dir.Path("wf.csv"));
+  const std::vector<std::vector<std::string>> kinds = {
+      {"fold", "1", "2024-03-07T00:00:00.000Z", "30", "1", "1"},
+      {"skipped", "2", "2024-03-08T00:00:00.000Z", "", "", "0"},
+      {"skipped", "3", "2024-03-09T00:00:00.000Z", "", "0", "0"},
+      {"skipped", "4", "2024-03-10T00:00:00.000Z", "", "0", ""},
+      {"fold", "5", "2024-03-11T00:00:00.000Z", "10", "1", "1"},
+  };
+  for (std::size_t f = 0; f < kinds.size(); ++f) {
+    SCOPED_TRACE("CSV fold " + std::to_string(f + 1));
+    const auto& row = rows[f];
+    ASSERT_EQ(row.size(), 21u);
+    // kind, fold, train_from, StepPoints, in_sample_orders,
+    // out_of_sample_orders
+    EXPECT_EQ((std::vector<std::string>{row[0], row[1], row[2], row[6], row[7], row[10]}),
+              kinds[f]);
+  }
+  EXPECT_EQ(rows[5][0], "total");
+  EXPECT_NEAR(std::stod(rows[5][11]), -1, 1e-6);
+  EXPECT_EQ(rows[5][15], "1");
+  EXPECT_EQ(rows[6][0], "equity");
+  EXPECT_EQ(rows[7][1], "5");
+  const std::string json = ReadText(dir.Path("wf.json"));
+  for (const char* skipped :
+       {R"("fold": 2, "train_from": "2024-03-08T00:00:00.000Z")",
+        R"("settings": null, "skipped": "no prices in the test window"})",
+        R"("settings": null, "skipped": "no prices in either window"})",
+        R"("settings": null, "skipped": "no prices in the training window"})"}) {
+    EXPECT_NE(json.find(skipped), std::string::npos) << skipped << "\n" << json;
+  }
+  EXPECT_NE(json.find(R"("training_days": 2, "test_days": 2)"), std::string::npos) << json;
+}
+
 TEST(ReplayWalkForward, OneAndEightJobsGiveTheSameBytes) {
   ScratchDir dir;
   const std::string sample = REPLAY_SAMPLE_DIR;
@@ -212,15 +300,17 @@ struct Usage {
 TEST(ReplayWalkForward, BadRequestsAreOneLine) {
   ScratchDir dir;
   WriteFourDays(dir);
-  dir.Write("gap.csv", "time,bid,ask\n" + Day("2024-03-04", kA) + Day("2024-03-05", kA) +
-                           Day("2024-03-07", kB));
+  // Prices every other day: every one-day test window after one is empty.
+  dir.Write("gap.csv", "time,bid,ask\n" + Day("2024-03-04", kA) + Day("2024-03-06", kA) +
+                           Day("2024-03-08", kB));
   dir.Write("bars.csv", "time,open,high,low,close\n2024-03-04T09:00:00Z,1,1,1,1\n");
   const std::vector<Usage> cases = {
       {"windows longer than the file", "ticks.csv --walk-forward 3d:2d",
        "--walk-forward '3d:2d': a fold takes 5 days from 2024-03-04, more than the price file's "
        "4 days (2024-03-04 to 2024-03-07)"},
-      {"a test window with no prices", "gap.csv --walk-forward 1d:1d",
-       "--walk-forward '1d:1d': the test window of fold 2 (2024-03-06) holds no prices"},
+      {"no fold with prices in both windows", "gap.csv --walk-forward 1d:1d:2d",
+       "--walk-forward '1d:1d:2d': no fold has prices in both its training and its test window "
+       "(2 folds from 2024-03-04 to 2024-03-08)"},
       {"overlapping tests", "ticks.csv --walk-forward 1d:2d:1d",
        "--walk-forward '1d:2d:1d': the step 1d is shorter than the test window 2d: the test "
        "windows would overlap and count orders twice"},

@@ -1,11 +1,16 @@
 // tarnvex-replay inspect PRICES [the options of a replay]: what the tool
-// makes of the file before anything is replayed.
+// makes of the file before anything is replayed. Every option given is
+// checked as the replay checks it (the settings file read, the orders
+// file read), so that a run inspect accepts does not then fail on its
+// options; only the orders themselves are not required.
+#include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/writers.h>
 
 #include <iostream>
 
 #include "cli/command.h"
+#include "util/text.h"
 
 namespace tarnvex::replay::cli {
 namespace {
@@ -14,25 +19,36 @@ class InspectCommand final : public Command {
  public:
   explicit InspectCommand(const RunOptions& options) : options_(options) {}
 
-  void Setup() override {
-    options_.prices.Check();
-    CheckJobs(options_.jobs);
-  }
+  void Setup() override { axes_ = options_.Check(/*needsOrders=*/false); }
 
   int Run() override {
     Request request;
     options_.prices.Fill(request);
     request.jobs = static_cast<unsigned>(options_.jobs);
-    // The prices are compared with the settings' PointSize, when it is
-    // given whole.
-    request.settings.params[PointSize] = options_.settings.PointSize();
+    // A settings file is read whole, as the replay reads it; without one
+    // the settings given are checked alone, and the prices are compared
+    // with their PointSize when it is among them.
+    if (!options_.settings.file.empty()) {
+      request.settings = options_.settings.Build(axes_);
+    } else {
+      request.settings.params[PointSize] = options_.settings.PointSize();
+    }
+    if (!options_.orders.file.empty()) {
+      [[maybe_unused]] const std::vector<OrderRequest> orders = options_.orders.Build();
+    }
     const InspectResult result = Inspect(request);
     WriteText(std::cout, result);
+    if (!result.refusal && result.layoutRead && result.kind == PriceKind::Ticks &&
+        !request.paths.empty()) {
+      throw UsageError("--path applies to bar files; " + QuoteName(options_.prices.prices) +
+                       " holds ticks");
+    }
     return result.refusal ? 1 : 0;
   }
 
  private:
   const RunOptions& options_;
+  std::vector<SweepAxis> axes_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/notes.h"
 #include "cli/progress.h"
+#include "util/text.h"
 
 namespace tarnvex::replay::cli {
 namespace {
@@ -48,7 +49,7 @@ class SweepCommand final : public Command {
       if (!outputs.TakesStandardOutput()) {
         std::cout << "Part " << part.part << " of " << part.parts << ": "
                   << part.results.rows.size() << " of the sweep's " << part.results.replayed
-                  << " combinations, written to " << out.json << "\n";
+                  << " combinations, written to " << QuoteName(out.json) << "\n";
       }
       return 0;
     }

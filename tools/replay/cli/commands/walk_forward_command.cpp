@@ -19,19 +19,18 @@ class WalkForwardCommand final : public Command {
   void Setup() override {
     axes_ = options_.Check();
     const OutputOptions& out = options_.outputs;
-    if (!out.heatmap.empty() && axes_.empty()) {
+    // A walk-forward chooses on each fold: there is no one ranking to map,
+    // and an option that would do nothing is refused, not ignored.
+    if (!out.heatmap.empty()) {
       throw UsageError(
-          "--heatmap chooses the heatmap of a sweep's --report; give --sweep and --report");
+          "--heatmap chooses the heatmap of a sweep's --report; a walk-forward's report has "
+          "none, as it chooses on each fold");
     }
     out.CheckWalkForward();
     if (!options_.broker.breakdown.empty()) {
       throw UsageError(
           "--breakdown and --equity show one replay; a walk-forward writes its equity with --csv "
           "or --json");
-    }
-    // A report's heatmap request is checked before any work.
-    if (!out.report.empty() && !axes_.empty()) {
-      heatmap_ = ChooseHeatmapAxes(out.heatmap, axes_);
     }
   }
 
@@ -44,7 +43,7 @@ class WalkForwardCommand final : public Command {
     OutputSet outputs = options_.outputs.Set();
     outputs.Write("--csv", [&](std::ostream& file) { WriteCsv(file, result); });
     outputs.Write("--json", [&](std::ostream& file) { WriteJson(file, result); });
-    outputs.Write("--report", [&](std::ostream& file) { WriteHtml(file, result, heatmap_); });
+    outputs.Write("--report", [&](std::ostream& file) { WriteHtml(file, result, HeatmapAxes{}); });
     outputs.Commit();
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result);
@@ -55,7 +54,6 @@ class WalkForwardCommand final : public Command {
  private:
   const RunOptions& options_;
   std::vector<SweepAxis> axes_;
-  HeatmapAxes heatmap_;
 };
 
 }  // namespace

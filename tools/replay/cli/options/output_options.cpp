@@ -5,27 +5,41 @@
 
 namespace tarnvex::replay::cli {
 
+namespace {
+
+// Every option that writes a file: the one list both the command line and
+// the set of outputs are made from, so that no output can be added without
+// the checks of the set.
+struct OutputOption {
+  const char* name;
+  std::string OutputOptions::*path;
+  const char* help;
+};
+const OutputOption kOutputs[] = {
+    {"--events", &OutputOptions::events, "write every event as CSV to FILE"},
+    {"--json", &OutputOptions::json, "write the results as JSON to FILE ('-' for standard output)"},
+    {"--equity", &OutputOptions::equity, "write the equity curve as CSV to FILE"},
+    {"--chart", &OutputOptions::chart, "draw the orders as SVG into FILE"},
+    {"--csv", &OutputOptions::csv, "sweep: write the ranked table as CSV to FILE"},
+    {"--report", &OutputOptions::report,
+     "write an interactive HTML report into FILE: summary, equity, orders and their charts, a "
+     "sweep's ranking and heatmap, or a walk-forward's folds and stitched equity"},
+};
+
+}  // namespace
+
 void OutputOptions::Add(CLI::App& app) {
   const char* group = "Outputs";
-  app.add_option("--events", events, "write every event as CSV to FILE")->group(group);
-  app.add_option("--json", json, "write the results as JSON to FILE ('-' for standard output)")
-      ->group(group);
-  app.add_option("--equity", equity, "write the equity curve as CSV to FILE")
-      ->type_name("FILE")
-      ->group(group);
-  app.add_option("--chart", chart, "draw the orders as SVG into FILE")->group(group);
+  for (const OutputOption& output : kOutputs) {
+    app.add_option(output.name, this->*output.path, output.help)->type_name("FILE")->group(group);
+  }
   app.add_option("--chart-orders", chartOrders, "draw at most N orders (20)")->group(group);
-  app.add_option("--report", report,
-                 "write an interactive HTML report into FILE: summary, equity, orders and their "
-                 "charts, or a sweep's ranking and heatmap")
-      ->group(group);
   app.add_option("--heatmap", heatmap,
                  "sweep report: the two swept settings of the heatmap, NAME,NAME (the first two)")
       ->group(group);
   app.add_flag("--summary-only", summaryOnly, "print the summary without the event tables")
       ->group(group);
   app.add_option("--top", top, "sweep: rows of the ranked table to print (20)")->group(group);
-  app.add_option("--csv", csv, "sweep: write the ranked table as CSV to FILE")->group(group);
 }
 
 void OutputOptions::Check() const {
@@ -86,12 +100,9 @@ void OutputOptions::CheckWalkForward() const {
 
 OutputSet OutputOptions::Set() const {
   OutputSet set;
-  set.Add("--events", events);
-  set.Add("--json", json);
-  set.Add("--equity", equity);
-  set.Add("--chart", chart);
-  set.Add("--csv", csv);
-  set.Add("--report", report);
+  for (const OutputOption& output : kOutputs) {
+    set.Add(output.name, this->*output.path);
+  }
   return set;
 }
 

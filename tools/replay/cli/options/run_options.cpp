@@ -21,13 +21,15 @@ void RunOptions::Add(CLI::App& app) {
   settings.AddOverrides(app);
 }
 
-std::vector<SweepAxis> RunOptions::Check() const {
+std::vector<SweepAxis> RunOptions::Check(bool needsOrders) const {
   prices.Check();
   outputs.Check();
   CheckJobs(jobs);
   outputs.Set().Check(Inputs());
   std::vector<SweepAxis> axes = settings.Axes(sweep.Random());
-  orders.Check();
+  if (needsOrders) {
+    orders.Check();
+  }
   sweep.Check(!axes.empty());
   broker.Check();
   return axes;

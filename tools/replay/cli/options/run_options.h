@@ -29,8 +29,9 @@ struct RunOptions {
 
   void Add(CLI::App& app);
   // Every group's checks, and those between them, before any file is
-  // opened; returns the swept settings.
-  [[nodiscard]] std::vector<SweepAxis> Check() const;
+  // opened; returns the swept settings. inspect needs no orders, but checks
+  // them when they are given.
+  [[nodiscard]] std::vector<SweepAxis> Check(bool needsOrders = true) const;
   // The files the run reads, for the outputs to be checked against.
   [[nodiscard]] std::vector<NamedFile> Inputs() const;
   // The request: reads the settings and orders files.

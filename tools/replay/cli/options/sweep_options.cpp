@@ -3,6 +3,8 @@
 #include <tarnvex/replay/errors.h>
 
 #include <charconv>
+#include <limits>
+#include <optional>
 
 #include "util/text.h"
 
@@ -47,25 +49,44 @@ std::optional<Shard> ShardOf(const SweepOptions& sweep) {
   return shard;
 }
 
+// A whole number from 0 to 2^64 - 1, digits only; unset otherwise.
+std::optional<std::uint64_t> WholeNumber(const std::string& text) {
+  std::uint64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 Search SearchOf(const SweepOptions& sweep) {
   if (!sweep.search.empty() && sweep.search != "grid" && sweep.search != "random") {
     throw UsageError("--search: " + QuoteInput(sweep.search) + " is none of grid, random");
   }
-  if (!sweep.Random() && (sweep.budget || sweep.seed)) {
+  if (!sweep.Random() && (!sweep.budget.empty() || !sweep.seed.empty())) {
     throw UsageError("--budget and --seed draw combinations at random: give --search random");
   }
   Search search;
   search.random = sweep.Random();
-  search.seed = sweep.seed.value_or(1);
+  if (!sweep.seed.empty()) {
+    const auto seed = WholeNumber(sweep.seed);
+    if (!seed) {
+      throw UsageError("--seed " + QuoteInput(sweep.seed) + ": give a whole number from 0 to " +
+                       std::to_string(std::numeric_limits<std::uint64_t>::max()));
+    }
+    search.seed = *seed;
+  }
   if (search.random) {
-    if (!sweep.budget) {
+    if (sweep.budget.empty()) {
       throw UsageError("--search random draws --budget N combinations: give the budget");
     }
-    if (*sweep.budget < 1 || *sweep.budget > static_cast<long long>(kMostCombinations)) {
-      throw UsageError("--budget " + std::to_string(*sweep.budget) + ": give 1 to " +
+    // The budget is echoed as it was typed, not as it was read.
+    const auto budget = WholeNumber(sweep.budget);
+    if (!budget || *budget < 1 || *budget > kMostCombinations) {
+      throw UsageError("--budget " + QuoteInput(sweep.budget) + ": give 1 to " +
                        std::to_string(kMostCombinations) + " combinations");
     }
-    search.budget = static_cast<std::uint64_t>(*sweep.budget);
+    search.budget = *budget;
   }
   return search;
 }
@@ -80,7 +101,9 @@ void SweepOptions::Add(CLI::App& app) {
       ->type_name("FIGURE")
       ->group(group);
   app.add_option("--min-orders", minOrders,
-                 "leave out of the ranking the combinations with fewer than N orders")
+                 "leave out of the ranking the combinations with fewer than N orders opened "
+                 "(the same for every combination of a sweep; a walk-forward's training "
+                 "windows differ)")
       ->type_name("N")
       ->group(group);
   app.add_flag("--neighbours", neighbours,

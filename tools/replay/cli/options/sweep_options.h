@@ -5,8 +5,6 @@
 #include <tarnvex/replay/request.h>
 
 #include <CLI/CLI.hpp>
-#include <cstdint>
-#include <optional>
 #include <string>
 
 namespace tarnvex::replay::cli {
@@ -16,8 +14,9 @@ struct SweepOptions {
   long long minOrders = 0;
   bool neighbours = false;
   std::string search;
-  std::optional<long long> budget;
-  std::optional<std::uint64_t> seed;
+  // As typed, read when checked, so that a message echoes what was given.
+  std::string budget;
+  std::string seed;
   std::string shard;
   std::string walkForward;
   bool anchored = false;

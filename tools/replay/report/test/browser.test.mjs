@@ -8,7 +8,7 @@
 // missing, except under CI (CI=true), where scripts/deps.sh installs them
 // and their absence is a failure.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync, statSync, writeFileSync, copyFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync, copyFileSync } from 'node:fs';
 import { delimiter, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -98,23 +98,34 @@ writeFileSync(join(outDir, 'local-bars.csv'), 'time,open,high,low,close\n' +
 replay(['local-bars.csv', '-s', 'bars.toml', '-o', 'bars-orders.csv', '--spread', '2',
   '--utc-offset', '+02:00', '--summary-only', '--report', 'local.html']);
 
-// Four days of hourly ticks for a walk-forward of one-day windows.
+// Six days of hourly ticks from a Friday, none on the weekend, for a
+// walk-forward of one-day windows: three folds are skipped.
 {
   const lines = ['time,bid,ask'];
-  for (let hour = 0; hour < 96; hour += 1) {
+  for (let hour = 0; hour < 144; hour += 1) {
+    if (hour >= 24 && hour < 72) {
+      continue;
+    }
     const bid = (100 + 0.3 * Math.sin(hour / 5)).toFixed(2);
     const ask = (Number(bid) + 0.02).toFixed(2);
     lines.push(`${1709251200 + hour * 3600},${bid},${ask}`);
   }
   writeFileSync(join(outDir, 'hours.csv'), `${lines.join('\n')}\n`);
   const orders = ['time,type'];
-  for (let hour = 1; hour < 96; hour += 6) {
+  for (let hour = 1; hour < 144; hour += 6) {
     orders.push(`${1709251200 + hour * 3600},${hour % 12 === 1 ? 'buy' : 'sell'}`);
   }
   writeFileSync(join(outDir, 'hours-orders.csv'), `${orders.join('\n')}\n`);
 }
-replay(['hours.csv', '-s', 'bars.toml', '-o', 'hours-orders.csv', '--UseStealth', '0',
-  '--sweep', 'StepPoints=10,20,40', '--walk-forward', '1d:1d', '--report', 'walk.html']);
+const walkText = replay(['hours.csv', '-s', 'bars.toml', '-o', 'hours-orders.csv', '--UseStealth', '0',
+  '--sweep', 'StepPoints=10,20,40', '--walk-forward', '1d:1d', '--point-value', '2', '--currency', 'USD',
+  '--report', 'walk.html', '--csv', 'walk.csv']);
+
+// Money: the sample's replay in EUR, and a sweep of it.
+const moneyText = replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', sample('orders.csv'),
+  '--point-value', '10', '--currency', 'EUR', '--report', 'money.html']);
+const moneySweepText = replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', sample('orders.csv'),
+  '--sweep', 'StepPoints=30:90:10', '--point-value', '10', '--currency', 'EUR', '--report', 'money-sweep.html']);
 
 // A price file whose name would run script if it reached the page as
 // markup or ended the data's script element: the directories spell it.
@@ -319,13 +330,104 @@ test('the file\'s own zone is offered and shows the times as the file wrote them
   await page.close();
 });
 
-test('a walk-forward report shows its folds and no ranking', async () => {
+// The report's figures are the tool's: each is read off the page and
+// compared with the walk-forward's CSV.
+test('a walk-forward report shows what a trader reads it for, within the page', async () => {
   const { page, problems } = await open('walk.html');
-  const folds = await page.$$eval('#folds tbody tr', (rows) => rows.length);
-  assert.equal(folds, 3);
-  const chosen = await page.$eval('#folds tbody tr td:nth-child(3)', (e) => e.textContent);
-  assert.match(chosen, /^StepPoints = (10|20|40)$/);
-  assert.equal(await page.$eval('#heatmap', (e) => e.closest('section').hidden), true);
+  const csv = readFileSync(join(outDir, 'walk.csv'), 'utf8').trim().split('\n').map((l) => l.split(','));
+  const column = (name) => csv[0].indexOf(name);
+  const kinds = csv.slice(1).map((r) => r[0]);
+  assert.equal(await page.$eval('h1', (e) => e.textContent), 'tarnvex-replay walk-forward');
+  assert.match(await page.title(), /^tarnvex-replay walk-forward: hours\.csv$/);
+  assert.match(await page.$eval('#asked', (e) => e.textContent),
+    /^Training 1d, test 1d, step 1d: 5 folds, 3 skipped \(windows without prices\)\. 3 combinations, chosen on each training window by total points\.$/);
+  // The folds: the three of the weekend skipped and listed, the others
+  // with their choice and results as the CSV has them.
+  const rows = await page.$$eval('#folds tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
+  assert.deepEqual(kinds.slice(0, 5), ['skipped', 'skipped', 'skipped', 'fold', 'fold']);
+  assert.deepEqual(rows.slice(0, 3).map((r) => r[3]), ['skipped: no prices in the test window',
+    'skipped: no prices in either window', 'skipped: no prices in the training window']);
+  for (const k of [3, 4]) {
+    const line = csv[1 + k];
+    assert.equal(rows[k][3], line[column('StepPoints')]);
+    const total = Number(line[column('out_of_sample_total')]);
+    const sign = Math.round(total * 10) / 10 >= 0 ? '+' : '';
+    assert.equal(rows[k][6], `${sign}${(Math.round(total * 10) / 10).toFixed(1)} (${line[column('out_of_sample_orders')]})`);
+    assert.equal(rows[k][8], `${line[column('out_of_sample_rank')]} of 3`);
+  }
+  assert.match(await page.$eval('#skipped', (e) => e.textContent), /folds 1, 2, 3\./);
+  // The stitched figures, money beside the points, and per day.
+  const stitched = Object.fromEntries(await page.$$eval('#stitched tr', (trs) => trs.map((tr) => [tr.children[0].textContent, tr.children[1].textContent])));
+  const totalLine = csv[kinds.indexOf('total') + 1];
+  assert.equal(stitched.orders, totalLine[column('out_of_sample_orders')]);
+  const money = walkText.match(/in money: total (\S+ USD), max drawdown (\S+ USD)/);
+  assert.ok(money, walkText);
+  assert.match(stitched['total points'], new RegExp(`\\(${money[1].replace('+', '\\+')}\\)$`));
+  assert.match(stitched['max drawdown'], new RegExp(`\\(${money[2]}\\)$`));
+  const perDay = walkText.match(/^Per day: .*$/m)[0];
+  assert.equal((await page.$eval('#per-day', (e) => e.textContent)).split(', over')[0], perDay);
+  assert.equal(await page.$eval('#changes', (e) => e.textContent), walkText.match(/^The choice changed .*$/m)[0]);
+  // The stitched equity and drawdown, and the folds per day, are drawn.
+  const equity = await drawn(page, '#equity-chart');
+  assert.ok(equity.blue > 500, `equity chart: ${JSON.stringify(equity)}`);
+  const days = await drawn(page, '#per-day-chart');
+  assert.ok(days.green + days.red > 500, `per-day chart: ${JSON.stringify(days)}`);
+  // No ranking and no heatmap: a walk-forward has no one ranking.
+  assert.equal(await page.$('#ranking'), null);
+  assert.equal(await page.$('#heatmap'), null);
+  await page.screenshot({ path: join(outDir, 'walk.png'), fullPage: true });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('every report fits a page 1365 pixels wide, the walk-forward\'s tables whole', async () => {
+  for (const name of ['sample.html', 'paths.html', 'sweep.html', 'walk.html', 'money.html', 'folds.html']) {
+    if (name === 'folds.html' && !foldsWriter) {
+      continue;
+    }
+    const page = await browser.newPage({ viewport: { width: 1365, height: 900 } });
+    await page.goto(`file://${join(outDir, name)}`);
+    await page.waitForLoadState('load');
+    const width = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(width <= 1365, `${name}: ${width} pixels wide`);
+    if (name === 'walk.html' || name === 'folds.html') {
+      const tables = await page.$$eval('table', (all) => all.map((t) => [t.id, t.getBoundingClientRect().right]));
+      for (const [id, right] of tables) {
+        assert.ok(right <= 1365, `${name}: table ${id} ends at ${right}`);
+      }
+    }
+    await page.close();
+  }
+});
+
+test('money is shown wherever the text summary shows it', async () => {
+  const { page, problems } = await open('money.html');
+  const summary = Object.fromEntries(await page.$$eval('#summary tbody tr', (trs) => trs.map((tr) => [tr.children[0].textContent, tr.children[1].textContent])));
+  const total = moneyText.match(/total money +(\S+) EUR, on average (\S+) EUR/);
+  assert.equal(summary['total points'], `-453.0 (${total[1]} EUR)`);
+  assert.equal(summary['average points'], `-56.6 (${total[2]} EUR)`);
+  for (const [label, line] of [['average win', 'average win'], ['average loss', 'average loss'], ['largest win', 'largest win']]) {
+    const text = moneyText.match(new RegExp(`${line} +(\\S+ \\(\\S+ EUR\\))`))[1];
+    assert.equal(summary[label], text);
+  }
+  assert.match(summary['max drawdown'], new RegExp(`^${moneyText.match(/max drawdown +(\S+ \(\S+ EUR\))/)[1].replace(/[()]/g, '\\$&')}$`));
+  // Each order's profit in money, as the text's result lines.
+  const results = [...moneyText.matchAll(/result: \S+ points \((\S+) EUR\)/g)].map((m) => m[1]);
+  const column = await page.$$eval('#orders thead th', (ths) => ths.findIndex((th) => th.textContent === 'profit (EUR)'));
+  assert.ok(column >= 0);
+  const shown = await page.$$eval(`#orders tbody tr td:nth-child(${column + 1})`, (tds) => tds.map((td) => td.textContent));
+  assert.deepEqual(shown, results);
+  assert.match(await page.$eval('#order-title', (e) => e.textContent), new RegExp(`points \\(${results[0].replace('+', '\\+')} EUR\\)$`));
+  // The sweep's ranking: the drawdown in money as its text table has it.
+  const sweep = await open('money-sweep.html');
+  const heads = await sweep.page.$$eval('#ranking thead th', (ths) => ths.map((th) => th.textContent));
+  const drawdown = heads.indexOf('max drawdown EUR');
+  assert.ok(heads.includes('total EUR') && drawdown >= 0, heads.join('|'));
+  const pageDrawdowns = await sweep.page.$$eval(`#ranking tbody tr td:nth-child(${drawdown + 1})`, (tds) => tds.map((td) => td.textContent));
+  const textDrawdowns = moneySweepText.trim().split('\n').slice(2).map((line) => line.trim().split(/ +/)[8]);
+  assert.deepEqual(pageDrawdowns, textDrawdowns);
+  assert.deepEqual(sweep.problems, []);
+  await sweep.page.close();
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -371,6 +473,11 @@ test('with every path, each order\'s result under each path and the sign changes
   assert.equal(rows[0][7], 'SIGN CHANGES');
   assert.deepEqual(rows[1].slice(1, 6), ['-30.0', '+60.0', '-30.0', '+60.0', '-2.0']);
   assert.equal(await page.$eval('#paths-label', (e) => e.textContent), 'paths: ohlc, olhc, pessimistic, optimistic, close');
+  // Each path's summary side by side, its totals those of the table above.
+  assert.deepEqual(await page.$$eval('#summary thead th', (ths) => ths.map((th) => th.textContent)),
+    ['path', 'ohlc', 'olhc', 'pessimistic', 'optimistic', 'close']);
+  const totals = await page.$$eval('#summary tbody tr', (trs) => [...trs.find((tr) => tr.children[0].textContent === 'total points').children].slice(1).map((td) => td.textContent));
+  assert.deepEqual(totals, rows[2].slice(1, 6));
   await drawn(page, '#equity-chart');
   await page.screenshot({ path: join(outDir, 'paths.png'), fullPage: true });
   assert.deepEqual(problems, []);
@@ -391,14 +498,24 @@ test('a crafted price file name runs no script and shows as written', async () =
   await page.close();
 });
 
-test('walk-forward folds are shown when the report has them', { skip: !foldsWriter }, async () => {
+test('a walk-forward drawn up by hand shows each fold as it was made', { skip: !foldsWriter }, async () => {
   const { page, problems } = await open('folds.html');
   const rows = await page.$$eval('#folds tbody tr', (trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)));
-  assert.equal(rows.length, 2);
-  assert.deepEqual(rows[0].slice(0, 5), ['1', '2024-03-01 00:00:00 \u2013 2024-03-08 00:00:00', 'StepPoints = 40',
-    '+120.0', '2024-03-08 00:00:00 \u2013 2024-03-15 00:00:00']);
-  assert.ok(rows[0].includes('-35.5'), rows[0].join('|'));
-  assert.match(rows[1][2], /^StepPoints = 60$/);
+  assert.equal(rows.length, 3);
+  // 120 points over 7 training days, -35.5 over 7 test days.
+  assert.deepEqual(rows[0], ['1', '2024-03-01 to 2024-03-07', '2024-03-08 to 2024-03-14', '40',
+    '+120.0 (5)', '+17.1', '-35.5 (3)', '-5.1', '2 of 2', '']);
+  assert.deepEqual(rows[1], ['2', '2024-03-08 to 2024-03-14', '2024-03-15 to 2024-03-21', 'skipped: no prices in the test window']);
+  assert.deepEqual(rows[2], ['3', '2024-03-15 to 2024-03-21', '2024-03-22 to 2024-03-28', '60',
+    '+80.0 (4)', '+11.4', '+10.0 (3)', '+1.4', '1 of 2', 'changed']);
+  const stitched = Object.fromEntries(await page.$$eval('#stitched tr', (trs) => trs.map((tr) => [tr.children[0].textContent, tr.children[1].textContent])));
+  assert.equal(stitched['total points'], '-25.5 (-51.00 USD)');
+  assert.equal(stitched['max drawdown'], '40.5 (81.00 USD)');
+  assert.equal(stitched['profit factor'], 'infinite');
+  assert.equal(await page.$eval('#changes', (e) => e.textContent), 'The choice changed 1 time in 2 folds.');
+  assert.equal(await page.$eval('#per-day', (e) => e.textContent),
+    'Per day: -1.8 out of sample against +14.3 in sample (-0.13 of it), over 14 test days and 14 training days.');
+  assert.match(await page.$eval('#skipped', (e) => e.textContent), /fold 2\./);
   const { page: plain } = await open('sweep.html');
   assert.equal(await plain.$('#folds'), null);
   await plain.close();

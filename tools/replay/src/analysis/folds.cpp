@@ -93,7 +93,8 @@ WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored) {
   return request;
 }
 
-std::vector<Fold> PlanFolds(const WalkForwardRequest& request, const PriceCalendar& calendar) {
+std::vector<PlannedFold> PlanFolds(const WalkForwardRequest& request,
+                                   const PriceCalendar& calendar) {
   const auto bad = [&](const std::string& problem) {
     return UsageError("--walk-forward " + QuoteInput(request.text) + ": " + problem);
   };
@@ -137,20 +138,20 @@ std::vector<Fold> PlanFolds(const WalkForwardRequest& request, const PriceCalend
     const auto at = std::lower_bound(calendar.days.begin(), calendar.days.end(), from);
     return at != calendar.days.end() && *at < to;
   };
-  std::vector<Fold> folds;
-  for (std::size_t f = 0; f < days.size(); ++f) {
-    const auto& [trainFrom, trainTo, testFrom, testTo] = days[f];
-    const Fold fold{static_cast<double>(trainFrom) * kDay, static_cast<double>(trainTo) * kDay,
-                    static_cast<double>(testFrom) * kDay, static_cast<double>(testTo) * kDay};
-    if (!holds(trainFrom, trainTo)) {
-      throw bad("the training window of fold " + std::to_string(f + 1) + " (" +
-                WindowText(fold.trainFrom, fold.trainTo) + ") holds no prices");
-    }
-    if (!holds(testFrom, testTo)) {
-      throw bad("the test window of fold " + std::to_string(f + 1) + " (" +
-                WindowText(fold.testFrom, fold.testTo) + ") holds no prices");
-    }
+  std::vector<PlannedFold> folds;
+  bool anyFull = false;
+  for (const auto& [trainFrom, trainTo, testFrom, testTo] : days) {
+    PlannedFold fold{
+        Fold{static_cast<double>(trainFrom) * kDay, static_cast<double>(trainTo) * kDay,
+             static_cast<double>(testFrom) * kDay, static_cast<double>(testTo) * kDay},
+        !holds(trainFrom, trainTo), !holds(testFrom, testTo)};
+    anyFull = anyFull || (!fold.trainingEmpty && !fold.testEmpty);
     folds.push_back(fold);
+  }
+  if (!anyFull) {
+    throw bad("no fold has prices in both its training and its test window (" +
+              std::to_string(folds.size()) + (folds.size() == 1 ? " fold" : " folds") + " from " +
+              DayText(first) + " to " + DayText(end - 1) + ")");
   }
   return folds;
 }

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <istream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <streambuf>
 #include <type_traits>
 
 #include "analysis/sweep_grid.h"
 #include "input/byte_source.h"
+#include "util/hash.h"
 #include "util/json.h"
 #include "util/numbers.h"
 
@@ -18,8 +21,17 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The format of a part; a part of another format is refused.
-constexpr int kPartFormat = 1;
+// The format of a part; a part of another format is refused. Format 2
+// added the digest.
+constexpr int kPartFormat = 2;
+
+// What a part may hold, so that no file makes merge hold more than a sweep
+// could have written: no more rows than a sweep replays, no more figures
+// in a row than five paths have, and besides the rows no more values than
+// the axes of the largest grid (three axes of kMostCombinations values)
+// and the few other fields.
+constexpr std::size_t kMostPaths = std::size(kAllPaths);
+constexpr std::size_t kMostOtherValues = 3 * kMostCombinations + 1024;
 
 // The short names of the close reasons, in the order of kCloseReasons.
 constexpr const char* kReasonKeys[] = {"stop_loss", "take_profit", "stealth_close", "safe_close",
@@ -101,6 +113,62 @@ std::string PartNumber(double value) {
 
 std::string JsonText(const std::string& text) { return JsonString(text); }
 
+// A hash of everything a part says (its place, the sweep it belongs to,
+// its shape and every figure of every row), each double as the part writes
+// it: a part whose number, rows or figures were changed no longer matches
+// its digest. It guards against edits and mix-ups, not against someone
+// who recomputes it; merge checks the rows against the sweep besides.
+std::string PartDigest(const SweepPart& part) {
+  const SweepTable& r = part.results;
+  const SweepIdentity& id = part.identity;
+  Hash hash;
+  hash.Add(std::to_string(kPartFormat))
+      .Add(std::to_string(part.part))
+      .Add(std::to_string(part.parts))
+      .Add(id.settings)
+      .Add(id.axes)
+      .Add(id.prices)
+      .Add(id.orders)
+      .Add(id.options);
+  for (const SweepAxis& axis : r.axes) {
+    hash.Add(axis.setting->name).Add(std::to_string(axis.values.size()));
+    for (const double value : axis.values) {
+      hash.Add(PartNumber(value));
+    }
+  }
+  hash.Add(r.layout.bars ? "bars" : "ticks");
+  for (const Path path : r.layout.paths) {
+    hash.Add(PathName(path));
+  }
+  hash.Add(RankByName(r.ranking.by))
+      .Add(std::to_string(r.ranking.minOrders))
+      .Add(r.ranking.neighbours ? "neighbours" : "alone")
+      .Add(r.money.pointValue ? PartNumber(*r.money.pointValue) : "null")
+      .Add(r.money.currency)
+      .Add(std::to_string(r.grid))
+      .Add(r.seed ? std::to_string(*r.seed) : "null")
+      .Add(std::to_string(r.replayed))
+      .Add(std::to_string(r.rows.size()));
+  for (const SweepRow& row : r.rows) {
+    hash.Add(std::to_string(row.combination)).Add(std::to_string(row.perPath.size()));
+    for (std::size_t p = 0; p < row.perPath.size(); ++p) {
+      Summary summary = row.perPath[p];
+      Statistics statistics = p < row.statistics.size() ? row.statistics[p] : Statistics{};
+      VisitFigures(summary, statistics, [&](const char* /*name*/, auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::size_t>) {
+          hash.Add(std::to_string(value));
+        } else if constexpr (std::is_same_v<Value, double>) {
+          hash.Add(PartNumber(value));
+        } else {
+          hash.Add(value ? PartNumber(*value) : "null");
+        }
+      });
+    }
+  }
+  return hash.Hex();
+}
+
 class PartReader {
  public:
   explicit PartReader(std::string file) : file_(std::move(file)) {}
@@ -161,9 +229,10 @@ void WritePart(std::ostream& out, const SweepPart& part) {
   const SweepTable& r = part.results;
   const SweepIdentity& id = part.identity;
   out << "{\n  \"tarnvex_replay_part\": " << kPartFormat << ",\n  \"part\": " << part.part
-      << ", \"parts\": " << part.parts << ",\n  \"sweep\": {\"fingerprint\": \"" << id.Fingerprint()
-      << R"(", "settings": ")" << id.settings << R"(", "axes": ")" << id.axes << R"(", "prices": ")"
-      << id.prices << R"(", "orders": ")" << id.orders << R"(", "options": ")" << id.options
+      << ", \"parts\": " << part.parts << R"(, "digest": ")" << PartDigest(part)
+      << "\",\n  \"sweep\": {\"fingerprint\": \"" << id.Fingerprint() << R"(", "settings": ")"
+      << id.settings << R"(", "axes": ")" << id.axes << R"(", "prices": ")" << id.prices
+      << R"(", "orders": ")" << id.orders << R"(", "options": ")" << id.options
       << "\"},\n  \"axes\": [";
   for (std::size_t a = 0; a < r.axes.size(); ++a) {
     out << (a == 0 ? "" : ", ") << "{\"name\": " << JsonText(r.axes[a].setting->name)
@@ -220,24 +289,20 @@ void WritePart(std::ostream& out, const SweepPart& part) {
   out << "\n  ]\n}\n";
 }
 
-SweepPart ReadPart(const std::string& file, const std::string& text) {
-  const PartReader in(file);
-  const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) {
-    in.Fail("it is not JSON");
-  }
-  if (!json.is_object() || !json.contains("tarnvex_replay_part")) {
-    in.Fail("\"tarnvex_replay_part\" is missing");
-  }
-  if (in.Count(json["tarnvex_replay_part"], "\"tarnvex_replay_part\"") != kPartFormat) {
-    in.Fail("it is of another format than " + std::to_string(kPartFormat));
-  }
-  SweepPart part;
+namespace {
+
+// The part's number and its count, and the hashes that say which sweep it
+// belongs to.
+void ReadPlace(const PartReader& in, const Json& json, SweepPart& part) {
   part.part = in.Count(in.Member(json, "part"), "\"part\"");
   part.parts = in.Count(in.Member(json, "parts"), "\"parts\"");
   if (part.parts < 1 || part.part < 1 || part.part > part.parts) {
     in.Fail("its part " + std::to_string(part.part) + " of " + std::to_string(part.parts) +
             " does not exist");
+  }
+  if (part.parts > kMostCombinations) {
+    in.Fail("it is one of " + std::to_string(part.parts) + " parts, more than the " +
+            std::to_string(kMostCombinations) + " a sweep is shared out in");
   }
   const Json& sweep = in.Member(json, "sweep");
   part.identity.settings = in.Text(in.Member(sweep, "settings"), "\"settings\"");
@@ -248,7 +313,9 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
   if (in.Text(in.Member(sweep, "fingerprint"), "\"fingerprint\"") != part.identity.Fingerprint()) {
     in.Fail("its fingerprint does not match its parts (was it edited?)");
   }
-  SweepTable& r = part.results;
+}
+
+void ReadAxes(const PartReader& in, const Json& json, SweepTable& r) {
   const Json& axes = in.Member(json, "axes");
   if (!axes.is_array()) {
     in.Fail("\"axes\" is not a list");
@@ -268,8 +335,12 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     }
     r.axes.push_back(std::move(axis));
   }
+}
+
+// "ticks" alone, or the paths of bars.
+void ReadPaths(const PartReader& in, const Json& json, SweepTable& r) {
   const Json& paths = in.Member(json, "paths");
-  if (!paths.is_array() || paths.empty()) {
+  if (!paths.is_array() || paths.empty() || paths.size() > kMostPaths) {
     in.Fail("\"paths\" is not a list of paths");
   }
   for (const Json& entry : paths) {
@@ -285,6 +356,13 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     r.layout.bars = true;
     r.layout.paths.push_back(*path);
   }
+}
+
+// The ranking, the money and the combinations of the whole sweep, which
+// must be those of its axes: the grid their product, every combination of
+// it replayed or some drawn from it.
+void ReadShape(const PartReader& in, const Json& json, SweepPart& part) {
+  SweepTable& r = part.results;
   const Json& ranking = in.Member(json, "ranking");
   const auto by = FindRankBy(in.Text(in.Member(ranking, "by"), "the ranking"));
   if (!by) {
@@ -306,8 +384,27 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
     r.seed = in.Count(seed, "\"seed\"");
   }
   r.replayed = in.Count(in.Member(json, "combinations"), "\"combinations\"");
+  std::uint64_t grid = 0;
+  try {
+    grid = GridSize(r.axes);
+  } catch (const UsageError&) {
+    in.Fail("its axes have more than " + std::to_string(kMostGrid) + " combinations");
+  }
+  if (r.grid != grid || r.replayed > kMostCombinations || r.replayed < 1 || r.replayed > r.grid ||
+      (!r.seed && r.replayed != r.grid)) {
+    in.Fail("its " + std::to_string(r.replayed) + " combinations of " + std::to_string(r.grid) +
+            " are not those of its axes");
+  }
+  if (part.parts > r.replayed) {
+    in.Fail("it is one of " + std::to_string(part.parts) + " parts of a sweep of " +
+            std::to_string(r.replayed) + " combinations");
+  }
+}
+
+// The names of the figures, which must be those this tool writes, in its
+// order.
+void ReadFields(const PartReader& in, const Json& json, const std::vector<std::string>& names) {
   const Json& fields = in.Member(json, "fields");
-  const std::vector<std::string> names = FigureNames();
   if (!fields.is_array() || fields.size() != names.size()) {
     in.Fail("its fields are not those this tool writes");
   }
@@ -316,57 +413,232 @@ SweepPart ReadPart(const std::string& file, const std::string& text) {
       in.Fail("its fields are not those this tool writes");
     }
   }
-  const Json& rows = in.Member(json, "rows");
-  if (!rows.is_array()) {
-    in.Fail("\"rows\" is not a list");
+}
+
+// One path's figures of a row, in the order of the fields.
+void ReadResult(const PartReader& in, const Json& result, std::size_t fields, SweepRow& row) {
+  if (!result.is_array() || result.size() != fields) {
+    in.Fail("a result does not have every field");
   }
-  for (const Json& entry : rows) {
-    SweepRow row{in.Count(in.Member(entry, "combination"), "a combination"), {}, {}, {}, 0};
+  Summary summary;
+  Statistics statistics;
+  std::size_t f = 0;
+  VisitFigures(summary, statistics, [&](const char* name, auto& value) {
+    const Json& field = result[f++];
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, std::size_t>) {
+      value = in.Count(field, name);
+    } else if constexpr (std::is_same_v<Value, double>) {
+      value = in.Number(field, name);
+    } else {
+      value = in.Figure(field, name);
+    }
+  });
+  row.perPath.push_back(summary);
+  row.statistics.push_back(std::move(statistics));
+}
+
+// A row as it is read, before the axes it belongs to are known: its
+// combination and every path's figures.
+SweepRow ReadRow(const PartReader& in, const Json& entry, std::size_t fields) {
+  SweepRow row{in.Count(in.Member(entry, "combination"), "a combination"), {}, {}, {}, 0};
+  const Json& results = in.Member(entry, "results");
+  if (!results.is_array() || results.empty() || results.size() > kMostPaths) {
+    in.Fail("a row does not have a result for every path");
+  }
+  for (const Json& result : results) {
+    ReadResult(in, result, fields, row);
+  }
+  return row;
+}
+
+// The rows on the sweep's grid, each with its values and its rank key.
+void PlaceRows(const PartReader& in, SweepTable& r) {
+  for (SweepRow& row : r.rows) {
     if (row.combination >= r.grid) {
       in.Fail("combination " + std::to_string(row.combination) + " is not on the grid");
     }
-    row.values = CombinationValues(r.axes, row.combination);
-    const Json& results = in.Member(entry, "results");
-    if (!results.is_array() || results.size() != r.layout.Runs()) {
+    if (row.perPath.size() != r.layout.Runs()) {
       in.Fail("a row does not have a result for every path");
     }
-    for (const Json& result : results) {
-      if (!result.is_array() || result.size() != names.size()) {
-        in.Fail("a result does not have every field");
-      }
-      Summary summary;
-      Statistics statistics;
-      std::size_t f = 0;
-      VisitFigures(summary, statistics, [&](const char* name, auto& value) {
-        const Json& field = result[f++];
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, std::size_t>) {
-          value = in.Count(field, name);
-        } else if constexpr (std::is_same_v<Value, double>) {
-          value = in.Number(field, name);
-        } else {
-          value = in.Figure(field, name);
-        }
-      });
-      row.perPath.push_back(summary);
-      row.statistics.push_back(std::move(statistics));
-    }
+    row.values = CombinationValues(r.axes, row.combination);
     row.rankKey = row.perPath.front().totalPoints;
     for (const Summary& s : row.perPath) {
       row.rankKey = std::min(row.rankKey, s.totalPoints);
     }
-    r.rows.push_back(std::move(row));
+  }
+}
+
+// The bytes of a part as a stream for the JSON parser: the start already
+// looked at, then the rest of the source.
+class PartBytes final : public std::streambuf {
+ public:
+  PartBytes(std::string start, ByteSource& rest) : buffer_(std::move(start)), rest_(rest) {
+    Expose();
+  }
+  // Bytes handed to the parser so far.
+  [[nodiscard]] std::size_t Delivered() const { return delivered_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) {
+      return traits_type::to_int_type(*gptr());
+    }
+    buffer_.resize(std::size_t{1} << 16);
+    buffer_.resize(rest_.Read(buffer_.data(), buffer_.size()));
+    Expose();
+    return buffer_.empty() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  void Expose() {
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+    delivered_ += buffer_.size();
+  }
+  std::string buffer_;
+  ByteSource& rest_;
+  std::size_t delivered_ = 0;
+};
+
+// A part begins as the tool writes it, {"tarnvex_replay_part": FORMAT:
+// looked at before anything is parsed, so that another file (a JSON of
+// hundreds of MB) is refused at once. Returns the bytes read.
+std::string ReadStart(const PartReader& in, ByteSource& source) {
+  std::string start(256, '\0');
+  std::size_t got = 0;
+  while (got < start.size()) {
+    const std::size_t n = source.Read(start.data() + got, start.size() - got);
+    if (n == 0) {
+      break;
+    }
+    got += n;
+  }
+  start.resize(got);
+  std::size_t at = 0;
+  const auto blanks = [&] {
+    while (at < start.size() &&
+           (start[at] == ' ' || start[at] == '\t' || start[at] == '\n' || start[at] == '\r')) {
+      ++at;
+    }
+  };
+  const auto expect = [&](std::string_view text) {
+    blanks();
+    const bool found = start.compare(at, text.size(), text) == 0;
+    at += text.size();
+    return found;
+  };
+  if (!expect("{") || !expect("\"tarnvex_replay_part\"") || !expect(":")) {
+    in.Fail("it does not begin as a part does, with {\"tarnvex_replay_part\": " +
+            std::to_string(kPartFormat));
+  }
+  blanks();
+  const std::size_t digits = start.find_first_not_of("0123456789", at);
+  const std::string format = start.substr(at, digits == std::string::npos ? 0 : digits - at);
+  if (format != std::to_string(kPartFormat)) {
+    in.Fail("it is of format " + (format.empty() ? std::string("?") : format.substr(0, 9)) +
+            "; this tool reads parts of format " + std::to_string(kPartFormat) +
+            ": write the parts again with this tool");
+  }
+  return start;
+}
+
+// The members of a part; any other is skipped unread.
+bool KnownMember(const std::string& key) {
+  static const char* const kMembers[] = {"tarnvex_replay_part",
+                                         "part",
+                                         "parts",
+                                         "digest",
+                                         "sweep",
+                                         "axes",
+                                         "paths",
+                                         "ranking",
+                                         "money",
+                                         "grid",
+                                         "seed",
+                                         "combinations",
+                                         "fields",
+                                         "rows"};
+  return std::any_of(std::begin(kMembers), std::end(kMembers),
+                     [&](const char* member) { return key == member; });
+}
+
+// Parses a part in one pass: each row is read off as soon as it is parsed
+// and dropped from the parse, so that memory holds the rows read, not the
+// whole text; every count a part may hold is bounded as it is read.
+SweepPart ReadPartFrom(const std::string& file, ByteSource& source) {
+  const PartReader in(file);
+  PartBytes bytes(ReadStart(in, source), source);
+  std::istream stream(&bytes);
+  const std::vector<std::string> names = FigureNames();
+  const std::size_t mostInRow = 8 + kMostPaths * (names.size() + 1);
+  std::vector<SweepRow> rows;
+  std::string member;
+  std::size_t otherValues = 0;
+  std::size_t rowValues = 0;
+  const auto keep = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (depth == 1 && event == Event::key) {
+      member = parsed.get<std::string>();
+      return KnownMember(member);
+    }
+    const bool inRows = member == "rows" && depth >= 2;
+    if (event == Event::value || event == Event::object_start || event == Event::array_start) {
+      if (inRows && ++rowValues > mostInRow) {
+        in.Fail("a row holds more than the figures of " + std::to_string(kMostPaths) + " paths");
+      }
+      if (!inRows && ++otherValues > kMostOtherValues) {
+        in.Fail("it holds more than " + std::to_string(kMostOtherValues) +
+                " values besides its rows, more than the axes of any sweep");
+      }
+    }
+    if (inRows && depth == 2 && event == Event::object_end) {
+      if (rows.size() == kMostCombinations) {
+        in.Fail("it holds more than " + std::to_string(kMostCombinations) +
+                " rows, more than a sweep replays");
+      }
+      rows.push_back(ReadRow(in, parsed, names.size()));
+      rowValues = 0;
+      return false;
+    }
+    return true;
+  };
+  Json json;
+  try {
+    json = Json::parse(stream, keep);
+  } catch (const Json::parse_error& error) {
+    // The parser fails one byte past the end of a file that ends early.
+    const bool early = error.byte > bytes.Delivered();
+    in.Fail(early ? std::string("it is not JSON: it ends early (cut short?)")
+                  : "it is not JSON (at byte " + std::to_string(error.byte) + ")");
+  }
+  SweepPart part;
+  ReadPlace(in, json, part);
+  SweepTable& r = part.results;
+  ReadAxes(in, json, r);
+  ReadPaths(in, json, r);
+  ReadShape(in, json, part);
+  ReadFields(in, json, names);
+  const Json& left = in.Member(json, "rows");
+  if (!left.is_array() || !left.empty()) {
+    in.Fail("\"rows\" is not a list of rows");
+  }
+  r.rows = std::move(rows);
+  PlaceRows(in, r);
+  if (in.Text(in.Member(json, "digest"), "\"digest\"") != PartDigest(part)) {
+    in.Fail("its digest does not match its content (was it edited?)");
   }
   return part;
 }
 
+}  // namespace
+
+SweepPart ReadPart(const std::string& file, const std::string& text) {
+  const std::unique_ptr<ByteSource> source = MemoryBytes(text);
+  return ReadPartFrom(file, *source);
+}
+
 SweepPart ReadPartFile(const std::string& file) {
   const std::unique_ptr<ByteSource> source = OpenFile(file);
-  std::string text;
-  std::vector<char> buffer(std::size_t{1} << 20);
-  for (std::size_t got = 0; (got = source->Read(buffer.data(), buffer.size())) > 0;) {
-    text.append(buffer.data(), got);
-  }
-  return ReadPart(file, text);
+  return ReadPartFrom(file, *source);
 }
 }  // namespace tarnvex::replay

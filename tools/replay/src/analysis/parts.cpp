@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/sweep_grid.h"
 #include "input/byte_source.h"
 #include "util/hash.h"
 #include "util/numbers.h"
+#include "util/text.h"
 
 namespace tarnvex::replay {
 
@@ -81,9 +83,61 @@ std::optional<std::string> PriceFileIdentity(const std::string& path) {
   return std::to_string(size) + " bytes, " + hash.Hex();
 }
 
+namespace {
+
+// "parts 1, 2 and 3 of 9 are missing"; of many, the count and the first
+// few.
+std::string MissingParts(const std::vector<std::size_t>& missing, std::size_t count) {
+  constexpr std::size_t kNamed = 5;
+  std::string list;
+  const std::size_t named = std::min(missing.size(), kNamed);
+  for (std::size_t m = 0; m < named; ++m) {
+    list += (m == 0                                      ? ""
+             : m + 1 == named && named == missing.size() ? " and "
+                                                         : ", ") +
+            std::to_string(missing[m]);
+  }
+  const std::string of = " of " + std::to_string(count);
+  if (missing.size() == 1) {
+    return "part " + list + of + " is missing";
+  }
+  if (missing.size() <= kNamed) {
+    return "parts " + list + of + " are missing";
+  }
+  return std::to_string(missing.size()) + of + " parts are missing: " + list + " and " +
+         std::to_string(missing.size() - named) + " more";
+}
+
+// The combinations of the whole sweep, in the order the parts were shared
+// out from.
+std::vector<std::uint64_t> SweepCombinations(const SweepTable& shape) {
+  return shape.seed ? DrawCombinations(shape.grid, shape.replayed, *shape.seed)
+                    : AllCombinations(shape.grid);
+}
+
+}  // namespace
+
 SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string>& files) {
+  if (parts.empty() || parts.size() != files.size()) {
+    throw UsageError("merge: give every part of the sweep, each with its file's name");
+  }
   const SweepPart& first = parts.front();
   const std::size_t count = first.parts;
+  const auto name = [&](std::size_t i) { return QuoteName(files[i]); };
+  if (count < 1 || count > kMostCombinations) {
+    throw InputError(files.front(), 0, 0,
+                     "not a part of a sweep written with --shard: it is one of " +
+                         std::to_string(count) + " parts");
+  }
+  // A grid is replayed whole, draws come from a seed: no more than a sweep
+  // replays either way.
+  const SweepTable& shape = first.results;
+  if (shape.replayed > kMostCombinations || (!shape.seed && shape.grid != shape.replayed)) {
+    throw InputError(files.front(), 0, 0,
+                     "not a part of a sweep written with --shard: its " +
+                         std::to_string(shape.replayed) + " combinations of " +
+                         std::to_string(shape.grid) + " are not those of its axes");
+  }
   std::vector<std::size_t> given(count + 1, parts.size());  // the part's index in parts
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const SweepPart& part = parts[i];
@@ -98,16 +152,22 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
                                 "money)"
                               : nullptr;
     if (differs != nullptr) {
-      throw UsageError("merge: " + files[i] + " is a part of another sweep than " + files.front() +
-                       ": " + differs);
+      throw UsageError("merge: " + name(i) + " is a part of another sweep than " + name(0) + ": " +
+                       differs);
     }
     if (part.parts != count) {
-      throw UsageError("merge: " + files[i] + " is one of " + std::to_string(part.parts) +
-                       " parts, " + files.front() + " one of " + std::to_string(count));
+      throw UsageError("merge: " + name(i) + " is one of " + std::to_string(part.parts) +
+                       " parts, " + name(0) + " one of " + std::to_string(count));
+    }
+    if (part.part < 1 || part.part > count) {
+      throw InputError(files[i], 0, 0,
+                       "not a part of a sweep written with --shard: its part " +
+                           std::to_string(part.part) + " of " + std::to_string(count) +
+                           " does not exist");
     }
     if (given[part.part] != parts.size()) {
       throw UsageError("merge: part " + std::to_string(part.part) + " of " + std::to_string(count) +
-                       " is given twice: " + files[given[part.part]] + " and " + files[i]);
+                       " is given twice: " + name(given[part.part]) + " and " + name(i));
     }
     given[part.part] = i;
   }
@@ -118,23 +178,31 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
     }
   }
   if (!missing.empty()) {
-    std::string list;
-    for (std::size_t m = 0; m < missing.size(); ++m) {
-      list += (m == 0 ? "" : m + 1 == missing.size() ? " and " : ", ") + std::to_string(missing[m]);
+    throw UsageError("merge: " + MissingParts(missing, count));
+  }
+  // Each part holds its share of the sweep's combinations and nothing
+  // else, so that no combination comes twice and none is made up.
+  const std::vector<std::uint64_t> combinations = SweepCombinations(shape);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const SweepPart& part = parts[i];
+    const std::vector<std::uint64_t> share = ShareOf(combinations, part.part, count);
+    const std::vector<SweepRow>& rows = part.results.rows;
+    const bool same =
+        rows.size() == share.size() &&
+        std::equal(rows.begin(), rows.end(), share.begin(),
+                   [](const SweepRow& row, std::uint64_t c) { return row.combination == c; });
+    if (!same) {
+      throw InputError(files[i], 0, 0,
+                       "not a part of a sweep written with --shard: its rows are not part " +
+                           std::to_string(part.part) + " of " + std::to_string(count) +
+                           " of the sweep's combinations");
     }
-    throw UsageError("merge: " + std::string(missing.size() == 1 ? "part " : "parts ") + list +
-                     " of " + std::to_string(count) + (missing.size() == 1 ? " is" : " are") +
-                     " missing");
   }
   SweepTable merged = std::move(parts.front().results);
   for (std::size_t i = 1; i < parts.size(); ++i) {
     for (SweepRow& row : parts[i].results.rows) {
       merged.rows.push_back(std::move(row));
     }
-  }
-  if (merged.rows.size() != merged.replayed) {
-    throw UsageError("merge: the parts hold " + std::to_string(merged.rows.size()) +
-                     " combinations, the sweep " + std::to_string(merged.replayed));
   }
   return merged;
 }

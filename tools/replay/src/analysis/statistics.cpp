@@ -1,12 +1,16 @@
 #include "analysis/statistics.h"
 
 #include <date/date.h>
+#include <tarnvex/replay/errors.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
+
+#include "util/numbers.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -217,6 +221,33 @@ std::vector<PeriodRow> Breakdown(const std::vector<EquityPoint>& curve, Period p
     row.drawdown = std::max(row.drawdown, peak.Add(row.total));
   }
   return rows;
+}
+
+void CheckFiguresFit(const Statistics& statistics, const BrokerRules& broker,
+                     const MoneyUnit& money) {
+  const Statistics& s = statistics;
+  const double figures[] = {s.grossProfit, s.grossLoss, s.maxDrawdown.points, s.total};
+  if (!std::all_of(std::begin(figures), std::end(figures),
+                   [](double figure) { return std::isfinite(figure); })) {
+    std::string given;
+    for (const auto& [value, option] : {std::pair{broker.slippage, "--slippage "},
+                                        std::pair{broker.commission, "--commission "}}) {
+      if (value > 0) {
+        given += (given.empty() ? "" : " and ") + std::string(option) + Exact(value);
+      }
+    }
+    throw UsageError((given.empty() ? std::string("the prices") : given) +
+                     ": the results' points overflow a double (a total of " + Exact(s.total) +
+                     "); give " +
+                     (given.empty() ? "prices nearer each other or a larger PointSize"
+                                    : "a smaller slippage or commission"));
+  }
+  const double largest = std::max({s.grossProfit, s.grossLoss, s.maxDrawdown.points});
+  if (money.pointValue && !std::isfinite(largest * *money.pointValue)) {
+    throw UsageError("--point-value " + Exact(*money.pointValue) +
+                     ": the results in money overflow a double (" + Exact(largest) +
+                     " points times it); give a smaller point value");
+  }
 }
 
 std::optional<double> Money(double points, const MoneyUnit& unit) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "analysis/ranking.h"
 #include "analysis/statistics.h"
@@ -31,8 +32,15 @@ std::optional<double> PerDay(double total, double days) {
 
 }  // namespace
 
-WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::vector<Fold>& folds,
-                                 const Settings& base, const std::vector<SweepAxis>& axes,
+const char* SkippedReason(const FoldResult& fold) {
+  return fold.trainingEmpty && fold.testEmpty ? "no prices in either window"
+         : fold.trainingEmpty                 ? "no prices in the training window"
+                                              : "no prices in the test window";
+}
+
+WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
+                                 const std::vector<PlannedFold>& folds, const Settings& base,
+                                 const std::vector<SweepAxis>& axes,
                                  std::span<const std::uint64_t> combinations, Path path,
                                  std::span<const OrderRequest> orders, PriceRows& prices,
                                  ThreadPool& pool, const EngineOptions& options,
@@ -45,10 +53,16 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::v
   const std::size_t count = combinations.size();
   // Every combination on every training and every test window, in one
   // reading of the file: fold by fold, combination by combination, the
-  // training window first.
+  // training window first; a skipped fold has none.
   std::vector<ReplayRequest> requests;
   requests.reserve(folds.size() * count * 2);
-  for (const Fold& fold : folds) {
+  std::vector<std::size_t> firstRequest;  // of each fold
+  for (const PlannedFold& planned : folds) {
+    firstRequest.push_back(requests.size());
+    if (planned.trainingEmpty || planned.testEmpty) {
+      continue;
+    }
+    const Fold& fold = planned.fold;
     for (const std::uint64_t combination : combinations) {
       const Settings settings = CombinationSettings(base, axes, combination);
       requests.push_back({settings, path, ReplayWindow{fold.trainFrom, fold.trainTo, true}});
@@ -65,16 +79,24 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::v
   std::vector<std::size_t> foldOf;
   std::vector<std::size_t> numberOf;
   TimeSpan span;
+  // The fold before, skipped ones passed over, for the changes of choice.
+  std::optional<std::size_t> before;
   for (std::size_t f = 0; f < folds.size(); ++f) {
     FoldResult fold;
-    fold.fold = folds[f];
+    fold.fold = folds[f].fold;
+    fold.trainingEmpty = folds[f].trainingEmpty;
+    fold.testEmpty = folds[f].testEmpty;
+    if (fold.Skipped()) {
+      result.folds.push_back(std::move(fold));
+      continue;
+    }
     SweepTable training;
     SweepTable testing;
     training.axes = testing.axes = axes;
     training.ranking = Ranking{ranking.by, ranking.minOrders, false};
     testing.ranking = Ranking{ranking.by, 0, false};
     for (std::size_t c = 0; c < count; ++c) {
-      const std::size_t r = (f * count + c) * 2;
+      const std::size_t r = firstRequest[f] + c * 2;
       training.rows.push_back(WindowRow(combinations[c], axes, runs[r]));
       testing.rows.push_back(WindowRow(combinations[c], axes, runs[r + 1]));
     }
@@ -91,7 +113,7 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::v
           fold.outOfSampleRank = place + 1;
         }
       }
-      RunResult& test = runs[(f * count + chosen) * 2 + 1];
+      RunResult& test = runs[firstRequest[f] + chosen * 2 + 1];
       fold.orders = std::move(test.orders);
       fold.numbers = std::move(test.numbers);
       if (test.span.first) {
@@ -103,9 +125,10 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::v
         foldOf.push_back(f);
         numberOf.push_back(fold.numbers[i]);
       }
-      // A change is counted between two folds that both chose.
-      if (!result.folds.empty() && result.folds.back().chosen &&
-          *result.folds.back().chosen != chosen) {
+      // A change is counted between two folds that both chose, with no
+      // fold but skipped ones between them.
+      const FoldResult* last = before ? &result.folds[*before] : nullptr;
+      if (last != nullptr && last->chosen && *last->chosen != chosen) {
         fold.changed = true;
         ++result.changes;
       }
@@ -114,6 +137,7 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::v
       result.inSampleTotal += fold.inSample.summary.totalPoints;
     }
     result.folds.push_back(std::move(fold));
+    before = result.folds.size() - 1;
   }
   result.stitched = ComputeStatistics(stitched, span);
   for (const EquityPoint& point : EquityCurve(stitched)) {

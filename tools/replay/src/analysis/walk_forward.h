@@ -17,14 +17,20 @@
 #include <span>
 #include <vector>
 
+#include "analysis/folds.h"
 #include "engine/engine.h"
 
 namespace tarnvex::replay {
 
 // Replays every combination on every fold's training and test windows in
 // one reading of the prices, chooses per fold and stitches the test windows.
-WalkForwardResult RunWalkForward(const WalkForwardRequest& request, const std::vector<Fold>& folds,
-                                 const Settings& base, const std::vector<SweepAxis>& axes,
+// Why a fold was skipped: "no prices in the test window", ...
+const char* SkippedReason(const FoldResult& fold);
+
+// Folds with a window without prices are skipped: listed, never replayed.
+WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
+                                 const std::vector<PlannedFold>& folds, const Settings& base,
+                                 const std::vector<SweepAxis>& axes,
                                  std::span<const std::uint64_t> combinations, Path path,
                                  std::span<const OrderRequest> orders, PriceRows& prices,
                                  ThreadPool& pool, const EngineOptions& options,

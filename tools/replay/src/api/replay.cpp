@@ -43,6 +43,7 @@ ReplayResult Replay(const Request& request) {
   prices.Note(result.context);
   for (std::size_t r = 0; r < runs.size(); ++r) {
     Statistics statistics = ComputeStatistics(runs[r].orders, runs[r].span);
+    CheckFiguresFit(statistics, request.broker, request.money);
     result.runs.push_back(Run{labels[r], std::move(runs[r]), std::move(statistics)});
   }
   if (chart) {

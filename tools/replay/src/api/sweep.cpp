@@ -6,6 +6,7 @@
 
 #include "analysis/parts.h"
 #include "analysis/ranking.h"
+#include "analysis/statistics.h"
 #include "analysis/sweep_grid.h"
 #include "api/opened_prices.h"
 #include "util/text.h"
@@ -42,8 +43,14 @@ std::vector<SweepRow> RunRows(const Request& request, OpenedPrices& prices, cons
                               std::span<const std::uint64_t> combinations,
                               const EngineOptions& options) {
   const std::unique_ptr<ThreadPool> pool = StartPool(request.jobs);
-  return RunSweep(request.settings, table.axes, combinations, request.orders, prices.Rows(), *pool,
-                  table.layout, options);
+  std::vector<SweepRow> rows = RunSweep(request.settings, table.axes, combinations, request.orders,
+                                        prices.Rows(), *pool, table.layout, options);
+  for (const SweepRow& row : rows) {
+    for (const Statistics& statistics : row.statistics) {
+      CheckFiguresFit(statistics, request.broker, request.money);
+    }
+  }
+  return rows;
 }
 
 }  // namespace

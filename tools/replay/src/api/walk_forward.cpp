@@ -2,15 +2,32 @@
 // the test window after it.
 #include "analysis/walk_forward.h"
 
+#include <sys/stat.h>
 #include <tarnvex/replay/replay.h>
 
 #include <string>
 
 #include "analysis/folds.h"
+#include "analysis/statistics.h"
 #include "analysis/sweep_grid.h"
 #include "api/opened_prices.h"
 
 namespace tarnvex::replay {
+namespace {
+
+// Whether the prices can be read a second time from their start: columns
+// in memory and a regular file can, packed or not (it is opened again);
+// standard input and a pipe cannot.
+bool ReadsAgain(const Request& request) {
+  if (request.prices.InMemory()) {
+    return true;
+  }
+  struct stat info {};
+  return request.prices.path != "-" && ::stat(request.prices.path.c_str(), &info) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+}  // namespace
 
 WalkForwardResult WalkForward(const Request& request) {
   CheckRequest(request);
@@ -25,7 +42,7 @@ WalkForwardResult WalkForward(const Request& request) {
   if (paths.size() > 1) {
     throw UsageError("--walk-forward chooses on one path: give one --path, not all");
   }
-  if (!days.Rereadable()) {
+  if (!ReadsAgain(request)) {
     throw UsageError(
         "--walk-forward reads the price file twice, its days first: give a file, not a "
         "pipe");
@@ -33,7 +50,7 @@ WalkForwardResult WalkForward(const Request& request) {
   const std::unique_ptr<ThreadPool> pool = StartPool(request.jobs);
   const PriceCalendar calendar =
       ScanPrices(days.Rows(), *pool, EngineOptionsFor(request, days.Rows(), Stage::Reading));
-  const std::vector<Fold> folds = PlanFolds(windows, calendar);
+  const std::vector<PlannedFold> folds = PlanFolds(windows, calendar);
   const std::uint64_t grid = GridSize(request.axes);
   const std::vector<std::uint64_t> combinations =
       request.search.random ? DrawCombinations(grid, request.search.budget, request.search.seed)
@@ -48,6 +65,12 @@ WalkForwardResult WalkForward(const Request& request) {
       windows, folds, request.settings, request.axes, combinations,
       paths.empty() ? Path::Ohlc : paths.front(), request.orders, prices.Rows(), *pool,
       EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward), request.ranking);
+  for (const FoldResult& fold : result.folds) {
+    for (const WindowResult* window : {&fold.inSample, &fold.outOfSample}) {
+      CheckFiguresFit(window->statistics, request.broker, request.money);
+    }
+  }
+  CheckFiguresFit(result.stitched, request.broker, request.money);
   result.context = ContextOf(request, prices.Kind());
   result.layout.bars = prices.Kind() == PriceKind::Bars;
   result.layout.paths = paths;

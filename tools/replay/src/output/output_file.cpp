@@ -252,30 +252,69 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
+namespace {
+
+// What a file named on the command line stands for, to tell two apart:
+// one of the tool's descriptors ("-" is standard input for the price file
+// and standard output for an output), and the regular file behind it.
+struct Destination {
+  int descriptor = -1;
+  bool regular = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+Destination DestinationOf(const NamedFile& file, bool output) {
+  Destination where;
+  where.descriptor = file.path == "-" ? (output ? STDOUT_FILENO : STDIN_FILENO)
+                                      : DescriptorOf(FollowLinks(file.path));
+  struct stat info {};
+  const bool found = where.descriptor >= 0 ? ::fstat(where.descriptor, &info) == 0
+                                           : ::stat(file.path.c_str(), &info) == 0;
+  if (found && S_ISREG(info.st_mode)) {
+    where.regular = true;
+    where.device = info.st_dev;
+    where.inode = info.st_ino;
+  }
+  return where;
+}
+
+// The same name, the same descriptor of the tool, or the same regular file
+// under two names (a hard link, ./x, /dev/stdout led into it); devices and
+// pipes may well be read and written at once (a terminal is both).
+bool Same(const NamedFile& a, const Destination& x, const NamedFile& b, const Destination& y) {
+  if (a.path == b.path && a.path != "-") {
+    return true;
+  }
+  if (x.descriptor >= 0 && x.descriptor == y.descriptor) {
+    return true;
+  }
+  return x.regular && y.regular && x.device == y.device && x.inode == y.inode;
+}
+
+}  // namespace
+
 void CheckOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
-  const auto same = [](const NamedFile& a, const NamedFile& b) {
-    if (a.path == b.path) {
-      return true;
-    }
-    if (a.path == "-" || b.path == "-") {
-      return false;
-    }
-    // The same regular file under two names; devices and pipes may well
-    // be read and written at once (a terminal is both).
-    struct stat x {};
-    struct stat y {};
-    return ::stat(a.path.c_str(), &x) == 0 && ::stat(b.path.c_str(), &y) == 0 &&
-           S_ISREG(x.st_mode) && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-  };
+  std::vector<Destination> in;
+  in.reserve(inputs.size());
+  for (const NamedFile& input : inputs) {
+    in.push_back(DestinationOf(input, false));
+  }
+  std::vector<Destination> out;
+  out.reserve(outputs.size());
+  for (const NamedFile& output : outputs) {
+    out.push_back(DestinationOf(output, true));
+  }
   for (std::size_t o = 0; o < outputs.size(); ++o) {
-    for (const NamedFile& input : inputs) {
-      if (outputs[o].path != "-" && same(outputs[o], input)) {
-        throw UsageError(Describe(outputs[o]) + " is " + Describe(input) +
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (Same(outputs[o], out[o], inputs[i], in[i])) {
+        throw UsageError(Describe(outputs[o]) + " is " + Describe(inputs[i]) +
+                         (inputs[i].path == "-" ? " (standard input)" : "") +
                          ": an output never replaces an input");
       }
     }
     for (std::size_t p = 0; p < o; ++p) {
-      if (same(outputs[o], outputs[p])) {
+      if (Same(outputs[o], out[o], outputs[p], out[p])) {
         throw UsageError(Describe(outputs[p]) + " and " + Describe(outputs[o]) +
                          " are the same file: give each output a file of its own");
       }

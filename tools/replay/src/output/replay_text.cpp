@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "util/numbers.h"
+#include "util/text.h"
 #include "util/time_format.h"
 
 namespace tarnvex::replay {
@@ -257,16 +258,19 @@ void PrintPathSensitivity(std::ostream& out, const std::vector<Run>& runs) {
 }
 void WriteText(std::ostream& out, const ReplayResult& result, bool summaryOnly) {
   const std::vector<Run>& runs = result.runs;
+  // The currency is the trader's text: printed escaped, as every echo.
+  RunContext context = result.context;
+  context.money.currency = QuoteName(context.money.currency);
   for (const Run& run : runs) {
     const std::string title = runs.size() > 1 ? " (path " + run.label + ")" : "";
     if (!summaryOnly) {
       if (runs.size() > 1) {
         out << "==== path " << run.label << "\n\n";
       }
-      PrintEventTables(out, result.context, run.result);
+      PrintEventTables(out, context, run.result);
     }
     PrintSummary(out, run.result.summary, "Summary" + title);
-    PrintStatistics(out, result.context, run);
+    PrintStatistics(out, context, run);
     out << "\n";
   }
   if (runs.size() > 1) {

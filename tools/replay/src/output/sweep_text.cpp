@@ -6,6 +6,7 @@
 #include "analysis/ranking.h"
 #include "output/ranking_text.h"
 #include "util/numbers.h"
+#include "util/text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -38,7 +39,9 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
   const std::vector<SweepAxis>& axes = table.axes;
   const SweepLayout& layout = table.layout;
   const std::vector<SweepRow>& rows = table.rows;
-  const MoneyUnit& money = table.money;
+  // The currency is the trader's text: printed escaped, as every echo.
+  MoneyUnit money = table.money;
+  money.currency = QuoteName(money.currency);
   const RankBy by = table.ranking.by;
   const bool paths = layout.Runs() > 1;
   out << "Sweep: " << table.replayed << " combinations";

@@ -36,9 +36,15 @@ void WriteCsv(std::ostream& out, const WalkForwardResult& result) {
   const std::string noAxes(result.axes.size(), ',');
   for (std::size_t f = 0; f < result.folds.size(); ++f) {
     const FoldResult& fold = result.folds[f];
-    out << "fold," << f + 1 << ',' << FormatIsoTime(fold.fold.trainFrom) << ','
-        << FormatIsoTime(fold.fold.trainTo) << ',' << FormatIsoTime(fold.fold.testFrom) << ','
-        << FormatIsoTime(fold.fold.testTo);
+    out << (fold.Skipped() ? "skipped," : "fold,") << f + 1 << ','
+        << FormatIsoTime(fold.fold.trainFrom) << ',' << FormatIsoTime(fold.fold.trainTo) << ','
+        << FormatIsoTime(fold.fold.testFrom) << ',' << FormatIsoTime(fold.fold.testTo);
+    if (fold.Skipped()) {
+      // A window without prices has no orders; the other was not replayed.
+      out << noAxes << ',' << (fold.trainingEmpty ? "0" : "") << ",,,"
+          << (fold.testEmpty ? "0" : "") << ",,,,," << (figures ? ",," : "") << ",,,,,\n";
+      continue;
+    }
     if (!fold.chosen) {
       out << noAxes << ",,,,,,,,," << (figures ? ",," : "") << ",,,,,\n";
       continue;

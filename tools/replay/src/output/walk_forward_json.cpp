@@ -1,6 +1,7 @@
 #include <tarnvex/replay/writers.h>
 
 #include "analysis/sweep_grid.h"
+#include "analysis/walk_forward.h"
 #include "output/replay_json.h"
 #include "util/json.h"
 #include "util/numbers.h"
@@ -50,6 +51,9 @@ void WriteJson(std::ostream& out, const WalkForwardResult& result) {
         << ", \"test_from\": " << JsonTimeText(fold.fold.testFrom)
         << ", \"test_to\": " << JsonTimeText(fold.fold.testTo)
         << ", \"settings\": " << SettingsJson(result, fold);
+    if (fold.Skipped()) {
+      out << R"(, "skipped": ")" << SkippedReason(fold) << "\"";
+    }
     if (fold.chosen) {
       const double trainDays = (fold.fold.trainTo - fold.fold.trainFrom) / kDay;
       const double testDays = (fold.fold.testTo - fold.fold.testFrom) / kDay;

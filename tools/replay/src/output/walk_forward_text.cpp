@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "analysis/sweep_grid.h"
+#include "analysis/walk_forward.h"
 #include "output/ranking_text.h"
 #include "util/numbers.h"
+#include "util/text.h"
 #include "util/time_format.h"
 
 namespace tarnvex::replay {
@@ -19,8 +21,13 @@ void WriteText(std::ostream& out, const WalkForwardResult& result) {
   const RankBy by = result.ranking.by;
   const auto chosen = static_cast<std::size_t>(std::count_if(
       result.folds.begin(), result.folds.end(), [](const FoldResult& f) { return f.chosen; }));
-  out << "Walk-forward: " << result.folds.size() << (result.folds.size() == 1 ? " fold" : " folds")
-      << ", training " << result.request.train.text
+  const auto skipped = static_cast<std::size_t>(std::count_if(
+      result.folds.begin(), result.folds.end(), [](const FoldResult& f) { return f.Skipped(); }));
+  out << "Walk-forward: " << result.folds.size() << (result.folds.size() == 1 ? " fold" : " folds");
+  if (skipped > 0) {
+    out << " (" << skipped << " skipped: windows without prices)";
+  }
+  out << ", training " << result.request.train.text
       << (result.request.anchored ? " (anchored)" : "") << ", test " << result.request.test.text
       << ", step " << result.request.step.text << "; " << result.combinations.size()
       << (result.combinations.size() == 1 ? " combination" : " combinations") << " chosen by "
@@ -47,6 +54,10 @@ void WriteText(std::ostream& out, const WalkForwardResult& result) {
     out << "  " << Pad(std::to_string(f + 1), 6)
         << Pad(WindowText(fold.fold.trainFrom, fold.fold.trainTo), 26)
         << Pad(WindowText(fold.fold.testFrom, fold.fold.testTo), 26);
+    if (fold.Skipped()) {
+      out << "skipped: " << SkippedReason(fold) << "\n";
+      continue;
+    }
     if (!fold.chosen) {
       out << "no combination with " << result.ranking.minOrders << " orders to choose\n";
       continue;
@@ -83,11 +94,10 @@ void WriteText(std::ostream& out, const WalkForwardResult& result) {
       << ", max drawdown " << drawdown << ", win rate " << Percent(s.winRate) << ", profit factor "
       << Ratio(s.profitFactor) << "\n";
   if (const auto inMoney = Money(s.total, result.context.money)) {
-    out << "  in money: total " << MoneyText(*inMoney, result.context.money.currency)
-        << ", max drawdown "
-        << MoneySize(*Money(s.maxDrawdown.points, result.context.money),
-                     result.context.money.currency)
-        << "\n";
+    // The currency is the trader's text: printed escaped, as every echo.
+    const std::string currency = QuoteName(result.context.money.currency);
+    out << "  in money: total " << MoneyText(*inMoney, currency) << ", max drawdown "
+        << MoneySize(*Money(s.maxDrawdown.points, result.context.money), currency) << "\n";
   }
   out << "Per day: " << (result.outOfSamplePerDay ? Points(*result.outOfSamplePerDay) : "none")
       << " out of sample against "
@@ -97,8 +107,8 @@ void WriteText(std::ostream& out, const WalkForwardResult& result) {
   }
   out << "\nThe choice changed " << result.changes << (result.changes == 1 ? " time" : " times")
       << " in " << chosen << (chosen == 1 ? " fold" : " folds");
-  if (chosen < result.folds.size()) {
-    out << " (" << result.folds.size() - chosen << " chose none)";
+  if (chosen + skipped < result.folds.size()) {
+    out << " (" << result.folds.size() - chosen - skipped << " chose none)";
   }
   out << ".\n";
 }

@@ -314,6 +314,11 @@ struct WindowResult {
 
 struct FoldResult {
   Fold fold;
+  // A fold whose training or test window holds no prices (a weekend, a
+  // holiday) is skipped: nothing is replayed, chosen or counted in it.
+  bool trainingEmpty = false;
+  bool testEmpty = false;
+  [[nodiscard]] bool Skipped() const { return trainingEmpty || testEmpty; }
   // The combination chosen on the training window (its index in the
   // sweep's list); unset when none had enough orders.
   std::optional<std::size_t> chosen;

@@ -9,13 +9,15 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "analysis/ranking.h"
 #include "analysis/sweep_grid.h"
 #include "model/chart_recorder.h"
-#include "output/html/html_escape.h"
 #include "output/html/report_assets.h"
 #include "output/html/report_figures.h"
+#include "output/html/report_page.h"
 #include "util/json.h"
 #include "util/numbers.h"
+#include "util/text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -28,75 +30,6 @@ constexpr std::size_t kFewestBuckets = 200;
 // Sweep rows written into the page: the best ones, and the heatmap's cells
 // whatever their rank.
 constexpr std::size_t kReportRows = 20000;
-
-std::string Number(double value) { return JsonNumber(value); }
-
-std::string ScriptText(std::string_view text) { return JsonString(text, JsonFor::Script); }
-
-std::string Count(std::size_t value) { return std::to_string(value); }
-
-// "key":
-std::string& Key(JsonList& list, const char* key) {
-  std::string& out = list.Next();
-  out += ScriptText(key);
-  out += ':';
-  return out;
-}
-
-// Names, labels and formats of the summary figures, once per page.
-void AppendFigureNames(std::string& out) {
-  out += "\"figures\":[";
-  JsonList list(out);
-  for (const ReportFigure& figure : SummaryFigures(Summary{})) {
-    list.Next() += "{\"key\":" + ScriptText(figure.key) + ",\"label\":" + ScriptText(figure.label) +
-                   ",\"format\":" + ScriptText(figure.format) + "}";
-  }
-  out += ']';
-}
-
-// A summary as an object of its figures by key.
-std::string SummaryObject(const Summary& summary, const Statistics& statistics = {}) {
-  std::string out = "{";
-  JsonList list(out);
-  for (const ReportFigure& figure : SummaryFigures(summary, statistics)) {
-    Key(list, figure.key) += Number(figure.value);
-  }
-  return out + "}";
-}
-
-// A summary as the list of its figures' values, in the order of "figures".
-std::string SummaryValues(const Summary& summary, const Statistics& statistics) {
-  std::string out = "[";
-  JsonList list(out);
-  for (const ReportFigure& figure : SummaryFigures(summary, statistics)) {
-    list.Next() += Number(figure.value);
-  }
-  return out + "]";
-}
-
-void AppendSettings(std::string& out, const Settings& settings) {
-  out += "\"settings\":[";
-  JsonList list(out);
-  for (const SettingInfo& setting : AllSettings()) {
-    list.Next() += "{\"name\":" + ScriptText(setting.name) +
-                   ",\"value\":" + Number(ReadSetting(settings, setting)) +
-                   ",\"flag\":" + (setting.isFlag ? "true" : "false") + "}";
-  }
-  out += ']';
-}
-
-void AppendHead(std::string& out, const RunContext& context, const char* mode) {
-  const double pointSize = context.settings.params[PointSize];
-  out += R"({"mode":")";
-  out += mode;
-  out += R"(","prices":)" + ScriptText(context.pricesFile) + R"(,"kind":")" +
-         (context.kind == PriceKind::Ticks ? "ticks" : "bars") + R"(","pointSize":)" +
-         Number(pointSize) + ",\"priceDecimals\":" + std::to_string(PriceDecimals(pointSize)) +
-         ",\"fileZone\":" + ScriptText(context.fileZone) + ',';
-  AppendSettings(out, context.settings);
-  out += ',';
-  AppendFigureNames(out);
-}
 
 // [time, kind, price, by or reason, old stop loss, old take profit,
 //  new stop loss, new take profit, profit]
@@ -119,7 +52,8 @@ std::string EventArray(const Event& event) {
          Number(event.profit) + "]";
 }
 
-void AppendOrder(std::string& out, std::size_t number, const OrderResult& order) {
+void AppendOrder(std::string& out, std::size_t number, const OrderResult& order,
+                 const MoneyUnit& money) {
   out += R"({"n":)" + Count(number) + R"(,"type":")" + (order.type == 0 ? "buy" : "sell") +
          R"(","requestTime":)" + Number(order.requestTime) +
          ",\"opened\":" + (order.opened ? "true" : "false");
@@ -129,6 +63,7 @@ void AppendOrder(std::string& out, std::size_t number, const OrderResult& order)
            ",\"closePrice\":" + Number(order.closePrice) +
            ",\"reason\":" + ScriptText(CloseReasonName(order.reason)) +
            ",\"profit\":" + Number(order.profit) +
+           (money.pointValue ? ",\"money\":" + MoneyJson(order.profit, money) : std::string()) +
            ",\"modifications\":" + Count(order.modifications) + ",\"events\":[";
     JsonList events(out);
     for (const Event& event : order.events) {
@@ -242,22 +177,6 @@ void AppendCharts(std::string& out, const RunResult& run, const std::vector<Char
   out += "]}";
 }
 
-void WritePage(std::ostream& out, const std::string& title, const std::string& json) {
-  const std::string_view page = ReportPage();
-  constexpr std::string_view kTitle = "{{title}}";
-  constexpr std::string_view kData = "{{data}}";
-  const std::size_t titleAt = page.find(kTitle);
-  const std::size_t dataAt = titleAt == std::string_view::npos
-                                 ? std::string_view::npos
-                                 : page.find(kData, titleAt + kTitle.size());
-  if (dataAt == std::string_view::npos) {
-    throw std::logic_error("the report's page has no place for its title and data");
-  }
-  out << page.substr(0, titleAt) << HtmlEscape(title)
-      << page.substr(titleAt + kTitle.size(), dataAt - titleAt - kTitle.size()) << json
-      << page.substr(dataAt + kData.size());
-}
-
 }  // namespace
 
 std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistics& statistics) {
@@ -319,19 +238,11 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
       for (const SweepAxis& axis : axes) {
         swept += (swept.empty() ? "" : ", ") + std::string(axis.setting->name);
       }
-      throw UsageError(std::string("--heatmap '")
-                           .append(request)
-                           .append("': '")
-                           .append(name)
-                           .append("' is not swept; the swept settings are: ")
-                           .append(swept));
+      throw UsageError("--heatmap " + QuoteInput(request) + ": " + QuoteInput(name) +
+                       " is not swept; the swept settings are: " + swept);
     }
     if (std::find(found.begin(), found.end(), a) != found.end()) {
-      throw UsageError(std::string("--heatmap '")
-                           .append(request)
-                           .append("': ")
-                           .append(name)
-                           .append(" is named twice"));
+      throw UsageError("--heatmap " + QuoteInput(request) + ": " + name + " is named twice");
     }
     found.push_back(a);
     if (comma == std::string::npos) {
@@ -340,7 +251,7 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
     start = comma + 1;
   }
   if (found.size() > 2) {
-    throw UsageError("--heatmap '" + request + "': a heatmap has two settings");
+    throw UsageError("--heatmap " + QuoteInput(request) + ": a heatmap has two settings");
   }
   chosen.x = found[0];
   if (found.size() == 2) {
@@ -362,10 +273,11 @@ void WriteHtml(std::ostream& out, const ReplayResult& result) {
   for (const Run& run : runs) {
     std::string& item = list.Next();
     item += "{\"label\":" + ScriptText(run.label) + ",\"prices\":" + Count(run.result.prices) +
-            ",\"summary\":" + SummaryObject(run.result.summary, run.statistics) + ",\"orders\":[";
+            ",\"summary\":" + SummaryObject(run.result.summary, run.statistics, context.money) +
+            ",\"orders\":[";
     JsonList orders(item);
     for (std::size_t i = 0; i < run.result.orders.size(); ++i) {
-      AppendOrder(orders.Next(), i + 1, run.result.orders[i]);
+      AppendOrder(orders.Next(), i + 1, run.result.orders[i], context.money);
     }
     item += "]}";
   }
@@ -377,30 +289,18 @@ void WriteHtml(std::ostream& out, const ReplayResult& result) {
   WritePage(out, "tarnvex-replay: " + context.pricesFile, json);
 }
 
-namespace {
-
-// One walk-forward fold as the sweep's page shows it: the settings chosen
-// on an in-sample window of time, and how they did there and on the
-// window after it.
-struct WalkForwardFold {
-  double inSampleFrom = 0, inSampleTo = 0;
-  double outOfSampleFrom = 0, outOfSampleTo = 0;
-  std::vector<std::pair<std::string, double>> chosen;  // setting name, value
-  Summary inSample, outOfSample;
-};
-
-void WriteSweepPage(std::ostream& out, const RunContext& context,
-                    const std::vector<SweepAxis>& axes, const SweepLayout& layout,
-                    const std::vector<SweepRow>& rows, const HeatmapAxes& heatmap,
-                    std::span<const WalkForwardFold> folds) {
+void WriteHtml(std::ostream& out, const SweepResult& result, const HeatmapAxes& heatmap) {
+  const RunContext& context = result.context;
+  const std::vector<SweepAxis>& axes = result.table.axes;
+  const std::vector<SweepRow>& rows = result.table.rows;
+  const MoneyUnit& money = context.money;
   std::string json;
   AppendHead(json, context, "sweep");
-  const bool bars = layout.bars;
   json += R"(,"sweep":{"paths":[)";
   {
     JsonList paths(json);
-    if (bars) {
-      for (const Path path : layout.paths) {
+    if (result.table.layout.bars) {
+      for (const Path path : result.table.layout.paths) {
         paths.Next() += ScriptText(PathName(path));
       }
     } else {
@@ -435,7 +335,9 @@ void WriteSweepPage(std::ostream& out, const RunContext& context,
           "},\"combinations\":" + Count(rows.size()) +
           ",\"complete\":" + (rows.size() <= kReportRows ? "true" : "false") + ",\"rows\":[";
   {
-    // [rank, [values], rank key, [[figures of a path]...]]
+    // [rank, [values], rank key, [[figures of a path]...]], and with a point
+    // value [the rank key, the deepest drawdown] in money, as the text
+    // table shows them.
     JsonList list(json);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const SweepRow& row = rows[r];
@@ -454,55 +356,16 @@ void WriteSweepPage(std::ostream& out, const RunContext& context,
         paths.Next() += SummaryValues(row.perPath[p],
                                       p < row.statistics.size() ? row.statistics[p] : Statistics{});
       }
-      item += "]]";
-    }
-  }
-  json += "]}";
-  if (!folds.empty()) {
-    json += ",\"folds\":[";
-    JsonList list(json);
-    for (const WalkForwardFold& fold : folds) {
-      std::string& item = list.Next();
-      item += "{\"inSample\":[" + Number(fold.inSampleFrom) + "," + Number(fold.inSampleTo) +
-              "],\"outOfSample\":[" + Number(fold.outOfSampleFrom) + "," +
-              Number(fold.outOfSampleTo) + "],\"settings\":[";
-      JsonList chosen(item);
-      for (const auto& [name, value] : fold.chosen) {
-        chosen.Next() += "[" + ScriptText(name) + "," + Number(value) + "]";
+      item += "]";
+      if (money.pointValue) {
+        item += ",[" + MoneyJson(row.rankKey, money) + "," +
+                MoneyJson(DeepestDrawdown(row), money, true) + "]";
       }
-      item += "],\"inSampleSummary\":" + SummaryObject(fold.inSample) +
-              ",\"outOfSampleSummary\":" + SummaryObject(fold.outOfSample) + "}";
+      item += "]";
     }
-    json += ']';
   }
-  json += '}';
+  json += "]}}";
   WritePage(out, "tarnvex-replay sweep: " + context.pricesFile, json);
-}
-
-}  // namespace
-
-void WriteHtml(std::ostream& out, const SweepResult& result, const HeatmapAxes& heatmap) {
-  WriteSweepPage(out, result.context, result.table.axes, result.table.layout, result.table.rows,
-                 heatmap, {});
-}
-
-void WriteHtml(std::ostream& out, const WalkForwardResult& result, const HeatmapAxes& heatmap) {
-  // The report shows the folds: each window's choice and how it did.
-  std::vector<WalkForwardFold> shown;
-  for (const FoldResult& fold : result.folds) {
-    WalkForwardFold item{
-        fold.fold.trainFrom,   fold.fold.trainTo,       fold.fold.testFrom, fold.fold.testTo, {},
-        fold.inSample.summary, fold.outOfSample.summary};
-    if (fold.chosen) {
-      const std::vector<double> values =
-          CombinationValues(result.axes, result.combinations[*fold.chosen]);
-      for (std::size_t a = 0; a < result.axes.size(); ++a) {
-        item.chosen.emplace_back(result.axes[a].setting->name, values[a]);
-      }
-    }
-    shown.push_back(std::move(item));
-  }
-  WriteSweepPage(out, result.context, result.axes, result.layout, {}, heatmap, shown);
 }
 
 }  // namespace tarnvex::replay

@@ -9,6 +9,7 @@
 
 #include "input/compressed_source.h"
 #include "input/layout/point_size.h"
+#include "util/text.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -32,15 +33,6 @@ OpenedPrices::OpenedPrices(const Request& request, ReaderMode mode) {
                                           request.layout, mode);
   file_ = std::make_unique<FileRows>(*reader_);
   rows_ = file_.get();
-}
-
-bool OpenedPrices::Rereadable() const {
-  if (memory_) {
-    return true;
-  }
-  char byte = 0;
-  std::size_t got = 0;
-  return reader_->Source() != nullptr && reader_->Source()->ReadAt(0, &byte, 1, got);
 }
 
 void OpenedPrices::Note(RunContext& context) const {
@@ -74,7 +66,8 @@ RunContext ContextOf(const Request& request, PriceKind kind) {
 std::vector<Path> ChosenPaths(const Request& request, PriceKind kind) {
   if (kind == PriceKind::Ticks) {
     if (!request.paths.empty()) {
-      throw UsageError("--path applies to bar files; " + Given(request) + " holds ticks");
+      throw UsageError("--path applies to bar files; " + QuoteName(Given(request)) +
+                       " holds ticks");
     }
     return {};
   }
@@ -83,13 +76,13 @@ std::vector<Path> ChosenPaths(const Request& request, PriceKind kind) {
 
 double SpreadPoints(const Request& request, const PriceRows& rows) {
   if (rows.AskFromSpread() && !request.spread) {
-    throw UsageError(Given(request) +
+    throw UsageError(QuoteName(Given(request)) +
                      " is a trades file (one price a row): give the spread in points with "
                      "--spread POINTS");
   }
   if (rows.Kind() == PriceKind::Bars && !rows.HasSpread() && !rows.HasAskBars() &&
       !request.spread) {
-    throw UsageError(Given(request) +
+    throw UsageError(QuoteName(Given(request)) +
                      " is a bar file without a spread column: give the spread in points with "
                      "--spread POINTS");
   }

@@ -24,8 +24,6 @@ class OpenedPrices {
   explicit OpenedPrices(const Request& request, ReaderMode mode = ReaderMode::Replay);
   PriceRows& Rows() { return *rows_; }
   [[nodiscard]] PriceKind Kind() const { return rows_->Kind(); }
-  // Whether the prices can be read again from their start: not a pipe.
-  [[nodiscard]] bool Rereadable() const;
   // The file's reader; null for prices in memory.
   [[nodiscard]] const PriceReader* Reader() const { return reader_.get(); }
   PriceReader* Reader() { return reader_.get(); }

@@ -1,0 +1,72 @@
+// The steps that decide a price file's layout, each in a file of its own
+// and called in order by DetectLayout: the options, the lines of the
+// sample, the separator, the header, the names of the columns, the time
+// columns, the kind of prices, the rows sampled, their decimals, the
+// layout of their times and their order. Each fills in its part of the
+// one PriceLayout, so that a step that throws leaves what the earlier ones
+// found (inspect prints it); what they hand on to each other besides is
+// the LayoutSample.
+#pragma once
+
+#include <tarnvex/replay/request.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/fields.h"
+#include "input/layout/price_layout.h"
+#include "input/times/time_layouts.h"
+#include "input/times/time_zone.h"
+
+namespace tarnvex::replay {
+
+// Rows of the sample looked at for the times, their order and the decimals.
+inline constexpr std::size_t kSampleRows = 200;
+
+struct SampleLine {
+  std::string_view text;
+  std::size_t number;
+};
+
+// One of the first rows of prices with every field the layout needs.
+struct SampledRow {
+  std::size_t line;
+  std::vector<Field> fields;  // as far as the last column needed
+};
+
+struct LayoutSample {
+  const std::string& name;
+  const LayoutOptions& options;
+  std::shared_ptr<const LocalClock> clock = {};  // of --timezone or --utc-offset
+  std::vector<ColumnRole> given = {};            // what --columns names
+  std::vector<SampleLine> lines = {};
+  std::vector<Field> headerFields = {};  // of line 1
+  std::size_t firstData = 0;             // the index in lines of the first row of prices
+  std::vector<Field> row = {};           // its fields
+  // Per column: what its name says it is, and whether that name is one of
+  // the first names (which win over the others).
+  std::vector<ColumnRole> named = {};
+  std::vector<bool> firstNames = {};
+  std::vector<SampledRow> rows = {};
+  // The 1-based column of a field of line 1, for messages (1 past its end).
+  [[nodiscard]] std::size_t HeaderColumn(int index) const;
+};
+
+void ReadLayoutOptions(LayoutSample& sample);
+void SplitSampleLines(LayoutSample& sample, std::string_view text, bool whole);
+void ChooseSeparator(const LayoutSample& sample, PriceLayout& layout);
+void FindHeader(LayoutSample& sample, PriceLayout& layout);
+void NameColumns(LayoutSample& sample, PriceLayout& layout);
+void FindTimeColumns(const LayoutSample& sample, PriceLayout& layout);
+void ChoosePriceColumns(const LayoutSample& sample, PriceLayout& layout);
+void SampleRows(LayoutSample& sample, const PriceLayout& layout);
+void CountDecimals(const LayoutSample& sample, PriceLayout& layout);
+// The time fields of the rows sampled.
+std::vector<TimeSample> TimeSamples(const LayoutSample& sample, const PriceLayout& layout);
+void FindTimeLayout(const LayoutSample& sample, PriceLayout& layout);
+void FindRowOrder(const LayoutSample& sample, PriceLayout& layout, bool allowNewestFirst);
+
+}  // namespace tarnvex::replay

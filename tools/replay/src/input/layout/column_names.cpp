@@ -1,6 +1,7 @@
 // The names of the columns, from --columns or the header, and what each
-// name says its column is. A file without either is refused with the
-// --columns its first row suggests.
+// name says its column is. A header may name a column the replay does not
+// use twice (several "Plot" columns), never one it reads. A file without
+// either is named from its values, or refused (GuessColumns).
 #include <tarnvex/replay/errors.h>
 
 #include <algorithm>
@@ -20,27 +21,25 @@ void NameColumns(LayoutSample& sample, PriceLayout& layout) {
     sample.firstNames.assign(sample.named.size(), true);
     return;
   }
-  if (layout.header) {
-    std::vector<std::string> seen;
-    for (const Field& field : sample.headerFields) {
-      std::string lower = LowerAscii(field.text);
-      if (!lower.empty() && std::find(seen.begin(), seen.end(), lower) != seen.end()) {
-        throw InputError(sample.name, 1, field.offset + 1,
-                         "the header names the column " + QuoteInput(field.text) + " twice");
-      }
-      seen.push_back(std::move(lower));
-      layout.names.emplace_back(field.text);
-      bool first = false;
-      sample.named.push_back(HeaderRole(field.text, first));
-      sample.firstNames.push_back(first);
-    }
+  if (!layout.header) {
+    GuessColumns(sample, layout);
     return;
   }
-  const std::string shown = QuoteInput(sample.lines.front().text);
-  throw InputError(sample.name, sample.lines.front().number, 1,
-                   "line 1 holds prices, not a header (" + shown +
-                       "): name the columns by position with --columns, such as --columns " +
-                       Suggestion(sample.headerFields) + " (the names: " + kColumnNames + ")");
+  std::vector<std::string> seen;
+  for (const Field& field : sample.headerFields) {
+    bool first = false;
+    const ColumnRole role = HeaderRole(field.text, first);
+    std::string lower = LowerAscii(field.text);
+    if (role != ColumnRole::Ignored && !lower.empty() &&
+        std::find(seen.begin(), seen.end(), lower) != seen.end()) {
+      throw InputError(sample.name, sample.HeaderLine(), field.offset + 1,
+                       "the header names the column " + QuoteInput(field.text) + " twice");
+    }
+    seen.push_back(std::move(lower));
+    layout.names.emplace_back(field.text);
+    sample.named.push_back(role);
+    sample.firstNames.push_back(first);
+  }
 }
 
 }  // namespace tarnvex::replay

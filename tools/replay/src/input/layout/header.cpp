@@ -1,14 +1,13 @@
-// Line 1: a header unless every field of it reads as a price or a time;
-// and the first row of prices after it.
+// The header: the first line of the table (line 1, unless titles stand
+// above it), unless every field of it reads as a price or a time; and the
+// first row of prices after it.
 #include <limits>
 
 #include "input/layout/layout_steps.h"
 #include "input/times/time_layouts.h"
 
 namespace tarnvex::replay {
-namespace {
 
-// A field that reads as a price or a time rather than as a column name.
 bool LooksLikeData(std::string_view text, const std::string& timeFormat) {
   if (text.empty()) {
     return true;
@@ -29,13 +28,10 @@ bool LooksLikeData(std::string_view text, const std::string& timeFormat) {
   return times.Parse(text, seconds) == TimeError::None;
 }
 
-}  // namespace
-
 void FindHeader(LayoutSample& sample, PriceLayout& layout) {
   const std::vector<SampleLine>& lines = sample.lines;
   if (!lines.empty()) {
-    SplitFields(lines.front().text, sample.headerFields, std::numeric_limits<std::size_t>::max(),
-                layout.separator);
+    SplitLine(layout, lines[sample.top].text, sample.headerFields);
     // A line of nothing but blanks and separators is no row of prices.
     layout.header = true;
     for (const Field& field : sample.headerFields) {
@@ -48,15 +44,16 @@ void FindHeader(LayoutSample& sample, PriceLayout& layout) {
       }
     }
   }
+  layout.headerLine = layout.header ? sample.HeaderLine() : 0;
   // The first row of prices.
-  std::size_t firstData = layout.header ? 1 : 0;
+  std::size_t firstData = sample.top + (layout.header ? 1 : 0);
+  layout.linesBefore = firstData;
   while (firstData < lines.size() && lines[firstData].text.empty()) {
     ++firstData;
   }
   sample.firstData = firstData;
   if (firstData < lines.size()) {
-    SplitFields(lines[firstData].text, sample.row, std::numeric_limits<std::size_t>::max(),
-                layout.separator);
+    SplitLine(layout, lines[firstData].text, sample.row);
     layout.firstRowLine = lines[firstData].number;
     for (const Field& field : sample.row) {
       layout.firstRow.emplace_back(field.text);

@@ -40,7 +40,9 @@ constexpr KnownName kOtherNames[] = {
     {"openask", ColumnRole::AskOpen},   {"askhigh", ColumnRole::AskHigh},
     {"highask", ColumnRole::AskHigh},   {"asklow", ColumnRole::AskLow},
     {"lowask", ColumnRole::AskLow},     {"askclose", ColumnRole::AskClose},
-    {"closeask", ColumnRole::AskClose},
+    {"closeask", ColumnRole::AskClose}, {"opentime", ColumnRole::Time},
+    {"begin", ColumnRole::Time},        {"bid1", ColumnRole::Bid},
+    {"ask1", ColumnRole::Ask},
 };
 
 // Columns the tool knows and leaves aside.
@@ -94,8 +96,21 @@ ColumnRole GivenRole(const std::string& name) {
                    kColumnNames);
 }
 
+std::string_view TrimPunctuation(std::string_view text) {
+  const auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  while (!text.empty() && !word(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && !word(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 ColumnRole HeaderRole(std::string_view text, bool& first) {
-  const std::string lower = LowerAscii(text);
+  const std::string lower = LowerAscii(TrimPunctuation(text));
   for (const KnownName& known : kFirstNames) {
     if (lower == known.name) {
       first = true;
@@ -113,11 +128,24 @@ ColumnRole HeaderRole(std::string_view text, bool& first) {
 }
 
 std::string Suggestion(const std::vector<Field>& fields) {
-  std::string names = "time";
-  std::size_t start = 1;
-  if (fields.size() >= 2 && IsDateAlone(fields[0].text) && IsTimeOfDay(fields[1].text)) {
-    names = "date,time";
-    start = 2;
+  // Fields before the time (a ticker, a code) are skipped: a time is a date,
+  // or ten characters or more from a digit on (Unix seconds, ISO 8601).
+  std::string names;
+  std::size_t start = 0;
+  const auto time = [](std::string_view text) {
+    return IsDateAlone(text) || (text.size() >= 10 && text[0] >= '0' && text[0] <= '9');
+  };
+  while (start + 1 < fields.size() && !time(fields[start].text)) {
+    names += "-,";
+    ++start;
+  }
+  if (fields.size() >= start + 2 &&
+      IsDateAndTimeOfDay(fields[start].text, fields[start + 1].text)) {
+    names += "date,time";
+    start += 2;
+  } else {
+    names += "time";
+    start += 1;
   }
   const std::size_t rest = fields.size() > start ? fields.size() - start : 0;
   double a = 0;

@@ -20,7 +20,11 @@ extern const char* const kColumnNames;
 std::string Plain(std::string_view text);
 // A --columns name, or a usage error that lists the known ones.
 ColumnRole GivenRole(const std::string& name);
-// A header's name: its role, and whether it is one of the first names.
+// A name without the punctuation around it: "<OPEN>" is "OPEN", "Vol." is
+// "Vol".
+std::string_view TrimPunctuation(std::string_view text);
+// A header's name: its role, and whether it is one of the first names
+// (punctuation around it aside).
 ColumnRole HeaderRole(std::string_view text, bool& first);
 // The --columns a row of prices suggests, by the number of its fields.
 std::string Suggestion(const std::vector<Field>& fields);

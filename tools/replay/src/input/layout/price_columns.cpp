@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "input/layout/known_names.h"
 #include "input/layout/layout_steps.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -39,7 +41,7 @@ void FindRoles(const LayoutSample& sample, const PriceLayout& layout, int (&foun
         if (layout.namesGiven) {
           throw UsageError("--columns names " + std::string(RoleName(role)) + " twice");
         }
-        throw InputError(sample.name, 1, sample.HeaderColumn(static_cast<int>(i)),
+        throw InputError(sample.name, sample.HeaderLine(), sample.HeaderColumn(static_cast<int>(i)),
                          "the header has two " + std::string(RoleName(role)) + " columns, " +
                              QuoteInput(layout.names[static_cast<std::size_t>(other)]) + " and " +
                              QuoteInput(layout.names[i]) + "; keep one");
@@ -51,11 +53,62 @@ void FindRoles(const LayoutSample& sample, const PriceLayout& layout, int (&foun
   }
 }
 
+// Whether text is well-formed UTF-8.
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    if (NextCodePoint(text, i) == kReplacementCharacter && i - at == 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A header whose names are none the tool reads: the names it saw, and the
+// --columns that would name them by position.
+[[noreturn]] void UnknownLayout(const LayoutSample& sample) {
+  const std::string suggestion = Suggestion(sample.row.empty() ? sample.headerFields : sample.row);
+  const std::string_view header =
+      sample.top < sample.lines.size() ? sample.lines[sample.top].text : std::string_view();
+  if (!IsUtf8(header)) {
+    throw InputError(sample.name, sample.HeaderLine(), 1,
+                     "the header is not UTF-8 text (a legacy code page, such as GBK or "
+                     "Windows-1251?), so its names cannot be read: save the file as UTF-8, or "
+                     "name the columns by position with --columns, such as --columns " +
+                         suggestion + " (the names: " + kColumnNames + ")");
+  }
+  std::string list;
+  for (const Field& field : sample.headerFields) {
+    list += (list.empty() ? "" : ", ") + QuoteName(field.text.substr(0, kQuotedLength));
+  }
+  // A line of one field names no columns to suggest.
+  const std::string byPosition =
+      sample.headerFields.size() < 2
+          ? ""
+          : "; or name the columns by position with --columns, such as --columns " + suggestion;
+  throw InputError(sample.name, sample.HeaderLine(), 1,
+                   "unknown column layout (" + list +
+                       "): a tick file names the columns time, bid and ask; a bar file time, "
+                       "open, high, low and close (and optionally spread); any case, in any "
+                       "order; the time column may also be called timestamp or date" +
+                       byPosition);
+}
+
 }  // namespace
 
-void ChoosePriceColumns(const LayoutSample& sample, PriceLayout& layout) {
+void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout) {
   int found[kRoles];
   FindRoles(sample, layout, found);
+  // A price beside an open, a high and a low, and no close, is the close
+  // (the daily files of financial sites name it so).
+  if (found[static_cast<int>(ColumnRole::Close)] < 0 &&
+      found[static_cast<int>(ColumnRole::Price)] >= 0 &&
+      found[static_cast<int>(ColumnRole::Open)] >= 0 &&
+      found[static_cast<int>(ColumnRole::High)] >= 0 &&
+      found[static_cast<int>(ColumnRole::Low)] >= 0) {
+    found[static_cast<int>(ColumnRole::Close)] = found[static_cast<int>(ColumnRole::Price)];
+    found[static_cast<int>(ColumnRole::Price)] = -1;
+  }
   const auto at = [&found](ColumnRole role) { return found[static_cast<int>(role)]; };
   layout.roles.assign(layout.names.size(), ColumnRole::Ignored);
   const bool ticks = at(ColumnRole::Bid) >= 0 && at(ColumnRole::Ask) >= 0;
@@ -91,15 +144,7 @@ void ChoosePriceColumns(const LayoutSample& sample, PriceLayout& layout) {
         "--columns names no prices to replay: ticks need time, bid and ask; bars time, open, "
         "high, low and close; trades time and price");
   } else {
-    std::string list;
-    for (const Field& field : sample.headerFields) {
-      list += (list.empty() ? "" : ", ") + QuoteName(field.text.substr(0, kQuotedLength));
-    }
-    throw InputError(sample.name, 1, 1,
-                     "unknown column layout (" + list +
-                         "): a tick file names the columns time, bid and ask; a bar file time, "
-                         "open, high, low and close (and optionally spread); any case, in any "
-                         "order; the time column may also be called timestamp or date");
+    UnknownLayout(sample);
   }
   for (std::size_t i = 0; i < used.size(); ++i) {
     layout.prices[i] = at(used[i]);

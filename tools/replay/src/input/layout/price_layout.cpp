@@ -40,27 +40,44 @@ const char* RoleName(ColumnRole role) {
   return "-";
 }
 
+std::size_t LayoutSample::HeaderLine() const {
+  return top < lines.size() ? lines[top].number : skipRows + 1;
+}
+
 std::size_t LayoutSample::HeaderColumn(int index) const {
   return index < static_cast<int>(headerFields.size())
              ? headerFields[static_cast<std::size_t>(index)].offset + 1
              : std::size_t{1};
 }
 
+void SplitLine(const PriceLayout& layout, std::string_view line, std::vector<Field>& fields,
+               std::size_t limit) {
+  if (layout.quoted) {
+    SplitQuotedFields(line, fields, limit, layout.separator);
+  } else {
+    SplitFields(line, fields, limit, layout.separator);
+  }
+}
+
 void DetectLayout(const std::string& name, std::string_view sample, bool whole,
-                  const LayoutOptions& options, bool allowNewestFirst, PriceLayout& layout) {
+                  const LayoutOptions& options, std::size_t skipRows, PriceLayout& layout) {
   layout = PriceLayout{};
-  LayoutSample found{name, options};
+  layout.skipRows = skipRows;
+  layout.headerLine = skipRows + 1;
+  LayoutSample found{name, options, skipRows};
   ReadLayoutOptions(found);
   SplitSampleLines(found, sample, whole);
   ChooseSeparator(found, layout);
   FindHeader(found, layout);
   NameColumns(found, layout);
+  SkipHeaderLines(found, layout);
   FindTimeColumns(found, layout);
   ChoosePriceColumns(found, layout);
   SampleRows(found, layout);
-  CountDecimals(found, layout);
   FindTimeLayout(found, layout);
-  FindRowOrder(found, layout, allowNewestFirst);
+  ReadNumberStyle(found, layout);
+  CountDecimals(found, layout);
+  FindRowOrder(found, layout);
 }
 
 }  // namespace tarnvex::replay

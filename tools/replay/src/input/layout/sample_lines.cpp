@@ -7,7 +7,7 @@
 namespace tarnvex::replay {
 namespace {
 
-std::vector<SampleLine> SplitLines(std::string_view sample, bool whole) {
+std::vector<SampleLine> SplitLines(std::string_view sample, bool whole, std::size_t before) {
   std::vector<SampleLine> lines;
   std::size_t position = 0;
   while (position < sample.size()) {
@@ -20,11 +20,11 @@ std::vector<SampleLine> SplitLines(std::string_view sample, bool whole) {
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    lines.push_back(SampleLine{line, lines.size() + 1});
+    lines.push_back(SampleLine{line, before + lines.size() + 1});
     position = end + 1;
   }
   if (lines.empty() && !sample.empty()) {
-    lines.push_back(SampleLine{sample, 1});  // a first line longer than the sample
+    lines.push_back(SampleLine{sample, before + 1});  // a first line longer than the sample
   }
   return lines;
 }
@@ -34,22 +34,27 @@ std::vector<SampleLine> SplitLines(std::string_view sample, bool whole) {
 void SplitSampleLines(LayoutSample& sample, std::string_view text, bool whole) {
   const std::string& name = sample.name;
   // Files that are not lines of UTF-8 text, named as what they are.
+  const std::size_t first = sample.skipRows + 1;
   const std::string_view line1 = text.substr(0, text.find('\n'));
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
       line1.find('\0') != std::string_view::npos) {
-    throw InputError(name, 1, 1,
+    throw InputError(name, first, 1,
                      "the file is UTF-16 text (or holds NUL bytes): save it as UTF-8 CSV");
   }
   if (const auto cr = line1.find('\r'); cr != std::string_view::npos && cr + 1 < line1.size()) {
-    throw InputError(name, 1, cr + 1,
+    throw InputError(name, first, cr + 1,
                      "the lines end in a lone CR (carriage return), as in old Mac files: convert "
                      "the line ends to LF or CR LF");
   }
-  sample.lines = SplitLines(text, whole);
+  sample.lines = SplitLines(text, whole, sample.skipRows);
   if (sample.lines.empty() && sample.options.columns.empty()) {
-    throw InputError(name, 1, 1,
-                     "the file is empty: expected a header row naming time, bid and ask, or "
-                     "time, open, high, low and close");
+    throw InputError(name, first, 1,
+                     sample.options.skipRows > 0
+                         ? "--skip-rows " + std::to_string(sample.options.skipRows) +
+                               " leaves no line of the file to read (it has " +
+                               std::to_string(sample.skipRows) + ")"
+                         : std::string("the file is empty: expected a header row naming time, "
+                                       "bid and ask, or time, open, high, low and close"));
   }
 }
 

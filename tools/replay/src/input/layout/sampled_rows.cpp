@@ -12,7 +12,7 @@ void SampleRows(LayoutSample& sample, const PriceLayout& layout) {
     if (lines[i].text.empty()) {
       continue;
     }
-    SplitFields(lines[i].text, fields, layout.needed, layout.separator);
+    SplitLine(layout, lines[i].text, fields, layout.needed);
     if (fields.size() < layout.needed) {
       continue;
     }

@@ -25,10 +25,10 @@ void FindTimeColumns(const LayoutSample& sample, PriceLayout& layout) {
     const auto a = static_cast<std::size_t>(timeColumns[0]);
     const auto b = static_cast<std::size_t>(timeColumns[1]);
     if (timeColumns.size() == 2 && b < row.size()) {
-      if (IsDateAlone(row[a].text) && IsTimeOfDay(row[b].text)) {
+      if (IsDateAndTimeOfDay(row[a].text, row[b].text)) {
         layout.time = timeColumns[0];
         layout.timeOfDay = timeColumns[1];
-      } else if (IsDateAlone(row[b].text) && IsTimeOfDay(row[a].text)) {
+      } else if (IsDateAndTimeOfDay(row[b].text, row[a].text)) {
         layout.time = timeColumns[1];
         layout.timeOfDay = timeColumns[0];
       }
@@ -42,7 +42,7 @@ void FindTimeColumns(const LayoutSample& sample, PriceLayout& layout) {
             "other; skip one with -");
       }
       throw InputError(
-          sample.name, 1, sample.HeaderColumn(timeColumns[1]),
+          sample.name, sample.HeaderLine(), sample.HeaderColumn(timeColumns[1]),
           "the header has two time columns, " + QuoteInput(sample.headerFields[a].text) + " and " +
               QuoteInput(sample.headerFields[b].text) + "; keep one of time, timestamp or date");
     }

@@ -31,6 +31,7 @@ bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions&
   layout = TimeLayout{};
   layout.clock = options.clock;
   layout.joined = !samples.front().timeOfDay.empty();
+  layout.gluedTimeOfDay = layout.joined && IsGluedTimeOfDay(samples.front().timeOfDay);
   TimeDetection detection{samples, options, layout, refusal};
   for (const TimeStep step : {&GivenTimeFormat, &UnixTimes, &IsoTimes, &DateAndTimeOfDay}) {
     if (const std::optional<bool> found = step(detection)) {

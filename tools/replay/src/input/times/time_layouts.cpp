@@ -28,7 +28,8 @@ std::string TimeLayout::Describe() const {
       const std::string date = DatePattern(order, dateSeparator);
       std::string text;
       if (joined) {
-        text = date + " and HH:MM[:SS[.fff]] in two columns";
+        text = date + (gluedTimeOfDay ? " and HHMM[SS] in two columns"
+                                      : " and HH:MM[:SS[.fff]] in two columns");
       } else if (dateSeparator == 0) {
         text = date + "[ HHMM[SS[fff]]]";
       } else {
@@ -48,6 +49,9 @@ std::string TimeLayout::Describe() const {
 std::string TimeLayout::Zone() const {
   if (formatHasOffset) {
     return "the offset written in each time (%z)";
+  }
+  if (writtenOffsets) {
+    return "the offset written in each time (+HH:MM or Z), converted to UTC";
   }
   if (!clock) {
     return "UTC";
@@ -69,7 +73,38 @@ bool IsTimeOfDay(std::string_view text) {
   return ReadTimeOfDay(text, position, false, hour, minute, seconds, inRange) && inRange;
 }
 
-LayoutTimes::LayoutTimes(TimeLayout layout) : layout_(std::move(layout)) {}
+bool IsGluedTimeOfDay(std::string_view text) {
+  if (text.size() != 4 && text.size() != 6) {
+    return false;
+  }
+  std::size_t position = 0;
+  int hour = 0;
+  int minute = 0;
+  double seconds = 0;
+  bool inRange = true;
+  return ReadTimeOfDay(text, position, true, hour, minute, seconds, inRange) && inRange;
+}
+
+bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay) {
+  if (!IsDateAlone(date)) {
+    return false;
+  }
+  const DateShape shape = ShapeOf(date);
+  return IsTimeOfDay(timeOfDay) || (shape.separator == 0 && IsGluedTimeOfDay(timeOfDay));
+}
+
+LayoutTimes::LayoutTimes(TimeLayout layout) : layout_(std::move(layout)) {
+  if (layout_.formatHasOffset) {
+    // The offset ends the format (the options' check): it is read apart.
+    localFormat_ = layout_.format;
+    for (const char* directive : {"%z", "%Ez", "%Oz"}) {
+      if (localFormat_.ends_with(directive)) {
+        localFormat_.resize(localFormat_.size() - std::char_traits<char>::length(directive));
+        break;
+      }
+    }
+  }
+}
 
 TimeError LayoutTimes::Parse(std::string_view text, double& seconds) {
   switch (layout_.kind) {
@@ -110,7 +145,8 @@ TimeError LayoutTimes::ParseJoined(std::string_view date, std::string_view timeO
   double secondsInMinute = 0;
   bool inRange = true;
   inTimeOfDay = true;
-  if (!ReadTimeOfDay(timeOfDay, position, false, hour, minute, secondsInMinute, inRange)) {
+  if (!ReadTimeOfDay(timeOfDay, position, layout_.gluedTimeOfDay, hour, minute, secondsInMinute,
+                     inRange)) {
     errorOffset_ = position;
     return TimeError::NotLayout;
   }
@@ -242,20 +278,45 @@ TimeError LayoutTimes::Unix(std::string_view text, double& seconds) {
   return TimeError::None;
 }
 
+TimeError LayoutTimes::WrittenOffset(std::string_view text, std::string_view& local,
+                                     std::int64_t& offset) {
+  offset = 0;
+  if (!text.empty() && text.back() == 'Z') {
+    local = text.substr(0, text.size() - 1);
+    return TimeError::None;
+  }
+  const std::size_t sign = text.find_last_of("+-");
+  if (sign == std::string_view::npos) {
+    errorOffset_ = 0;
+    return TimeError::NotFormat;
+  }
+  const std::string_view written = text.substr(sign);
+  if (ReadUtcOffset(written, true, offset) == OffsetText::Read) {
+    local = text.substr(0, sign);
+    return TimeError::None;
+  }
+  // Digits after a sign at the end: an offset, of the wrong form or size.
+  const bool offsetLike = written.size() > 1 && IsDigit(written[1]) &&
+                          written.find_first_not_of("0123456789:", 1) == std::string_view::npos;
+  errorOffset_ = offsetLike ? sign : 0;
+  return offsetLike ? TimeError::BadOffset : TimeError::NotFormat;
+}
+
 TimeError LayoutTimes::Custom(std::string_view text, double& seconds) {
   using Nanoseconds = std::chrono::nanoseconds;
-  stream_.clear();
-  stream_.str(std::string(text));
-  std::int64_t count = 0;
+  std::string_view local = text;
+  std::int64_t offset = 0;
   if (layout_.formatHasOffset) {
-    date::sys_time<Nanoseconds> when{};
-    stream_ >> date::parse(layout_.format, when);
-    count = when.time_since_epoch().count();
-  } else {
-    date::local_time<Nanoseconds> when{};
-    stream_ >> date::parse(layout_.format, when);
-    count = when.time_since_epoch().count();
+    const TimeError error = WrittenOffset(text, local, offset);
+    if (error != TimeError::None) {
+      return error;
+    }
   }
+  stream_.clear();
+  stream_.str(std::string(local));
+  date::local_time<Nanoseconds> when{};
+  stream_ >> date::parse(layout_.formatHasOffset ? localFormat_ : layout_.format, when);
+  const std::int64_t count = when.time_since_epoch().count();
   if (stream_.fail() || stream_.peek() != std::char_traits<char>::eof()) {
     errorOffset_ = 0;
     return TimeError::NotFormat;
@@ -264,7 +325,7 @@ TimeError LayoutTimes::Custom(std::string_view text, double& seconds) {
   const std::int64_t minute = FloorDivide(count, kPerMinute);
   const double secondsInMinute = static_cast<double>(count - minute * kPerMinute) / 1000000000.0;
   if (layout_.formatHasOffset) {
-    seconds = static_cast<double>(minute * 60) + secondsInMinute;
+    seconds = static_cast<double>(minute * 60 - offset) + secondsInMinute;
     return TimeError::None;
   }
   return Finish(minute * 60, secondsInMinute, seconds);
@@ -310,6 +371,11 @@ std::string LayoutTimes::Describe(TimeError error, std::string_view text,
     case TimeError::NotFormat:
       return quoted + " does not match --time-format " + QuoteInput(layout_.format) +
              " (the date library's parse syntax)";
+    case TimeError::BadOffset:
+      return quoted +
+             " ends in an offset from UTC that is not +HH:MM, -HH:MM, +HHMM or -HHMM "
+             "within 14 hours (--time-format " +
+             QuoteInput(layout_.format) + ")";
     case TimeError::Nonexistent:
       return "the local time " + quoted + " does not exist in " + layout_.clock->Name() + ": " +
              layout_.clock->DescribeGap(errorLocal_) +

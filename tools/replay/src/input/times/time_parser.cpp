@@ -66,8 +66,16 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
     haveMinute_ = true;
   }
   std::string_view second = text.substr(17);
+  std::int64_t offset = 0;
   if (!second.empty() && second.back() == 'Z') {
     second.remove_suffix(1);
+  } else if (second.size() >= 8 &&
+             (second[second.size() - 6] == '+' || second[second.size() - 6] == '-')) [[unlikely]] {
+    // An offset from UTC, +HH:MM or -HH:MM, after the seconds.
+    if (ReadUtcOffset(second.substr(second.size() - 6), false, offset) != OffsetText::Read) {
+      return Error::BadOffset;
+    }
+    second.remove_suffix(6);
   }
   bool wellFormed = second.size() >= 2 && IsDigit(second[0]) && IsDigit(second[1]);
   if (wellFormed && second.size() > 2) {
@@ -80,7 +88,9 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
   if (!wellFormed || !ParseNumber(second, value) || value >= 60) {
     return Error::BadSeconds;
   }
-  seconds = minuteSeconds_ + value;
+  // The whole seconds in UTC first, then those within the minute, as every
+  // layout adds them.
+  seconds = (minuteSeconds_ - static_cast<double>(offset)) + value;
   return Error::None;
 }
 
@@ -104,8 +114,12 @@ std::string TimeParser::Describe(Error error, std::string_view text, std::size_t
     case Error::BadSeconds:
       offset = 17;
       return QuoteInput(text.substr(17)) +
-             " is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
-             "times are in UTC)";
+             " is not a number of seconds from 00 to 59.999 (after it only Z, for UTC, or an "
+             "offset from UTC, +HH:MM or -HH:MM, may follow)";
+    case Error::BadOffset:
+      offset = text.size() - 6;
+      return QuoteInput(text.substr(offset)) +
+             " is not an offset from UTC within 14 hours (+HH:MM or -HH:MM, or Z for UTC)";
     default:
       break;
   }
@@ -127,6 +141,25 @@ std::string OutsideClockMessage(std::string_view text) {
 std::string BackwardsMessage(std::string_view text, double previous) {
   return "the time " + QuoteInput(text) + " goes backwards: the row before was at " +
          FormatTime(previous) + "; rows must be in time order";
+}
+
+std::string OutOfOrderMessage(std::string_view text, double time, double previous,
+                              const TimeLayout& layout, bool newestFirst, bool skipping) {
+  // Both times on the file's own clock: the one the rows are written in.
+  const LocalClock* clock =
+      layout.formatHasOffset || layout.writtenOffsets ? nullptr : layout.clock.get();
+  const auto local = [clock](double utc) { return clock != nullptr ? clock->ToLocal(utc) : utc; };
+  const std::string zone = clock != nullptr ? clock->Name() : "UTC";
+  std::string message =
+      "the time " + QuoteInput(text) +
+      (newestFirst ? " goes forwards in a file that runs newest first: " : " goes backwards: ") +
+      FormatTime(local(time)) + " " + zone + " on this row, " + FormatTime(local(previous)) + " " +
+      zone + " on the row before; rows must be " +
+      (newestFirst ? "in one time order" : "in time order");
+  if (!skipping) {
+    message += " (--skip-bad-rows leaves such rows out)";
+  }
+  return message;
 }
 
 }  // namespace tarnvex::replay

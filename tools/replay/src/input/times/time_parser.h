@@ -43,5 +43,11 @@ class TimeParser {
 // backwards, as every reader says them.
 std::string OutsideClockMessage(std::string_view text);
 std::string BackwardsMessage(std::string_view text, double previous);
+// The same of a price file's row: the row's time and the one before, both
+// on the file's own clock and labelled with it, and what leaves such rows
+// out unless they are being left out already. newestFirst: a time that
+// rises in a file that runs newest first.
+std::string OutOfOrderMessage(std::string_view text, double time, double previous,
+                              const TimeLayout& layout, bool newestFirst, bool skipping);
 
 }  // namespace tarnvex::replay

@@ -12,7 +12,10 @@ std::optional<bool> UnixTimes(TimeDetection& detection) {
   TimeLayout& layout = detection.layout;
   const std::string text(detection.First().time);
   double value = 0;
-  if (!layout.joined && ReadFiniteNumber(text, value)) {
+  // A date column's eight digits are a date, YYYYMMDD.
+  const bool date = options.dateColumn && options.unit.empty() && text.size() == 8 &&
+                    text.find_first_not_of("0123456789") == std::string::npos;
+  if (!layout.joined && !date && ReadFiniteNumber(text, value)) {
     std::size_t digits = 0;
     for (const char c : text) {
       if (c == '.' || c == 'e' || c == 'E') {

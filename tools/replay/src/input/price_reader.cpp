@@ -11,7 +11,6 @@
 #include "input/number_text.h"
 #include "input/times/time_parser.h"
 #include "util/text.h"
-#include "util/time_format.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -213,8 +212,8 @@ void PriceReader::BadNumber(const Field& field, const char* what) const {
         "written with decimal commas)";
   } else if (decimalComma_) {
     message +=
-        " (decimal commas" +
-        std::string(layout_->decimalCommaGiven ? ", --decimal-comma" : ", as the first rows") +
+        std::string(" (the prices take decimal commas") +
+        (layout_->decimalCommaGiven ? ", --decimal-comma" : ", as the first rows write them") +
         ": 1234,56 or 1.234,56)";
   } else if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
     message += " (the tool reads a decimal point; pass --decimal-comma for decimal commas)";

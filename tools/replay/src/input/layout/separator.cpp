@@ -6,6 +6,7 @@
 // lines of fewer fields than the rest, none of them a row of prices.
 #include <limits>
 
+#include "input/layout/known_names.h"
 #include "input/layout/layout_steps.h"
 
 namespace tarnvex::replay {
@@ -58,15 +59,25 @@ Choice Choose(const std::vector<SampleLine>& lines, std::size_t top, bool quoted
 }
 
 // Whether the lines above top are titles under separator: each of fewer
-// fields than line top, none of them a row of prices.
+// fields than line top, none of them a row of prices or a header that
+// names a column the tool knows.
 bool TitlesAbove(const LayoutSample& sample, std::size_t top, char separator, bool quoted) {
   std::vector<Field> fields;
   const std::size_t count = CountFields(sample.lines[top].text, separator, quoted, fields);
   for (std::size_t i = 0; i < top; ++i) {
     const std::string_view text = sample.lines[i].text;
-    if (!text.empty() && (CountFields(text, separator, quoted, fields) >= count ||
-                          LooksLikeData(fields.front().text, sample.options.timeFormat))) {
+    if (text.empty()) {
+      continue;
+    }
+    if (CountFields(text, separator, quoted, fields) >= count ||
+        LooksLikeData(fields.front().text, sample.options.timeFormat)) {
       return false;
+    }
+    for (const Field& field : fields) {
+      bool first = false;
+      if (HeaderRole(field.text, first) != ColumnRole::Ignored) {
+        return false;
+      }
     }
   }
   return true;

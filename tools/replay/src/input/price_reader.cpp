@@ -68,6 +68,7 @@ void PriceReader::Configure() {
   quoted_ = layout.quoted;
   split_ = quoted_ ? QuotedSplitterFor(separator_) : SplitterFor(separator_);
   decimalComma_ = layout.decimalComma;
+  decimalMark_ = decimalComma_ ? ',' : '.';
   thousands_ = layout.thousands;
   timeColumn_ = layout.time;
   timeOfDayColumn_ = layout.timeOfDay;
@@ -167,12 +168,12 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
 
 double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
-  if (decimalComma_) [[unlikely]] {
-    return StyledNumber(field, what);
-  }
   double value = 0;
   const char* end = field.text.data() + field.text.size();
-  const auto result = fast_float::from_chars(field.text.data(), end, value);
+  // The decimal mark is the file's; thousands separators take the cold path.
+  const auto result = fast_float::from_chars_advanced(
+      field.text.data(), end, value,
+      fast_float::parse_options{fast_float::chars_format::general, decimalMark_});
   if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) [[unlikely]] {
     if (thousands_ != 0) {
       return StyledNumber(field, what);

@@ -115,6 +115,7 @@ class PriceReader {
   bool askBars_ = false;
   bool quoted_ = false;
   bool decimalComma_ = false;
+  char decimalMark_ = '.';
   char thousands_ = 0;
   bool newestFirst_ = false;
   bool skipBadRows_ = false;

@@ -23,6 +23,19 @@ bool ParseNumber(std::string_view text, double& value) {
   return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
+// The seconds of an ISO 8601 time: two digits, then optionally a point and
+// more digits, below 60.
+inline bool ReadSeconds(std::string_view second, double& value) {
+  bool wellFormed = second.size() >= 2 && IsDigit(second[0]) && IsDigit(second[1]);
+  if (wellFormed && second.size() > 2) {
+    wellFormed = second[2] == '.' && second.size() > 3;
+    for (std::size_t i = 3; wellFormed && i < second.size(); ++i) {
+      wellFormed = IsDigit(second[i]);
+    }
+  }
+  return wellFormed && ParseNumber(second, value) && value < 60;
+}
+
 }  // namespace
 
 TimeParser::TimeParser(const TimeLayout& layout) {
@@ -53,39 +66,47 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
       (text[10] != 'T' && text[10] != ' ')) {
     return Error::NotIso;
   }
-  if (!haveMinute_ || std::memcmp(minuteText_, text.data(), sizeof minuteText_) != 0) {
-    std::istringstream in{std::string(text.substr(0, 16))};
-    date::sys_time<std::chrono::minutes> minute;
-    in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
-    if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
-      return Error::BadDate;
-    }
-    std::memcpy(minuteText_, text.data(), sizeof minuteText_);
-    minuteSeconds_ = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count());
-    haveMinute_ = true;
+  if ((!haveMinute_ || std::memcmp(minuteText_, text.data(), sizeof minuteText_) != 0) &&
+      !ReadMinute(text)) {
+    return Error::BadDate;
   }
   std::string_view second = text.substr(17);
-  std::int64_t offset = 0;
   if (!second.empty() && second.back() == 'Z') {
     second.remove_suffix(1);
-  } else if (second.size() >= 8 &&
-             (second[second.size() - 6] == '+' || second[second.size() - 6] == '-')) [[unlikely]] {
-    // An offset from UTC, +HH:MM or -HH:MM, after the seconds.
-    if (ReadUtcOffset(second.substr(second.size() - 6), false, offset) != OffsetText::Read) {
-      return Error::BadOffset;
-    }
-    second.remove_suffix(6);
-  }
-  bool wellFormed = second.size() >= 2 && IsDigit(second[0]) && IsDigit(second[1]);
-  if (wellFormed && second.size() > 2) {
-    wellFormed = second[2] == '.' && second.size() > 3;
-    for (std::size_t i = 3; wellFormed && i < second.size(); ++i) {
-      wellFormed = IsDigit(second[i]);
-    }
   }
   double value = 0;
-  if (!wellFormed || !ParseNumber(second, value) || value >= 60) {
+  if (!ReadSeconds(second, value)) [[unlikely]] {
+    return WithOffset(text.substr(17), seconds);
+  }
+  seconds = minuteSeconds_ + value;
+  return Error::None;
+}
+
+bool TimeParser::ReadMinute(std::string_view text) {
+  std::istringstream in{std::string(text.substr(0, 16))};
+  date::sys_time<std::chrono::minutes> minute;
+  in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
+  if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
+    return false;
+  }
+  std::memcpy(minuteText_, text.data(), sizeof minuteText_);
+  minuteSeconds_ = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count());
+  haveMinute_ = true;
+  return true;
+}
+
+TimeParser::Error TimeParser::WithOffset(std::string_view second, double& seconds) const {
+  if (second.size() < 8 || (second[second.size() - 6] != '+' && second[second.size() - 6] != '-')) {
+    return Error::BadSeconds;
+  }
+  std::int64_t offset = 0;
+  if (ReadUtcOffset(second.substr(second.size() - 6), false, offset) != OffsetText::Read) {
+    return Error::BadOffset;
+  }
+  second.remove_suffix(6);
+  double value = 0;
+  if (!ReadSeconds(second, value)) {
     return Error::BadSeconds;
   }
   // The whole seconds in UTC first, then those within the minute, as every

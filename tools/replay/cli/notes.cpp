@@ -3,6 +3,10 @@
 namespace tarnvex::replay::cli {
 
 void PrintNotes(std::ostream& out, const RunContext& context) {
+  if (context.newestFirst) {
+    out << "tarnvex-replay: " << context.pricesName
+        << " runs newest first: it was replayed from its last row to its first, in time order\n";
+  }
   if (!context.pointSizeWarning.empty()) {
     out << "tarnvex-replay: " << context.pointSizeWarning << "\n";
   }

@@ -3,8 +3,9 @@
 // sanitizer report or another exception is a bug. The parallel reader, cut
 // into tiny blocks, must give exactly the rows and the error of the reader
 // that goes line by line, both read at positions, like a file, and from a stream.
-// Each input is read twice: as its first lines say, and by position with
-// a time zone. (The corpus files start with one byte for the block size,
+// Each input is read as its first lines say, by position with a time
+// zone, with lines skipped at the top (and decimal commas), and with bad
+// rows left out. (The corpus files start with one byte for the block size,
 // whose lowest bit also picks the columns by position.)
 #include <tarnvex/replay/errors.h>
 
@@ -46,28 +47,30 @@ Outcome Serial(std::string_view bytes, const replay::LayoutOptions& options) {
   Outcome outcome;
   try {
     replay::PriceReader reader("fuzz.csv", replay::MemoryBytes(bytes), options);
+    // A file newest first runs the other way; the replay reverses it.
+    const double order = reader.Layout().newestFirst ? -1 : 1;
     double last = -1e300;
     if (reader.Kind() == replay::PriceKind::Ticks) {
       replay::Quote quote{};
       while (reader.NextTick(quote)) {
         // What the reader lets through is what the simulation relies on.
-        if (!(quote.bid > 0) || quote.bid > quote.ask || quote.time < last ||
+        if (!(quote.bid > 0) || quote.bid > quote.ask || order * quote.time < last ||
             std::isnan(quote.ask) != reader.AskFromSpread() || quote.time < replay::kEarliestTime ||
             quote.time > replay::kLatestTime) {
           __builtin_trap();
         }
-        last = quote.time;
+        last = order * quote.time;
         Add(outcome, quote);
       }
     } else {
       replay::Bar bar{};
       while (reader.NextBar(bar)) {
         if (!(bar.low > 0) || bar.low > bar.open || bar.low > bar.close || bar.high < bar.open ||
-            bar.high < bar.close || bar.time < last || bar.open > bar.askOpen ||
+            bar.high < bar.close || order * bar.time < last || bar.open > bar.askOpen ||
             bar.close > bar.askClose || std::isnan(bar.askOpen) == reader.HasAskBars()) {
           __builtin_trap();
         }
-        last = bar.time;
+        last = order * bar.time;
         Add(outcome, bar);
       }
     }
@@ -112,6 +115,18 @@ Outcome Parallel(std::string_view bytes, const replay::LayoutOptions& options, b
   return outcome;
 }
 
+bool NewestFirst(std::string_view bytes, const replay::LayoutOptions& options) {
+  try {
+    return replay::PriceReader("fuzz.csv", replay::MemoryBytes(bytes), options)
+        .Layout()
+        .newestFirst;
+  } catch (const replay::InputError&) {
+    return false;
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+}
+
 // The same error and the same rows; after an error the parallel reader may
 // have handed over fewer rows (those of whole blocks before the failing one).
 bool SameBits(const Outcome& a, const Outcome& b) {
@@ -147,13 +162,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           : std::vector<std::string>{"date",  "time",     "open",     "high",    "low",
                                      "close", "ask_open", "ask_high", "ask_low", "ask_close"};
   byPosition.timezone = "Europe/Berlin";
-  for (const replay::LayoutOptions& options : {replay::LayoutOptions{}, byPosition}) {
+  // Lines left out at the top, and decimal commas.
+  replay::LayoutOptions skipping;
+  skipping.skipRows = 1 + data[0] % 3;
+  skipping.decimalComma = (data[0] & 4) != 0;
+  for (const replay::LayoutOptions& options : {replay::LayoutOptions{}, byPosition, skipping}) {
     const Outcome serial = Serial(bytes, options);
+    // A file newest first is never read in parallel: the blocks' order is
+    // that of time.
+    if (NewestFirst(bytes, options)) {
+      continue;
+    }
     if (!SameBits(serial, Parallel(bytes, options, true, blockSize)) ||
         !SameBits(serial, Parallel(bytes, options, false, blockSize))) {
       __builtin_trap();
     }
   }
+  // Bad rows left out: read row by row only, as the replay reads them.
+  replay::LayoutOptions salvaging;
+  salvaging.skipBadRows = true;
+  Serial(bytes, salvaging);
   try {
     replay::ReadOrders("fuzz-orders.csv", replay::MemoryBytes(bytes));
   } catch (const replay::InputError&) {

@@ -172,7 +172,8 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
       {"a quoted field holding a comma",
        "--open buy",
        1,
-       "ticks.csv:2:22: a quoted field holding a comma ('\"1'...)",
+       "ticks.csv:2:23: the bid '1,08' is not a number (a comma in a number separates "
+       "thousands",
        {},
        "time,bid,ask\n2024-03-07T00:00:00Z,\"1,08\",1\n"},
       {"an order outside the clock", "-o far.csv", 1,

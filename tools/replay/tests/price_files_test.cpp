@@ -34,7 +34,14 @@ struct Shape {
   double closePrice;
   int exitCode = 0;
   std::string error = {};
+  // What the replay says on standard error besides (a file read newest
+  // first).
+  std::string note = {};
 };
+
+const char* kNewestFirstNote =
+    "tarnvex-replay: prices.csv runs newest first: it was replayed from its last row to its "
+    "first, in time order\n";
 
 // Nothing moves the order: it closes at the end of the data.
 const char* kQuiet = "StepPoints = 100000\nTakeProfitPoints = 100000\n";
@@ -86,6 +93,46 @@ const char* kMonthFirst =
     "Time,Open,High,Low,Close\n"
     "02/03/2010 16:53:50,1.36503,1.36521,1.36497,1.36512\n"
     "02/03/2010 16:54:50,1.36512,1.36530,1.36508,1.36526\n";
+
+// A charting library's download: a second header line of tickers and a
+// third naming the index, float noise in the prices.
+const char* kSeveralHeaderLines =
+    "Price,Close,High,Low,Open,Volume\n"
+    "Ticker,XYZ,XYZ,XYZ,XYZ,XYZ\n"
+    "Datetime,,,,,\n"
+    "2024-01-02 14:30:00+00:00,185.6399993896484,185.6999969482422,185.5800018310547,"
+    "185.6000061035156,82488700\n"
+    "2024-01-02 15:30:00+00:00,185.6699981689453,185.6900024414062,185.6100006103516,"
+    "185.6399993896484,1200000\n";
+
+// An exchange's klines: the open time in milliseconds, many more columns.
+const char* kKlines =
+    "1704067200000,42283.58,42554.57,42261.02,42475.23,1271.68108,1704070799999,53957248.97,"
+    "47134,682.57581,28957416.82,0\n"
+    "1704070800000,42475.23,42775.00,42431.65,42613.56,1196.37856,1704074399999,50984893.71,"
+    "44169,560.12,23880000.1,0\n";
+
+// A financial site's daily history: a byte order mark, quoted numbers with
+// thousands, the close named Price, newest first, no final newline.
+const char* kDailyHistory =
+    "\xEF\xBB\xBF\"Date\",\"Price\",\"Open\",\"High\",\"Low\",\"Vol.\",\"Change %\"\n"
+    "\"01/02/2025\",\"2,659.60\",\"2,610.05\",\"2,665.50\",\"2,605.00\",\"201.5K\",\"1.90%\"\n"
+    "\"12/31/2024\",\"2,609.95\",\"2,624.35\",\"2,630.10\",\"2,599.80\",\"150.2K\",\"-0.55%\"\n"
+    "\"12/30/2024\",\"2,624.35\",\"2,625.00\",\"2,640.00\",\"2,610.00\",\"140.2K\",\"0.10%\"";
+
+// A Brazilian platform's export: names the tool does not know, decimal
+// commas with points between thousands, day first, newest first.
+const char* kDecimalCommas =
+    "Ativo;Data;Hora;Abertura;M\xC3\xA1ximo;M\xC3\xADnimo;Fechamento;Volume;Quantidade\n"
+    "XYZ;31/01/2024;17:54:00;5.132,50;5.140,25;5.130,00;5.135,75;1.234.567,00;120\n"
+    "XYZ;31/01/2024;17:53:00;5.130,00;5.133,25;5.128,50;5.132,50;1.000.000,00;100\n"
+    "XYZ;31/01/2024;17:52:00;5.129,25;5.131,00;5.127,00;5.130,00;900.000,00;90\n";
+
+// Ticks whose header is in a legacy Chinese code page (GBK), not UTF-8.
+const char* kLegacyHeader =
+    "\xB4\xFA\xC2\xEB,\xC8\xD5\xC6\xDA,\xCA\xB1\xBC\xE4,\xC2\xF2\xC8\xEB,\xC2\xF4\xB3\xF6\n"
+    "600000,2024-01-02,09:30:03,10.00,10.02\n"
+    "600000,2024-01-02,09:30:06,10.01,10.03\n";
 
 std::vector<Shape> Shapes() {
   const std::string minuteBars = "--columns time,open,high,low,close,volume ";
@@ -193,16 +240,16 @@ std::vector<Shape> Shapes() {
        "PointSize = 0.0001",
        {"            6: ask open, header 'Ask(Open)', first row '1.0852'",
         "prices      bars of bid prices and bars of ask prices",
-        "order       newest first: the replay refuses it; reverse the rows first"},
-       "",
+        "first       2024-03-04 10:00:00.000 UTC (the file's last row)",
+        "last        2024-03-04 12:00:00.000 UTC (line 2: '2024-03-04 12:00')",
+        "order       newest first: replayed from the last row to the first, in time order"},
+       "2024-03-04T10:00:00.000Z",
+       1.0832,
+       "2024-03-04T12:00:00.000Z",
+       1.0855,
        0,
        "",
-       0,
-       1,
-       "prices.csv:3:2: the rows run newest first (2024-03-04 12:00:00.000 on the row before, "
-       "2024-03-04 11:00:00.000 on this one): the tool replays prices oldest first and does not "
-       "reverse a file; reverse its rows, keeping any header on top: (head -n 1 FILE; tail -n +2 "
-       "FILE | tac) > oldest-first.csv"},
+       kNewestFirstNote},
       {"bid and ask candles, oldest row first",
        std::string(kAskBarsHeader) + kAskBars10 + kAskBars11 + kAskBars12,
        Packing::Plain,
@@ -309,26 +356,53 @@ std::vector<Shape> Shapes() {
        2,
        "prices.csv is a trades file (one price a row): give the spread in points with --spread "
        "POINTS"},
-      {"no header and no --columns",
+      {"no header and no --columns: bars, as their highs and lows say",
        kSemicolonBars,
        Packing::Plain,
        "--spread 2",
        "PointSize = 0.00001",
-       {"refused     prices.csv:1:1: line 1 holds prices, not a header ('20190101 "
-        "170200;1.145980;1.146010;1.1459...'): name the columns by position with --columns, "
-        "such as --columns time,open,high,low,close,volume (the names: time, date, bid, ask, "
-        "price, open, high, low, close, spread, ask_open, ask_high, ask_low, ask_close, volume; "
-        "- skips a column)",
+       {// NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "header      none: line 1 holds prices; the columns are guessed from the values of the "
+        "first rows, as --columns time,open,high,low,close,volume names them (pass --columns to "
+        "name them otherwise)",
+        "columns     1: time (guessed), first row '20190101 170200'",
+        "            4: low (guessed), first row '1.145950'",
+        "            6: ignored, first row '0'",
+        "prices      bars of bid prices, no spread column (the replay takes --spread)"},
+       "2019-01-01T17:02:00.000Z",
+       1.14600,
+       "2019-01-01T17:04:00.000Z",
+       1.14607},
+      {"no header and no --columns: ticks, the ask never below the bid",
+       "1709769600,1.08493,1.08509\n1709769601,1.08495,1.08510\n1709769602,1.08497,1.08497\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"            2: bid (guessed), first row '1.08493'",
+        "            3: ask (guessed), first row '1.08509'", "prices      ticks: bid and ask"},
+       "2024-03-07T00:00:00.000Z",
+       1.08509,
+       "2024-03-07T00:00:02.000Z",
+       1.08497},
+      {"no header and no --columns: values that do not say what they are",
+       kTrades,
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.01",
+       {"refused     prices.csv:1:1: line 1 holds prices, not a header ('1672531436,90.540000,"
+        "1.10448420'): name the columns by position with --columns, such as --columns "
+        "time,price,volume (the names: time, date, bid, ask, price, open, high, low, close, "
+        "spread, ask_open, ask_high, ask_low, ask_close, volume; - skips a column)",
         "header      none: line 1 holds prices",
-        "columns     1: not named, first row '20190101 170200'"},
+        "columns     1: not named, first row '1672531436'"},
        "",
        0,
        "",
        0,
        1,
-       std::string("prices.csv:1:1: line 1 holds prices, not a header ('20190101 "
-                   "170200;1.145980;1.146010;1.1459...'): name the columns by position with "
-                   "--columns, such as --columns time,open,high,low,close,volume ") +
+       std::string("prices.csv:1:1: line 1 holds prices, not a header ('1672531436,90.540000,"
+                   "1.10448420'): name the columns by position with --columns, such as --columns "
+                   "time,price,volume ") +
            kColumnNames},
       {"a name --columns does not know",
        kSemicolonBars,
@@ -393,6 +467,312 @@ std::vector<Shape> Shapes() {
        "--timezone 'Europe/Atlantis': no such zone in the system's tz database "
        "(/usr/share/zoneinfo, Debian's tzdata); names look like Europe/Berlin or "
        "America/New_York, or give --utc-offset"},
+      {"angle-bracket header, ';', date YYYYMMDD and time HHMM in two columns, a zone",
+       "<TICKER>;<PER>;<DATE>;<TIME>;<OPEN>;<HIGH>;<LOW>;<CLOSE>;<VOL>\n"
+       "SBER;60;20220103;1000;293.12;295.01;292.53;294.97;1200\n"
+       "SBER;60;20220103;1100;294.97;296.04;294.02;295.58;1300\n",
+       Packing::Plain,
+       "--timezone Europe/Moscow --spread 2",
+       "PointSize = 0.01",
+       {"columns     1: ignored, header '<TICKER>', first row 'SBER'",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "            3: time (the date, joined with column 4), header '<DATE>', first row "
+        "'20220103'",
+        "            4: time of day, header '<TIME>', first row '1000'",
+        "            8: close, header '<CLOSE>', first row '294.97'",
+        "times       YYYYMMDD and HHMM[SS] in two columns",
+        "zone        Europe/Moscow (--timezone), converted to UTC",
+        "first       2022-01-03 07:00:00.000 UTC (line 2: '20220103 1000')"},
+       "2022-01-03T07:00:00.000Z",
+       293.14,
+       "2022-01-03T08:00:00.000Z",
+       295.58},
+      {"a date column and a time column of digits alone, HHMMSS",
+       "date,time,open,high,low,close\n"
+       "20220806,010000,1.0247,1.0262,1.0240,1.0258\n"
+       "20220806,020000,1.0258,1.0271,1.0250,1.0266\n",
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.0001",
+       {"times       YYYYMMDD and HHMM[SS] in two columns",
+        "first       2022-08-06 01:00:00.000 UTC (line 2: '20220806 010000')"},
+       "2022-08-06T01:00:00.000Z",
+       1.0249,
+       "2022-08-06T02:00:00.000Z",
+       1.0266},
+      {"a date column of YYYYMMDD alone: a date, never Unix seconds",
+       "date,open,high,low,close,volume\n"
+       "20220805,1.0241,1.0253,1.0233,1.0247,100\n"
+       "20220808,1.0247,1.0262,1.0240,1.0258,110\n",
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.0001",
+       {"times       YYYYMMDD[ HHMM[SS[fff]]]",
+        "first       2022-08-05 00:00:00.000 UTC (line 2: '20220805')"},
+       "2022-08-05T00:00:00.000Z",
+       1.0243,
+       "2022-08-08T00:00:00.000Z",
+       1.0258},
+      {"a terminal's tab-separated bar export with a spread column in points",
+       "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\t<TICKVOL>\t<VOL>\t<SPREAD>\n"
+       "2021.01.04\t01:00:00\t1.22395\t1.22450\t1.22381\t1.22427\t512\t0\t12\n"
+       "2021.01.04\t02:00:00\t1.22427\t1.22486\t1.22403\t1.22472\t498\t0\t10\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"separator   tab", "            9: spread, header '<SPREAD>', first row '12'",
+        "prices      bars of bid prices, with their spread in points",
+        "times       YYYY.MM.DD and HH:MM[:SS[.fff]] in two columns",
+        "spread      median 10.0 points"},
+       "2021-01-04T01:00:00.000Z",
+       1.22407,
+       "2021-01-04T02:00:00.000Z",
+       1.22472},
+      {"a title line above the header",
+       "https://example.org data, all times UTC\n"
+       "unix,date,symbol,open,high,low,close,Volume BTC,Volume USD\n"
+       "1704070800,2024-01-01 01:00:00,BTC/USD,42283.58,42554.57,42200.10,42475.23,12.5,"
+       "530000.1\n"
+       "1704074400,2024-01-01 02:00:00,BTC/USD,42475.23,42600.00,42400.00,42550.00,10.1,"
+       "430000.5\n",
+       Packing::Plain,
+       "--spread 5",
+       "PointSize = 0.01",
+       {"skipped     line 1: not a header ('https://example.org data, all times UTC')",
+        "header      line 2", "columns     1: ignored, header 'unix', first row '1704070800'",
+        "            2: time, header 'date', first row '2024-01-01 01:00:00'",
+        "first       2024-01-01 01:00:00.000 UTC (line 3: '2024-01-01 01:00:00')"},
+       "2024-01-01T01:00:00.000Z",
+       42283.63,
+       "2024-01-01T02:00:00.000Z",
+       42550.00},
+      {"a title line the values cannot tell from a header: --skip-rows",
+       "Source,example.org,daily\n"
+       "time,bid,ask\n"
+       "2024-03-01T09:00:00Z,1.10002,1.10015\n"
+       "2024-03-01T09:00:01Z,1.10004,1.10017\n",
+       Packing::Plain,
+       "--skip-rows 1",
+       "PointSize = 0.00001",
+       {"skipped     line 1: --skip-rows", "header      line 2",
+        "first       2024-03-01 09:00:00.000 UTC (line 3: '2024-03-01T09:00:00Z')"},
+       "2024-03-01T09:00:00.000Z",
+       1.10015,
+       "2024-03-01T09:00:01.000Z",
+       1.10004},
+      {"several header lines, float noise in the prices",
+       kSeveralHeaderLines,
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.01",
+       {"skipped     line 2: a header line below the header ('Ticker,XYZ,XYZ,XYZ,XYZ,XYZ')",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "            line 3: a header line below the header, naming column 1 the time "
+        "('Datetime,,,,,')",
+        "header      line 1",
+        "columns     1: time, header 'Price', first row '2024-01-02 14:30:00+00:00'",
+        "            2: close, header 'Close', first row '185.6399993896484'",
+        "zone        the offset written in each time (+HH:MM or Z), converted to UTC",
+        "first       2024-01-02 14:30:00.000 UTC (line 4: '2024-01-02 14:30:00+00:00')",
+        "point size  0.01 suggested: the prices of the first rows move in steps of 0.01 or more "
+        "(they are written with 13 decimals, more than a point has)"},
+       "2024-01-02T14:30:00.000Z",
+       185.6200061035156,
+       "2024-01-02T15:30:00.000Z",
+       185.6699981689453},
+      {"ISO 8601 times with their offsets",
+       "time,bid,ask\n"
+       "2024-09-03T09:30:00-04:00,1.10002,1.10015\n"
+       "2024-09-03 13:30:00.500+00:00,1.10004,1.10017\n"
+       "2024-09-03T15:31:00+02:00,1.10008,1.10021\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"times       ISO 8601 or Unix seconds",
+        "zone        the offset written in each time (+HH:MM or Z), converted to UTC",
+        "first       2024-09-03 13:30:00.000 UTC (line 2: '2024-09-03T09:30:00-04:00')",
+        "last        2024-09-03 13:31:00.000 UTC", "spread      median 13.0 points of 0.00001"},
+       "2024-09-03T13:30:00.000Z",
+       1.10015,
+       "2024-09-03T13:31:00.000Z",
+       1.10008},
+      {"klines: the open time in milliseconds, a close time, many more columns",
+       std::string("open_time,open,high,low,close,volume,close_time,quote_volume,count,"
+                   "taker_buy_volume,taker_buy_quote_volume,ignore\n") +
+           kKlines,
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"columns     1: time, header 'open_time', first row '1704067200000'",
+        "            7: ignored, header 'close_time', first row '1704070799999'",
+        "times       Unix milliseconds (by their size)"},
+       "2024-01-01T00:00:00.000Z",
+       42283.59,
+       "2024-01-01T01:00:00.000Z",
+       42613.56},
+      {"klines without a header",
+       kKlines,
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"header      none: line 1 holds prices; the columns are guessed from the values of the "
+        "first rows, as --columns time,open,high,low,close,volume,-,-,-,-,-,- names them (pass "
+        "--columns to name them otherwise)",
+        "            5: close (guessed), first row '42475.23'",
+        "            7: ignored, first row '1704070799999'"},
+       "2024-01-01T00:00:00.000Z",
+       42283.59,
+       "2024-01-01T01:00:00.000Z",
+       42613.56},
+      {"quoted thousands, month first, a byte order mark, newest first, no final newline",
+       kDailyHistory,
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.01",
+       {"separator   ',' (fields in double quotes may hold it)",
+        "            2: close, header 'Price', first row '2,659.60'",
+        "numbers     commas between thousands (1,234.56)",
+        "times       MM/DD/YYYY[ HH:MM[:SS[.fff]]] (month first: line 3 has 12/31/2024)",
+        "first       2024-12-30 00:00:00.000 UTC (the file's last row)",
+        "last        2025-01-02 00:00:00.000 UTC (line 2: '01/02/2025')",
+        "order       newest first: replayed from the last row to the first, in time order"},
+       "2024-12-30T00:00:00.000Z",
+       2625.02,
+       "2025-01-02T00:00:00.000Z",
+       2659.60,
+       0,
+       "",
+       kNewestFirstNote},
+      {"decimal commas, names the tool does not know",
+       kDecimalCommas,
+       Packing::Plain,
+       "--spread 5",
+       "PointSize = 0.01",
+       {"refused     prices.csv:1:1: unknown column layout (Ativo, Data, Hora, Abertura, "
+        "M\xC3\xA1ximo, M\xC3\xADnimo, Fechamento, Volume, Quantidade): a tick file names the "
+        "columns time, bid and ask; a bar file time, open, high, low and close (and optionally "
+        "spread); any case, in any order; the time column may also be called timestamp or date; "
+        "or name the columns by position with --columns, such as --columns "
+        "-,date,time,open,high,low,close,volume,-"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       "prices.csv:1:1: unknown column layout (Ativo, Data, Hora, Abertura, M\xC3\xA1ximo, "
+       "M\xC3\xADnimo, Fechamento, Volume, Quantidade): a tick file names the columns time, bid "
+       "and ask; a bar file time, open, high, low and close (and optionally spread); any case, "
+       "in any order; the time column may also be called timestamp or date; or name the "
+       "columns by position with --columns, such as --columns "
+       "-,date,time,open,high,low,close,volume,-"},
+      {"decimal commas with points between thousands, ';', day first, newest first",
+       kDecimalCommas,
+       Packing::Plain,
+       "--columns -,date,time,open,high,low,close,volume,- --spread 5",
+       "PointSize = 0.01",
+       {"            4: open, named 'open', first row '5.132,50'",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "numbers     decimal commas, points between thousands (1.234,56, as the first rows "
+        "write them)",
+        "times       DD/MM/YYYY and HH:MM[:SS[.fff]] in two columns (day first: line 2 has "
+        "31/01/2024)",
+        "first       2024-01-31 17:52:00.000 UTC (the file's last row)",
+        "point size  0.01 suggested: the prices are written with 2 decimals"},
+       "2024-01-31T17:52:00.000Z",
+       5129.30,
+       "2024-01-31T17:54:00.000Z",
+       5135.75,
+       0,
+       "",
+       kNewestFirstNote},
+      {"decimal commas the first rows do not show: --decimal-comma",
+       "time\tbid\task\n"
+       "2024-03-01 09:00:00\t5132\t5132,5\n"
+       "2024-03-01 09:00:01\t5132,5\t5133\n",
+       Packing::Plain,
+       "--decimal-comma",
+       "PointSize = 0.1",
+       {"numbers     decimal commas, points between thousands (1.234,56; --decimal-comma)",
+        "spread      median 5.0 points of 0.1"},
+       "2024-03-01T09:00:00.000Z",
+       5132.5,
+       "2024-03-01T09:00:01.000Z",
+       5132.5},
+      {"the same name for several unused columns",
+       "time,open,high,low,close,Plot,Plot,Plot,Volume\n"
+       "2024-01-02 09:30,10.01,10.52,9.93,10.24,0,0,0,100\n"
+       "2024-01-02 09:31,10.24,10.61,10.12,10.43,0,0,0,120\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"            6: ignored, header 'Plot', first row '0'",
+        "            7: ignored, header 'Plot', first row '0'"},
+       "2024-01-02T09:30:00.000Z",
+       10.02,
+       "2024-01-02T09:31:00.000Z",
+       10.43},
+      {"another order of the columns, a begin and an end",
+       "open,close,high,low,value,volume,begin,end\n"
+       "280.12,281.03,281.54,279.91,1000000,3500,2024-01-03 10:00:00,2024-01-03 10:59:59\n"
+       "281.03,280.56,281.27,280.04,900000,3200,2024-01-03 11:00:00,2024-01-03 11:59:59\n",
+       Packing::Plain,
+       "--utc-offset +03:00 --spread 2",
+       "PointSize = 0.01",
+       {"columns     1: open, header 'open', first row '280.12'",
+        "            7: time, header 'begin', first row '2024-01-03 10:00:00'",
+        "            8: ignored, header 'end', first row '2024-01-03 10:59:59'"},
+       "2024-01-03T07:00:00.000Z",
+       280.14,
+       "2024-01-03T08:00:00.000Z",
+       280.56},
+      {"level-2 snapshots: a last price and five bid and ask levels",
+       "code,date,time,last,volume,bid1,bid2,bid3,bid4,bid5,ask1,ask2,ask3,ask4,ask5,bidvol1,"
+       "askvol1\n"
+       "600000,2024-01-02,09:30:03,10.01,100,10.00,9.99,9.98,9.97,9.96,10.02,10.03,10.04,10.05,"
+       "10.06,500,600\n"
+       "600000,2024-01-02,09:30:06,10.02,120,10.01,10.00,9.99,9.98,9.97,10.03,10.04,10.05,10.06,"
+       "10.07,400,300\n",
+       Packing::Plain,
+       "--utc-offset +08:00",
+       "PointSize = 0.01",
+       {"            4: ignored, header 'last', first row '10.01'",
+        "            6: bid, header 'bid1', first row '10.00'",
+        "            11: ask, header 'ask1', first row '10.02'", "prices      ticks: bid and ask",
+        "spread      median 2.0 points of 0.01"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
+      {"a header that is not UTF-8",
+       kLegacyHeader,
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"refused     prices.csv:1:1: the header is not UTF-8 text (a legacy code page, such as "
+        "GBK or Windows-1251?), so its names cannot be read: save the file as UTF-8, or name "
+        "the columns by position with --columns, such as --columns -,date,time,bid,ask (the "
+        "names: time, date, bid, ask, price, open, high, low, close, spread, ask_open, "
+        "ask_high, ask_low, ask_close, volume; - skips a column)"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: the header is not UTF-8 text (a legacy code page, such as "
+                   "GBK or Windows-1251?), so its names cannot be read: save the file as UTF-8, "
+                   "or name the columns by position with --columns, such as --columns "
+                   "-,date,time,bid,ask ") +
+           kColumnNames},
+      {"a header that is not UTF-8, the columns named",
+       kLegacyHeader,
+       Packing::Plain,
+       "--columns -,date,time,bid,ask --utc-offset +08:00",
+       "PointSize = 0.01",
+       {"header      line 1, skipped: the columns are named by --columns"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
       {"gzip",
        kMilliseconds,
        Packing::Gzip,
@@ -495,7 +875,7 @@ TEST(ReplayPriceFiles, EachShapeIsInspectedAndReplayedOrRefusedWithWhatToPass) {
       continue;
     }
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");  // nor a warning about PointSize
+    EXPECT_EQ(run.err, shape.note);  // nor a warning about PointSize
     const auto rows = CsvRows(run.out);
     ASSERT_EQ(rows.size(), 2u) << run.out;
     EXPECT_EQ(rows[0][4], "open");
@@ -553,8 +933,9 @@ TEST(ReplayPriceFiles, SkipBadRowsLeavesThemOutAndSaysWhere) {
   EXPECT_EQ(run.err,
             "tarnvex-replay: left out 2 bad rows of ticks.csv (--skip-bad-rows):\n"
             "  ticks.csv:3:22: the bid '1.10032' is above the ask '1.10014'\n"
-            "  ticks.csv:4:1: the time '2024-03-01T08:59:59.5Z' goes backwards: the row before "
-            "was at 2024-03-01 09:00:00.000; rows must be in time order\n");
+            "  ticks.csv:4:1: the time '2024-03-01T08:59:59.5Z' goes backwards: 2024-03-01 "
+            "08:59:59.500 UTC on this row, 2024-03-01 09:00:00.000 UTC on the row before; rows "
+            "must be in time order\n");
   const auto rows = CsvRows(run.out);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][3], "2024-03-01T09:00:02.000Z");

@@ -213,7 +213,8 @@ TEST(ReplayBadInput, EachGetsOneErrorWithFileLineAndColumn) {
       {"unknown column layout", "when,price\n2024-03-01T09:00:00Z,1\n", settings, "",
        "ticks.csv:1:1: unknown column layout (when, price): a tick file names the columns time, "
        "bid and ask; a bar file time, open, high, low and close (and optionally spread); any "
-       "case, in any order; the time column may also be called timestamp or date"},
+       "case, in any order; the time column may also be called timestamp or date; or name the "
+       "columns by position with --columns, such as --columns time,price"},
       {"two time columns", "date,time,bid,ask\n", settings, "",
        "ticks.csv:1:6: the header has two time columns, 'date' and 'time'; keep one of time, "
        "timestamp or date"},
@@ -230,19 +231,25 @@ TEST(ReplayBadInput, EachGetsOneErrorWithFileLineAndColumn) {
        "time,bid,ask\n2024-03-01T09:00:05Z,99.98,100.00\n"
        "2024-03-01T09:00:04.5Z,99.98,100.00\n",
        settings, "",
-       "ticks.csv:3:1: the time '2024-03-01T09:00:04.5Z' goes backwards: the row before was at "
-       "2024-03-01 09:00:05.000; rows must be in time order"},
+       "ticks.csv:3:1: the time '2024-03-01T09:00:04.5Z' goes backwards: 2024-03-01 "
+       "09:00:04.500 UTC on this row, 2024-03-01 09:00:05.000 UTC on the row before; rows must "
+       "be in time order (--skip-bad-rows leaves such rows out)"},
       {"bid above the ask", "time,bid,ask\n2024-03-01T09:00:00Z,100.01,100.00\n", settings, "",
        "ticks.csv:2:22: the bid '100.01' is above the ask '100.00'"},
       {"no such date", "time,bid,ask\n2024-02-30T09:00:00Z,99.98,100.00\n", settings, "",
        "ticks.csv:2:1: '2024-02-30T09:00' is not a valid UTC date and time (year-month-day "
        "hour:minute)"},
       {"seconds out of range", "time,bid,ask\n2024-03-01T09:00:61Z,99.98,100.00\n", settings, "",
-       "ticks.csv:2:18: '61Z' is not a number of seconds from 00 to 59.999 (after it only a "
-       "Z may follow; times are in UTC)"},
-      {"not UTC", "time,bid,ask\n2024-03-01T09:00:00+01:00,99.98,100.00\n", settings, "",
-       "ticks.csv:2:18: '00+01:00' is not a number of seconds from 00 to 59.999 (after it only a "
-       "Z may follow; times are in UTC)"},
+       "ticks.csv:2:18: '61Z' is not a number of seconds from 00 to 59.999 (after it only Z, "
+       "for UTC, or an offset from UTC, +HH:MM or -HH:MM, may follow)"},
+      {"an offset not written +HH:MM", "time,bid,ask\n2024-03-01T09:00:00+0100,99.98,100.00\n",
+       settings, "",
+       "ticks.csv:2:18: '00+0100' is not a number of seconds from 00 to 59.999 (after it only Z, "
+       "for UTC, or an offset from UTC, +HH:MM or -HH:MM, may follow)"},
+      {"an offset beyond 14 hours", "time,bid,ask\n2024-03-01T09:00:00+14:30,99.98,100.00\n",
+       settings, "",
+       "ticks.csv:2:20: '+14:30' is not an offset from UTC within 14 hours (+HH:MM or -HH:MM, or "
+       "Z for UTC)"},
       {"beyond the 32-bit clock", "time,bid,ask\n2040-01-01T00:00:00Z,99.98,100.00\n", settings, "",
        "ticks.csv:2:1: the time '2040-01-01T00:00:00Z' lies outside the 32-bit seconds clock "
        "that SafeMode reads (1901-12-13 to 2038-01-19)"},
@@ -324,8 +331,9 @@ TEST(ReplayBadInput, ErrorsDeepInALargeFileKeepTheirLineAndColumn) {
   };
   const std::vector<Deep> cases = {
       {"backwards at the start of a block", 131074, "1709283600.0000,1.00000,1.00010\n",
-       "ticks.csv:131074:1: the time '1709283600.0000' goes backwards: the row before was at "
-       "2024-03-02 21:24:33.000; rows must be in time order"},
+       "ticks.csv:131074:1: the time '1709283600.0000' goes backwards: 2024-03-01 09:00:00.000 "
+       "UTC on this row, 2024-03-02 21:24:33.000 UTC on the row before; rows must be in time "
+       "order (--skip-bad-rows leaves such rows out)"},
       {"bad number in the second block", 199999, "1709483599.0000,1.00000,1.0O010\n",
        "ticks.csv:199999:25: the ask '1.0O010' is not a number"},
   };

@@ -22,6 +22,20 @@ std::vector<Path> PathsOf(const std::string& path) {
   return {*found};
 }
 
+// "time,bid,ask" as its names, an empty one kept for the refusal to name.
+std::vector<std::string> Names(const std::string& columns) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = columns.find(',', start);
+    names.push_back(columns.substr(start, comma - start));
+    if (comma == std::string::npos) {
+      return names;
+    }
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 void PriceFileOptions::Add(CLI::App& app, bool withPaths) {
@@ -30,24 +44,36 @@ void PriceFileOptions::Add(CLI::App& app, bool withPaths) {
                  "high, low, close, optional spread or ask bars); .gz and .zst are unpacked; - "
                  "reads standard input");
   const char* group = "Price file";
-  app.add_option("--columns", layout.columns,
-                 "the columns by position, for a file without a header (or to override it): "
-                 "e.g. time,open,high,low,close,volume; - skips one")
-      ->delimiter(',')
+  columnsOption_ =
+      app.add_option("--columns", columns,
+                     "the columns by position, for a file without a header (or to override it): "
+                     "one value, e.g. time,open,high,low,close,volume; - skips one")
+          ->group(group);
+  texts_.push_back(columnsOption_);
+  texts_.push_back(app.add_option("--time-format", layout.timeFormat,
+                                  "the layout of the times in the date library's parse syntax, "
+                                  "e.g. '%m/%d/%Y %H:%M:%S'; %z at the end reads an offset "
+                                  "(+09:00 or +0900)")
+                       ->group(group));
+  texts_.push_back(app.add_option("--time-unit", layout.timeUnit,
+                                  "Unix times in s, ms, us or ns (default: by the size of the "
+                                  "numbers)")
+                       ->group(group));
+  texts_.push_back(app.add_option("--timezone", layout.timezone,
+                                  "the times are local times of this zone of the tz database, "
+                                  "e.g. America/New_York")
+                       ->group(group));
+  texts_.push_back(app.add_option("--utc-offset", layout.utcOffset,
+                                  "the times are local times this far from UTC, +HH:MM or "
+                                  "-HH:MM, e.g. -05:00")
+                       ->group(group));
+  app.add_option("--skip-rows", layout.skipRows,
+                 "leave out this many lines at the top of the file before its header (titles, "
+                 "notes)")
       ->group(group);
-  app.add_option("--time-format", layout.timeFormat,
-                 "the layout of the times in the date library's parse syntax, e.g. "
-                 "'%m/%d/%Y %H:%M:%S'")
-      ->group(group);
-  app.add_option("--time-unit", layout.timeUnit,
-                 "Unix times in s, ms, us or ns (default: by the size of the numbers)")
-      ->group(group);
-  app.add_option("--timezone", layout.timezone,
-                 "the times are local times of this zone of the tz database, e.g. "
-                 "America/New_York")
-      ->group(group);
-  app.add_option("--utc-offset", layout.utcOffset,
-                 "the times are local times this far from UTC, e.g. -05:00")
+  app.add_flag("--decimal-comma", layout.decimalComma,
+               "the prices are written with a decimal comma, 1.234,56 (found by itself when "
+               "the separator is ; and every price has one comma)")
       ->group(group);
   app.add_flag("--skip-bad-rows", layout.skipBadRows,
                "leave out rows that fail instead of refusing the file; they are counted and "
@@ -66,7 +92,17 @@ void PriceFileOptions::Add(CLI::App& app, bool withPaths) {
 }
 
 void PriceFileOptions::Check() const {
+  for (const CLI::Option* option : texts_) {
+    if (option->count() > 0 && option->as<std::string>().empty()) {
+      throw UsageError(option->get_name() +
+                       ": the value is empty (leave the option out for what it would default to)");
+    }
+  }
   if (prices.empty()) {
+    if (columnsOption_ != nullptr && columnsOption_->count() > 0) {
+      throw UsageError("the price file is missing: --columns took one value, " +
+                       QuoteInput(columns) + ", and no file name came before or after it");
+    }
     throw UsageError("prices is required");
   }
   CheckSpread(spread);
@@ -76,6 +112,9 @@ void PriceFileOptions::Check() const {
 void PriceFileOptions::Fill(Request& request) const {
   request.prices = PriceSource::File(prices);
   request.layout = layout;
+  if (!columns.empty()) {
+    request.layout.columns = Names(columns);
+  }
   request.paths = PathsOf(path);
   request.spread = spread;
 }

@@ -61,8 +61,15 @@ class Gathered {
 void TakeLayout(const PriceReader& reader, InspectResult& r) {
   const PriceLayout& layout = reader.Layout();
   r.separator = layout.separator;
+  r.quoted = layout.quoted;
+  r.skipRows = layout.skipRows;
+  for (const SkippedLine& line : layout.skipped) {
+    r.skippedLines.push_back(InspectResult::SkippedLine{line.number, line.text, line.why});
+  }
   r.header = layout.header;
+  r.headerLine = layout.headerLine;
   r.namesGiven = layout.namesGiven;
+  r.guessed = layout.guessed;
   r.names = layout.names;
   r.firstRow = layout.firstRow;
   r.firstRowLine = layout.firstRowLine;
@@ -77,9 +84,21 @@ void TakeLayout(const PriceReader& reader, InspectResult& r) {
   r.spreadColumn = layout.spread >= 0;
   r.times = layout.times.Describe();
   r.zone = layout.times.Zone();
+  r.decimalComma = layout.decimalComma;
+  r.decimalCommaGiven = layout.decimalCommaGiven;
+  r.thousands = layout.thousands;
   r.newestFirst = layout.newestFirst;
   r.decimals = layout.decimals;
   r.suggestedPointSize = SuggestedPointSize(layout);
+  r.pointSizeFromStep = PointSizeFromStep(layout);
+  if (layout.time >= 0 && static_cast<std::size_t>(layout.time) < layout.firstRow.size()) {
+    r.firstLine = layout.firstRowLine;
+    r.firstText = layout.firstRow[static_cast<std::size_t>(layout.time)];
+    if (layout.timeOfDay >= 0 &&
+        static_cast<std::size_t>(layout.timeOfDay) < layout.firstRow.size()) {
+      r.firstText += " " + layout.firstRow[static_cast<std::size_t>(layout.timeOfDay)];
+    }
+  }
 }
 
 void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult& r) {
@@ -87,37 +106,27 @@ void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult
   Gathered gathered(r);
   FileRows rows(reader);
   if (reader.Kind() == PriceKind::Ticks) {
-    const auto take = [&](std::span<const Quote> quotes) {
+    rows.ReadTicks(pool, [&](std::vector<Quote>& quotes, std::uint64_t) {
       for (const Quote& quote : quotes) {
         gathered.Time(quote.time);
         gathered.Spread((quote.ask - quote.bid) / point);
       }
-    };
-    if (layout.newestFirst) {
-      Quote quote{};
-      while (reader.NextTick(quote)) {
-        take(std::span<const Quote>(&quote, 1));
-      }
-    } else {
-      rows.ReadTicks(pool, [&](std::vector<Quote>& quotes, std::uint64_t) { take(quotes); });
-    }
+    });
   } else {
-    const auto take = [&](std::span<const Bar> bars) {
+    rows.ReadBars(pool, [&](std::vector<Bar>& bars, std::uint64_t) {
       for (const Bar& bar : bars) {
         gathered.Time(bar.time);
         gathered.Spread(layout.askBars ? (bar.askClose - bar.close) / point : bar.spread);
       }
-    };
-    if (layout.newestFirst) {
-      Bar bar{};
-      while (reader.NextBar(bar)) {
-        take(std::span<const Bar>(&bar, 1));
-      }
-    } else {
-      rows.ReadBars(pool, [&](std::vector<Bar>& bars, std::uint64_t) { take(bars); });
-    }
+    });
   }
   r.medianSpread = gathered.Median();
+  // Read row by row (rows left out, a file newest first): the first row
+  // kept, as the reader saw it.
+  if (reader.First().known) {
+    r.firstLine = reader.First().line;
+    r.firstText = reader.First().text;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ void OpenedPrices::Note(RunContext& context) const {
   }
   context.pointSizeWarning =
       PointSizeWarning(reader_->Name(), reader_->Layout(), context.settings.params[PointSize]);
+  context.newestFirst = reader_->Layout().newestFirst;
   if (reader_->SkipsBadRows()) {
     context.skipped = reader_->Skipped();
   }

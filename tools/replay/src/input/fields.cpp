@@ -41,7 +41,69 @@ void SplitAt(std::string_view line, std::vector<Field>& fields, std::size_t limi
   }
 }
 
+// The end of a field that starts at first: the separator after its
+// closing quote when it opens with one, else the next separator.
+template <char kSeparator>
+std::size_t QuotedFieldEnd(std::string_view line, std::size_t first) {
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t') &&
+         line[first] != kSeparator) {
+    ++first;
+  }
+  if (first < line.size() && line[first] == '"') {
+    const std::size_t closing = line.find('"', first + 1);
+    if (closing != std::string_view::npos) {
+      return line.find(kSeparator, closing + 1);
+    }
+  }
+  return line.find(kSeparator, first);
+}
+
+template <char kSeparator>
+void SplitQuotedAt(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
+  fields.clear();
+  std::size_t start = 0;
+  while (fields.size() < limit) {
+    const std::size_t comma = QuotedFieldEnd<kSeparator>(line, start);
+    const std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
+    std::size_t first = start;
+    std::size_t last = stop;
+    while (first < last && (line[first] == ' ' || line[first] == '\t')) {
+      ++first;
+    }
+    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) {
+      --last;
+    }
+    if (last - first >= 2 && line[first] == '"' && line[last - 1] == '"') {
+      ++first;
+      --last;
+    }
+    fields.push_back(Field{line.substr(first, last - first), first});
+    if (comma == std::string_view::npos) {
+      return;
+    }
+    start = comma + 1;
+  }
+}
+
 }  // namespace
+
+FieldSplitter QuotedSplitterFor(char separator) {
+  switch (separator) {
+    case ';':
+      return &SplitQuotedAt<';'>;
+    case '\t':
+      return &SplitQuotedAt<'\t'>;
+    case '|':
+      return &SplitQuotedAt<'|'>;
+    default:
+      return &SplitQuotedAt<','>;
+  }
+}
+
+void SplitQuotedFields(std::string_view line, std::vector<Field>& fields, std::size_t limit,
+                       char separator) {
+  QuotedSplitterFor(separator)(line, fields, limit);
+}
 
 FieldSplitter SplitterFor(char separator) {
   switch (separator) {

@@ -22,6 +22,12 @@ void SplitFields(std::string_view line, std::vector<Field>& fields,
 using FieldSplitter = void (*)(std::string_view line, std::vector<Field>& fields,
                                std::size_t limit);
 FieldSplitter SplitterFor(char separator);
+// The same for a file whose fields in double quotes may hold the separator
+// ("2,659.60" in a file of commas): such a field runs to its closing quote.
+FieldSplitter QuotedSplitterFor(char separator);
+void SplitQuotedFields(std::string_view line, std::vector<Field>& fields,
+                       std::size_t limit = std::numeric_limits<std::size_t>::max(),
+                       char separator = ',');
 
 // A field cut in two at a comma inside its double quotes.
 std::string QuotedFieldMessage(std::string_view piece);

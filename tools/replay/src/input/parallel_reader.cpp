@@ -142,7 +142,7 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
     // anything else in the block (as it does when read line by line).
     if (haveLast && block->first.known && block->first.time < lastTime) {
       throw InputError(reader.Name(), lineBase + block->first.line, block->first.column,
-                       BackwardsMessage(block->first.text, lastTime));
+                       reader.OutOfOrder(block->first.text, block->first.time, lastTime));
     }
     if (block->failed) {
       throw InputError(reader.Name(), lineBase + block->errorLine, block->errorColumn,

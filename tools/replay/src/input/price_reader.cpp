@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "input/number_text.h"
 #include "input/times/time_parser.h"
 #include "util/text.h"
-#include "util/time_format.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -29,15 +29,19 @@ PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source,
   if (start.size() >= 3 && std::memcmp(start.data(), "\xEF\xBB\xBF", 3) == 0) {
     lines_.Skip(3);  // a byte order mark
   }
+  std::string_view line;
+  std::size_t skipped = 0;
+  while (skipped < options.skipRows && lines_.Next(line)) {
+    ++skipped;  // --skip-rows: lines that are none of the table
+  }
   const std::string_view sample = lines_.Peek(kSampleBytes);
   const bool whole = sample.size() < kSampleBytes;
-  std::string_view line;
   if (!whole && sample.find('\n') == std::string_view::npos) {
     lines_.Next(line);  // a first line too long for any CSV file: that error, as ever
   }
   auto layout = std::make_shared<PriceLayout>();
   try {
-    DetectLayout(lines_.Name(), sample, whole, options, mode == ReaderMode::Inspect, *layout);
+    DetectLayout(lines_.Name(), sample, whole, options, skipped, *layout);
   } catch (const InputError& error) {
     if (mode != ReaderMode::Inspect) {
       throw;
@@ -45,22 +49,27 @@ PriceReader::PriceReader(std::string name, std::unique_ptr<ByteSource> source,
     refusal_ = std::make_unique<InputError>(error);
   }
   layout_ = std::move(layout);
-  Configure(mode == ReaderMode::Inspect && layout_->newestFirst);
-  if (layout_->header && !refusal_) {
+  Configure();
+  // The titles, the header and the header lines below it.
+  for (std::size_t i = 0; i < layout_->linesBefore && !refusal_; ++i) {
     lines_.Next(line);
   }
 }
 
 PriceReader::PriceReader(const PriceReader& layout, std::string_view body)
     : lines_(layout.lines_.Name(), body), layout_(layout.layout_) {
-  Configure(layout.newestFirst_);
+  Configure();
 }
 
-void PriceReader::Configure(bool newestFirst) {
+void PriceReader::Configure() {
   const PriceLayout& layout = *layout_;
   kind_ = layout.kind;
   separator_ = layout.separator;
-  split_ = SplitterFor(separator_);
+  quoted_ = layout.quoted;
+  split_ = quoted_ ? QuotedSplitterFor(separator_) : SplitterFor(separator_);
+  decimalComma_ = layout.decimalComma;
+  decimalMark_ = decimalComma_ ? ',' : '.';
+  thousands_ = layout.thousands;
   timeColumn_ = layout.time;
   timeOfDayColumn_ = layout.timeOfDay;
   std::copy(std::begin(layout.prices), std::end(layout.prices), std::begin(columns_));
@@ -69,7 +78,7 @@ void PriceReader::Configure(bool newestFirst) {
   askBars_ = layout.askBars;
   needed_ = layout.needed;
   headerFields_ = layout.names.size();
-  newestFirst_ = newestFirst;
+  newestFirst_ = layout.newestFirst;
   bidName_ = layout.askFromSpread ? "price" : "bid";
   times_ = TimeParser(layout.times);
 }
@@ -89,14 +98,17 @@ inline void PriceReader::SplitRow() {
   // Split only as far as the last column the reader needs; count the rest.
   split_(line_, fields_, needed_);
   if (fields_.size() < needed_) {
-    lines_.Fail(line_.size() + 1,
-                "the row has " + std::to_string(fields_.size()) + " fields, but " +
-                    (layout_->namesGiven ? "--columns names " : "the header names ") +
-                    std::to_string(headerFields_) + " columns");
+    lines_.Fail(line_.size() + 1, "the row has " + std::to_string(fields_.size()) +
+                                      " fields, but " + ColumnsNamed() + " " +
+                                      std::to_string(headerFields_) + " columns");
   }
   const Field& last = fields_.back();
   std::size_t next = line_.find(separator_, last.offset + last.text.size());
   if (next != std::string_view::npos) [[unlikely]] {
+    if (quoted_) {
+      CountQuotedFields();
+      return;
+    }
     std::size_t count = needed_;
     std::size_t firstExtra = std::string_view::npos;
     for (; next != std::string_view::npos; next = line_.find(separator_, next + 1)) {
@@ -110,9 +122,27 @@ inline void PriceReader::SplitRow() {
   }
 }
 
+std::string PriceReader::ColumnsNamed() const {
+  return layout_->namesGiven ? "--columns names"
+         : layout_->guessed  ? "the first rows have"
+                             : "the header names";
+}
+
+void PriceReader::CountQuotedFields() const {
+  // Separators inside double quotes split no field.
+  std::vector<Field> all;
+  split_(line_, all, std::numeric_limits<std::size_t>::max());
+  if (all.size() > headerFields_) {
+    const std::size_t separator = line_.rfind(separator_, all[headerFields_].offset - 1);
+    TooManyFields(all.size(), separator + 1);
+  }
+}
+
 void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const {
   std::string message = "the row has " + std::to_string(count) + " fields, " +
-                        (layout_->namesGiven ? "--columns " : "the header ") +
+                        (layout_->namesGiven ? "--columns "
+                         : layout_->guessed  ? "the first rows "
+                                             : "the header ") +
                         std::to_string(headerFields_);
   // 1,08493 where 1.08493 was meant: every field of digits, and more of them
   // than the header has columns.
@@ -140,8 +170,22 @@ double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
   double value = 0;
   const char* end = field.text.data() + field.text.size();
-  const auto result = fast_float::from_chars(field.text.data(), end, value);
+  // The decimal mark is the file's; thousands separators take the cold path.
+  const auto result = fast_float::from_chars_advanced(
+      field.text.data(), end, value,
+      fast_float::parse_options{fast_float::chars_format::general, decimalMark_});
   if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) [[unlikely]] {
+    if (thousands_ != 0) {
+      return StyledNumber(field, what);
+    }
+    BadNumber(field, what);
+  }
+  return value;
+}
+
+double PriceReader::StyledNumber(const Field& field, const char* what) const {
+  double value = 0;
+  if (!ReadStyledNumber(field.text, NumberStyle{decimalComma_ ? ',' : '.', thousands_}, value)) {
     BadNumber(field, what);
   }
   return value;
@@ -163,8 +207,17 @@ void PriceReader::BadNumber(const Field& field, const char* what) const {
   std::string message =
       std::string("the ") + what + " " + QuoteInput(field.text) +
       (result.ptr == end && spelled ? " is not a finite number" : " is not a number");
-  if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
-    message += " (the tool reads a decimal point, not a decimal comma)";
+  if (thousands_ == ',' && field.text.find(',') != std::string_view::npos) {
+    message +=
+        " (a comma in a number separates thousands, 1,234.56; pass --decimal-comma for prices "
+        "written with decimal commas)";
+  } else if (decimalComma_) {
+    message +=
+        std::string(" (the prices take decimal commas") +
+        (layout_->decimalCommaGiven ? ", --decimal-comma" : ", as the first rows write them") +
+        ": 1234,56 or 1.234,56)";
+  } else if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
+    message += " (the tool reads a decimal point; pass --decimal-comma for decimal commas)";
   }
   lines_.Fail(field.offset + 1, message);
 }
@@ -181,9 +234,12 @@ std::string PriceReader::TimeText() const {
 void PriceReader::BadTime(const Field& field, int problem, double time) {
   std::size_t offset = 0;
   if (problem != 0) {
-    const std::string error =
-        times_.Describe(static_cast<TimeParser::Error>(problem), field.text, offset);
-    lines_.Fail(field.offset + offset + 1, error);
+    // A local time the clocks skipped is the date and the time of day.
+    const auto error = static_cast<TimeParser::Error>(problem);
+    const bool whole = error == TimeParser::Error::Nonexistent && timeOfDayColumn_ >= 0;
+    const std::string text = whole ? TimeText() : std::string(field.text);
+    const std::string message = times_.Describe(error, text, offset);
+    lines_.Fail(field.offset + offset + 1, message);
   }
   const Field& timeField = fields_[static_cast<std::size_t>(timeColumn_)];
   const std::string text = TimeText();
@@ -193,13 +249,11 @@ void PriceReader::BadTime(const Field& field, int problem, double time) {
   if (!first_.known) {
     first_ = FirstTime{true, time, lines_.LineNumber(), text, timeField.offset + 1};
   }
-  if (newestFirst_) {
-    lines_.Fail(timeField.offset + 1, "the time " + QuoteInput(text) +
-                                          " goes forwards in a file that runs newest first: the "
-                                          "row before was at " +
-                                          FormatTime(lastTime_));
-  }
-  lines_.Fail(timeField.offset + 1, BackwardsMessage(text, lastTime_));
+  lines_.Fail(timeField.offset + 1, OutOfOrder(text, time, lastTime_));
+}
+
+std::string PriceReader::OutOfOrder(std::string_view text, double time, double previous) const {
+  return OutOfOrderMessage(text, time, previous, layout_->times, newestFirst_, skipBadRows_);
 }
 
 double PriceReader::Time() {
@@ -230,12 +284,16 @@ bool PriceReader::Salvage(void (PriceReader::*read)(Row&), Row& row) {
   // row kept.
   const double lastTime = lastTime_;
   const bool haveLast = haveLast_;
+  const bool firstKnown = first_.known;
   try {
     (this->*read)(row);
     return true;
   } catch (const InputError& error) {
     lastTime_ = lastTime;
     haveLast_ = haveLast;
+    if (!firstKnown) {
+      first_ = FirstTime{};  // the first row is the first one kept
+    }
     skipped_.Add(error);
     return false;
   }

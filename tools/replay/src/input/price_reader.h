@@ -27,8 +27,7 @@ namespace tarnvex::replay {
 // What a reader does with what its layout detection refuses.
 enum class ReaderMode {
   Replay,   // throws it
-  Inspect,  // keeps it for Refusal() and reads no row; a file that runs
-            // newest first is read in the order it runs
+  Inspect,  // keeps it for Refusal() and reads no row
 };
 
 class PriceReader {
@@ -66,6 +65,9 @@ class PriceReader {
   // --skip-bad-rows: rows that fail are left out and counted, not thrown.
   [[nodiscard]] bool SkipsBadRows() const { return skipBadRows_; }
   [[nodiscard]] const SkippedRows& Skipped() const { return skipped_; }
+  // The message of a time out of the file's order, as this reader words it
+  // (for the readers of later blocks, which find it at their first row).
+  [[nodiscard]] std::string OutOfOrder(std::string_view text, double time, double previous) const;
   // ReaderMode::Inspect: why the layout was refused, or null.
   [[nodiscard]] const InputError* Refusal() const { return refusal_.get(); }
   // The next row; false at the end. Throws InputError on a bad row.
@@ -76,7 +78,10 @@ class PriceReader {
   [[nodiscard]] std::uint64_t TotalBytes() const { return lines_.TotalBytes(); }
 
  private:
-  void Configure(bool newestFirst);
+  void Configure();
+  // "the header names", "--columns names", ...
+  [[nodiscard]] std::string ColumnsNamed() const;
+  [[gnu::cold, gnu::noinline]] void CountQuotedFields() const;
   // The steps of a row, inlined into NextTick and NextBar.
   [[gnu::always_inline]] bool NextLine();
   [[gnu::always_inline]] void SplitRow();
@@ -85,6 +90,8 @@ class PriceReader {
   template <typename Row>
   bool Salvage(void (PriceReader::*read)(Row&), Row& row);
   double Number(int column, const char* what);
+  // A number with thousands separators or a decimal comma.
+  [[gnu::cold, gnu::noinline]] double StyledNumber(const Field& field, const char* what) const;
   double Time();
   [[nodiscard]] std::string TimeText() const;
   // The error paths of Number and Time, kept out of their way.
@@ -106,6 +113,10 @@ class PriceReader {
   int askColumns_[4] = {-1, -1, -1, -1};
   int spreadColumn_ = -1;
   bool askBars_ = false;
+  bool quoted_ = false;
+  bool decimalComma_ = false;
+  char decimalMark_ = '.';
+  char thousands_ = 0;
   bool newestFirst_ = false;
   bool skipBadRows_ = false;
   const char* bidName_ = "bid";

@@ -1,5 +1,7 @@
 #include "input/price_rows.h"
 
+#include <algorithm>
+
 #include "input/parallel_reader.h"
 
 namespace tarnvex::replay {
@@ -26,10 +28,33 @@ void ReadSerially(PriceReader& reader, bool (PriceReader::*next)(Row&),
   }
 }
 
+// A file that runs newest first, in time order: its rows are read as they
+// run (errors are at the file's own lines), then handed over from the last
+// one read. It is held whole for that: 24 bytes a tick, 80 a bar.
+template <typename Row>
+void ReadReversed(PriceReader& reader, bool (PriceReader::*next)(Row&),
+                  const ConsumeRows<Row>& consume) {
+  std::vector<Row> all;
+  Row row{};
+  while ((reader.*next)(row)) {
+    all.push_back(row);
+  }
+  std::reverse(all.begin(), all.end());
+  std::vector<Row> rows;
+  for (std::size_t from = 0; from < all.size(); from += kRowsAtOnce) {
+    const std::size_t to = std::min(all.size(), from + kRowsAtOnce);
+    rows.assign(all.begin() + static_cast<std::ptrdiff_t>(from),
+                all.begin() + static_cast<std::ptrdiff_t>(to));
+    consume(rows, reader.BytesRead());
+  }
+}
+
 }  // namespace
 
 void FileRows::ReadTicks(ThreadPool& pool, const ConsumeRows<Quote>& consume) {
-  if (reader_.SkipsBadRows()) {
+  if (reader_.Layout().newestFirst) {
+    ReadReversed<Quote>(reader_, &PriceReader::NextTick, consume);
+  } else if (reader_.SkipsBadRows()) {
     ReadSerially<Quote>(reader_, &PriceReader::NextTick, consume);
   } else {
     ReadTicksInParallel(reader_, pool, consume);
@@ -37,7 +62,9 @@ void FileRows::ReadTicks(ThreadPool& pool, const ConsumeRows<Quote>& consume) {
 }
 
 void FileRows::ReadBars(ThreadPool& pool, const ConsumeRows<Bar>& consume) {
-  if (reader_.SkipsBadRows()) {
+  if (reader_.Layout().newestFirst) {
+    ReadReversed<Bar>(reader_, &PriceReader::NextBar, consume);
+  } else if (reader_.SkipsBadRows()) {
     ReadSerially<Bar>(reader_, &PriceReader::NextBar, consume);
   } else {
     ReadBarsInParallel(reader_, pool, consume);

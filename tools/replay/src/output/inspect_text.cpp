@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "util/numbers.h"
+#include "util/text.h"
 #include "util/time_format.h"
 
 namespace tarnvex::replay {
@@ -37,14 +38,37 @@ void PrintLayout(std::ostream& out, const InspectResult& r) {
   } else if (r.bytes > 0) {
     out << " (" << r.bytes << " bytes)";
   }
-  out << "\n" << Label("separator") << SeparatorName(r.separator) << "\n";
+  out << "\n"
+      << Label("separator") << SeparatorName(r.separator)
+      << (r.quoted ? " (fields in double quotes may hold it)" : "") << "\n";
+  if (r.skipRows > 0) {
+    out << Label("skipped")
+        << (r.skipRows == 1 ? "line 1" : "lines 1 to " + std::to_string(r.skipRows))
+        << ": --skip-rows\n";
+  }
+  for (std::size_t i = 0; i < r.skippedLines.size(); ++i) {
+    const InspectResult::SkippedLine& line = r.skippedLines[i];
+    out << Label(i == 0 && r.skipRows == 0 ? "skipped" : "") << "line " << line.line << ": "
+        << line.why << " (" << QuoteInput(line.text) << ")\n";
+  }
+  const std::string line = "line " + std::to_string(r.headerLine);
+  const std::string first = "line " + std::to_string(r.firstRowLine);
   out << Label("header");
-  if (!r.header) {
-    out << "none: line 1 holds prices";
+  if (!r.header && r.guessed) {
+    std::string names;
+    for (const std::string& name : r.names) {
+      names += (names.empty() ? "" : ",") + name;
+    }
+    out << "none: " << first
+        << " holds prices; the columns are guessed from the values of the first rows, as "
+           "--columns "
+        << names << " names them (pass --columns to name them otherwise)";
+  } else if (!r.header) {
+    out << "none: " << first << " holds prices";
   } else if (r.namesGiven) {
-    out << "line 1, skipped: the columns are named by --columns";
+    out << line << ", skipped: the columns are named by --columns";
   } else {
-    out << "line 1";
+    out << line;
   }
   out << "\n";
   const std::size_t columns = std::max(r.names.size(), r.firstRow.size());
@@ -61,7 +85,9 @@ void PrintLayout(std::ostream& out, const InspectResult& r) {
     } else {
       out << "not named";
     }
-    if (i < r.names.size()) {
+    if (r.guessed) {
+      out << (i < r.roles.size() && r.roles[i] != "-" ? " (guessed)" : "");
+    } else if (i < r.names.size()) {
       out << (r.namesGiven ? ", named '" : ", header '") << r.names[i] << "'";
     }
     if (i < r.firstRow.size()) {
@@ -84,23 +110,28 @@ void PrintKind(std::ostream& out, const InspectResult& r) {
   } else {
     out << "bars of bid prices, no spread column (the replay takes --spread)";
   }
-  out << "\n" << Label("times") << r.times << "\n";
+  out << "\n";
+  if (r.decimalComma) {
+    out << Label("numbers") << "decimal commas, points between thousands (1.234,56"
+        << (r.decimalCommaGiven ? "; --decimal-comma" : ", as the first rows write them") << ")\n";
+  } else if (r.thousands != 0) {
+    out << Label("numbers") << "commas between thousands (1,234.56)\n";
+  }
+  out << Label("times") << r.times << "\n";
   out << Label("zone") << r.zone << "\n";
 }
 
 void PrintRows(std::ostream& out, const InspectResult& r) {
   if (r.rows > 0) {
-    std::string firstText = r.firstRow[static_cast<std::size_t>(r.timeColumn)];
-    if (r.timeOfDayColumn >= 0) {
-      firstText += " " + r.firstRow[static_cast<std::size_t>(r.timeOfDayColumn)];
-    }
-    out << Label("first") << FormatTime(r.first) << " UTC (line " << r.firstRowLine << ": '"
-        << firstText << "')\n";
-    out << Label("last") << FormatTime(r.last) << " UTC\n";
+    const std::string where = "(line " + std::to_string(r.firstLine) + ": '" + r.firstText + "')";
+    out << Label("first") << FormatTime(r.first) << " UTC "
+        << (r.newestFirst ? "(the file's last row)" : where) << "\n";
+    out << Label("last") << FormatTime(r.last) << " UTC" << (r.newestFirst ? " " + where : "")
+        << "\n";
   }
   out << Label("rows") << r.rows << "\n";
   out << Label("order")
-      << (r.newestFirst ? "newest first: the replay refuses it; reverse the rows first"
+      << (r.newestFirst ? "newest first: replayed from the last row to the first, in time order"
                         : "oldest first")
       << "\n";
   out << Label("gaps");
@@ -131,12 +162,24 @@ void PrintRows(std::ostream& out, const InspectResult& r) {
                                                     : std::string());
   }
   out << "\n" << Label("point size");
-  if (r.suggestedPointSize > 0) {
+  if (r.suggestedPointSize > 0 && r.pointSizeFromStep) {
+    out << PlainNumber(r.suggestedPointSize)
+        << " suggested: the prices of the first rows move in steps of "
+        << PlainNumber(r.suggestedPointSize) << " or more (they are written with "
+        << DecimalsText(r.decimals) << ", more than a point has)";
+    if (r.pointSize > 0 && !r.pointSizeFits) {
+      out << "; the settings' PointSize " << PlainNumber(r.pointSize) << " does not fit";
+    }
+  } else if (r.suggestedPointSize > 0) {
     out << PlainNumber(r.suggestedPointSize) << " suggested: the prices are written with "
         << DecimalsText(r.decimals);
     if (r.pointSize > 0 && !r.pointSizeFits) {
       out << "; the settings' PointSize " << PlainNumber(r.pointSize) << " does not fit";
     }
+  } else if (r.pointSizeFromStep) {
+    out << "none suggested: the prices are written with " << DecimalsText(r.decimals)
+        << ", more than a point has, and the first rows hold too few different ones; pass "
+           "--PointSize";
   } else {
     out << "no prices to suggest one";
   }

@@ -24,6 +24,8 @@ struct LayoutOptions {
   std::string timezone;              // the times are local times of this tz zone
   std::string utcOffset;             // the times are local times this far from UTC, +HH:MM
   bool skipBadRows = false;          // rows that fail are left out and counted
+  std::size_t skipRows = 0;          // lines left out before anything is read (titles, notes)
+  bool decimalComma = false;         // prices are written 1.234,56
 };
 
 // The paths between a bar's prices a trader chooses between; each names,

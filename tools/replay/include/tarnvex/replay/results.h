@@ -185,6 +185,9 @@ struct RunContext {
   std::string fileZone = {};
   // Said once the run is done: a PointSize that does not fit the prices.
   std::string pointSizeWarning = {};
+  // The price file runs newest first: it was replayed from its last row to
+  // its first, in time order.
+  bool newestFirst = false;
 };
 
 // ---- A replay --------------------------------------------------------------
@@ -364,8 +367,20 @@ struct InspectResult {
   std::uint64_t bytes = 0;  // the file's size; 0 when not known (a pipe)
   // The layout.
   char separator = ',';
-  bool header = true;                 // line 1 names the columns
-  bool namesGiven = false;            // by the layout options' columns
+  bool quoted = false;       // fields in double quotes may hold the separator
+  bool header = true;        // a line names the columns
+  bool namesGiven = false;   // by the layout options' columns
+  bool guessed = false;      // no header, no columns given: named from the values
+  std::size_t skipRows = 0;  // lines left out by the layout options' skipRows
+  // Lines before the rows that are none of them: titles above the header,
+  // header lines below it.
+  struct SkippedLine {
+    std::size_t line;
+    std::string text;
+    std::string why;  // "not a header", ...
+  };
+  std::vector<SkippedLine> skippedLines;
+  std::size_t headerLine = 1;         // the header's line
   std::vector<std::string> names;     // the header's texts, or the names given
   std::vector<std::string> firstRow;  // the fields of the first row of prices
   std::size_t firstRowLine = 0;
@@ -378,13 +393,22 @@ struct InspectResult {
   bool trades = false;        // one price a row
   bool askBars = false;       // bars of bid and of ask prices
   bool spreadColumn = false;  // bars with their spread in points
-  std::string times;          // the layout of the times, in words
-  std::string zone;           // "UTC", "UTC-05:00 (--utc-offset)", ...
-  bool newestFirst = false;
+  // How the prices write their numbers: decimal commas (given, or seen in
+  // the first rows), thousands separators (0 for none).
+  bool decimalComma = false;
+  bool decimalCommaGiven = false;
+  char thousands = 0;
+  bool newestFirst = false;  // replayed from the last row to the first, in time order
+  std::string times;         // the layout of the times, in words
+  std::string zone;          // "UTC", "UTC-05:00 (--utc-offset)", ...
   // Set once the rows were read.
   bool rowsRead = false;
   std::size_t rows = 0;
   double first = 0, last = 0;
+  // The row of the time first read, in the file's order, and its time as
+  // written: the first row kept (the newest of a file that runs newest first).
+  std::size_t firstLine = 0;
+  std::string firstText;
   std::size_t gaps = 0;                             // longer than a day
   std::vector<std::pair<double, double>> someGaps;  // the first few
   std::optional<double> medianSpread;               // points, to a tenth
@@ -393,6 +417,9 @@ struct InspectResult {
   int decimals = -1;                                // the prices' decimals
   double pointSize = 0;                             // the settings' PointSize; 0 when none
   bool pointSizeFits = true;
+  // The suggestion is the smallest step between the prices of the first
+  // rows, their decimals being too many for a point (float noise).
+  bool pointSizeFromStep = false;
   std::optional<SkippedRows> skipped;
   // Why the file cannot be replayed as it is; unset when it can.
   std::optional<InputError> refusal;

@@ -5,12 +5,39 @@
 #include "util/numbers.h"
 
 namespace tarnvex::replay {
+namespace {
+
+// The coarsest point considered, and a step's slack for float noise.
+constexpr int kFewestPointDecimals = -6;
+constexpr double kStepSlack = 1.01;
+
+}  // namespace
+
+bool PointSizeFromStep(const PriceLayout& layout) { return layout.decimals > kMostPointDecimals; }
 
 double SuggestedPointSize(const PriceLayout& layout) {
   if (layout.decimals < 0) {
     return 0;
   }
-  return std::pow(10.0, -layout.decimals);
+  if (!PointSizeFromStep(layout)) {
+    return std::pow(10.0, -layout.decimals);
+  }
+  for (int decimals = kFewestPointDecimals; decimals <= kMostPointDecimals; ++decimals) {
+    const double point = std::pow(10.0, -decimals);
+    if (point <= layout.smallestStep * kStepSlack) {
+      return point;
+    }
+  }
+  return 0;
+}
+
+std::string PointSizeEvidence(const PriceLayout& layout) {
+  if (!PointSizeFromStep(layout)) {
+    return "the prices are written with " + DecimalsText(layout.decimals);
+  }
+  return "the prices of the first rows move in steps of " +
+         PlainNumber(SuggestedPointSize(layout)) + " or more (they are written with " +
+         DecimalsText(layout.decimals) + ", more than a point has)";
 }
 
 std::string PointSizeWarning(const std::string& name, const PriceLayout& layout, double pointSize) {
@@ -23,9 +50,13 @@ std::string PointSizeWarning(const std::string& name, const PriceLayout& layout,
     return {};
   }
   const std::string text = PlainNumber(suggested);
+  const std::string evidence = PointSizeFromStep(layout)
+                                   ? "they move in steps of " + text +
+                                         " or more (they are written with " +
+                                         DecimalsText(layout.decimals) + ")"
+                                   : "they are written with " + DecimalsText(layout.decimals);
   return "warning: PointSize " + PlainNumber(pointSize) + " does not fit the prices of " + name +
-         ": they are written with " + DecimalsText(layout.decimals) +
-         ", which suggests a PointSize of " + text +
+         ": " + evidence + ", which suggests a PointSize of " + text +
          " (stops and targets lie PointSize x points from the price); pass --PointSize " + text +
          " if that is the instrument's point";
 }

@@ -1,8 +1,9 @@
 // What a price file holds and how it is written, decided once from its
-// first lines before any row is read: the separator, whether line 1 is a
+// first lines before any row is read: the separator, which lines are its
 // header, what each column is taken as, the layout and clock of its times,
-// whether it runs newest first, and the decimals of its prices. `inspect`
-// prints it; the readers of every block of the file share it.
+// whether it runs newest first, how it writes its numbers and the decimals
+// of its prices. `inspect` prints it; the readers of every block of the
+// file share it.
 #pragma once
 
 #include <tarnvex/replay/prices.h>
@@ -38,35 +39,55 @@ enum class ColumnRole {
 // "time", "bid", "ask open", ...
 const char* RoleName(ColumnRole role);
 
+// A line before the rows that is not one of them: a title above the
+// header, a second header line below it.
+struct SkippedLine {
+  std::size_t number;
+  std::string text;
+  std::string why;  // "not a header", ...
+};
+
 struct PriceLayout {
   char separator = ',';
-  bool header = true;                 // line 1 names the columns
-  bool namesGiven = false;            // by --columns (a header line is then skipped)
+  bool quoted = false;      // fields in double quotes may hold the separator
+  bool header = true;       // a line names the columns
+  bool namesGiven = false;  // by --columns (a header line is then skipped)
+  bool guessed = false;     // no header, no --columns: named from the values
+  // How the prices write their numbers: 1,234.56 or (decimal commas)
+  // 1.234,56; thousands 0 when they write none.
+  bool decimalComma = false;
+  bool decimalCommaGiven = false;  // by --decimal-comma, not from the prices
+  char thousands = 0;
+  bool askFromSpread = false;  // trades: one price a row
+  bool askBars = false;        // bars of bid and of ask prices
+  bool newestFirst = false;    // replayed from the last row to the first
+  PriceKind kind = PriceKind::Ticks;
+  std::size_t skipRows = 0;           // lines left out by --skip-rows, before all else
+  std::vector<SkippedLine> skipped;   // lines after those that are neither header nor row
+  std::size_t headerLine = 1;         // the header's line
+  std::size_t linesBefore = 0;        // lines after --skip-rows the rows start after
   std::vector<std::string> names;     // the header's texts, or the names of --columns
   std::vector<std::string> firstRow;  // the fields of the first row of prices
   std::size_t firstRowLine = 0;       // 0: no row in the first lines
   std::vector<ColumnRole> roles;      // one per column of names
-  PriceKind kind = PriceKind::Ticks;
-  bool askFromSpread = false;  // trades: one price a row
-  bool askBars = false;        // bars of bid and of ask prices
   int time = -1;
   int timeOfDay = -1;
   int prices[4] = {-1, -1, -1, -1};     // bid and ask, or open, high, low and close
   int askPrices[4] = {-1, -1, -1, -1};  // the ask bars' open, high, low and close
   int spread = -1;
+  int decimals = -1;       // the prices' decimals in the first rows; -1: no prices seen
   std::size_t needed = 0;  // fields a row must have
   TimeLayout times;
-  bool newestFirst = false;
-  int decimals = -1;        // the prices' decimals in the first rows; -1: no prices seen
+  double smallestStep = 0;  // between the different prices of the first rows; 0: one or none
   std::size_t sampled = 0;  // rows looked at for the decimals
 };
 
 // Decides the layout from the first bytes of a file (after any byte order
-// mark); whole says that they are the whole file. Throws InputError at the
-// line and column that decide, or std::invalid_argument for options that
-// do not hold together. layout keeps what was found before an error, for
-// inspect. A file that runs newest first is refused unless allowed.
+// mark and the lines of --skip-rows, skipRows of them); whole says that
+// they are the whole file. Throws InputError at the line and column that
+// decide, or UsageError for options that do not hold together. layout
+// keeps what was found before an error, for inspect.
 void DetectLayout(const std::string& name, std::string_view sample, bool whole,
-                  const LayoutOptions& options, bool allowNewestFirst, PriceLayout& layout);
+                  const LayoutOptions& options, std::size_t skipRows, PriceLayout& layout);
 
 }  // namespace tarnvex::replay

@@ -9,199 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#include "input/times/date_text.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool ParseNumber(std::string_view text, double& value) {
-  const char* end = text.data() + text.size();
-  const auto result = fast_float::from_chars(text.data(), end, value);
-  return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
-}
-
-// Reads at least `least` and at most `most` digits at position.
-bool ReadDigits(std::string_view text, std::size_t& position, std::size_t least, std::size_t most,
-                int& value) {
-  std::size_t count = 0;
-  value = 0;
-  while (count < most && position < text.size() && IsDigit(text[position])) {
-    value = value * 10 + (text[position] - '0');
-    ++position;
-    ++count;
-  }
-  return count >= least;
-}
-
-bool ReadChar(std::string_view text, std::size_t& position, char c) {
-  if (position < text.size() && text[position] == c) {
-    ++position;
-    return true;
-  }
-  return false;
-}
-
-std::int64_t FloorDivide(std::int64_t value, std::int64_t by) {
-  std::int64_t quotient = value / by;
-  if (value % by != 0 && (value < 0) != (by < 0)) {
-    --quotient;
-  }
-  return quotient;
-}
-
-std::int64_t PowerOfTen(int digits) {
-  std::int64_t power = 1;
-  for (int i = 0; i < digits; ++i) {
-    power *= 10;
-  }
-  return power;
-}
-
-// How a date is written, read off one text: the order of its parts, their
-// separator and, for a day/month order the text leaves open, its first
-// two numbers.
-struct DateShape {
-  bool found = false;
-  DateOrder order = DateOrder::YearFirst;
-  char separator = '-';
-  bool open = false;  // day and month could stand either way
-  int first = 0;
-  int second = 0;
-  std::size_t end = 0;
-};
-
-DateShape ShapeOf(std::string_view text) {
-  DateShape shape;
-  std::size_t position = 0;
-  int value = 0;
-  ReadDigits(text, position, 0, 8, value);
-  const std::size_t leading = position;
-  if (leading == 4 && position < text.size() &&
-      (text[position] == '-' || text[position] == '.' || text[position] == '/')) {
-    const char separator = text[position++];
-    int month = 0;
-    int day = 0;
-    if (ReadDigits(text, position, 1, 2, month) && ReadChar(text, position, separator) &&
-        ReadDigits(text, position, 1, 2, day)) {
-      shape = DateShape{true, DateOrder::YearFirst, separator, false, 0, 0, position};
-    }
-  } else if (leading == 8 && (position == text.size() || text[position] == ' ')) {
-    shape = DateShape{true, DateOrder::YearFirst, 0, false, 0, 0, position};
-  } else if ((leading == 1 || leading == 2) && position < text.size() &&
-             (text[position] == '.' || text[position] == '/' || text[position] == '-')) {
-    const char separator = text[position++];
-    const int first = value;
-    int second = 0;
-    int year = 0;
-    if (ReadDigits(text, position, 1, 2, second) && ReadChar(text, position, separator) &&
-        ReadDigits(text, position, 4, 4, year)) {
-      // Dots are written day first; slashes and dashes either way.
-      shape = DateShape{true,    DateOrder::DayFirst, separator, separator != '.', first, second,
-                        position};
-    }
-  }
-  if (shape.found && shape.end < text.size() && IsDigit(text[shape.end])) {
-    shape.found = false;
-  }
-  return shape;
-}
-
-// A time of day from position on: H:MM, H:MM:SS or H:MM:SS.fff, or glued
-// (HHMM, HHMMSS, HHMMSSfff...). The seconds come back as the double of
-// their text, so that every layout gives the same double as ISO 8601.
-bool ReadTimeOfDay(std::string_view text, std::size_t& position, bool glued, int& hour, int& minute,
-                   double& seconds, bool& inRange) {
-  seconds = 0;
-  inRange = true;
-  if (glued) {
-    if (!ReadDigits(text, position, 2, 2, hour) || !ReadDigits(text, position, 2, 2, minute)) {
-      return false;
-    }
-    if (position < text.size()) {
-      const std::size_t start = position;
-      int whole = 0;
-      if (!ReadDigits(text, position, 2, 2, whole)) {
-        return false;
-      }
-      char buffer[40];
-      std::size_t length = 0;
-      buffer[length++] = text[start];
-      buffer[length++] = text[start + 1];
-      if (position < text.size()) {
-        buffer[length++] = '.';
-        while (position < text.size() && IsDigit(text[position]) && length < sizeof buffer) {
-          buffer[length++] = text[position++];
-        }
-      }
-      if (position != text.size() || !ParseNumber(std::string_view(buffer, length), seconds)) {
-        return false;
-      }
-    }
-  } else {
-    if (!ReadDigits(text, position, 1, 2, hour) || !ReadChar(text, position, ':') ||
-        !ReadDigits(text, position, 2, 2, minute)) {
-      return false;
-    }
-    if (ReadChar(text, position, ':')) {
-      const std::size_t start = position;
-      int whole = 0;
-      if (!ReadDigits(text, position, 2, 2, whole)) {
-        return false;
-      }
-      if (ReadChar(text, position, '.')) {
-        const std::size_t digits = position;
-        while (position < text.size() && IsDigit(text[position])) {
-          ++position;
-        }
-        if (position == digits) {
-          return false;
-        }
-      }
-      if (!ParseNumber(text.substr(start, position - start), seconds)) {
-        return false;
-      }
-    }
-  }
-  inRange = hour <= 23 && minute <= 59 && seconds < 60;
-  return position == text.size();
-}
-
-std::string DatePattern(DateOrder order, char separator) {
-  const std::string s(1, separator);
-  switch (order) {
-    case DateOrder::YearFirst:
-      return separator == 0 ? "YYYYMMDD" : "YYYY" + s + "MM" + s + "DD";
-    case DateOrder::DayFirst:
-      return "DD" + s + "MM" + s + "YYYY";
-    case DateOrder::MonthFirst:
-      return "MM" + s + "DD" + s + "YYYY";
-  }
-  return {};
-}
-
-// The parse format a day/month order would need, for the refusal that asks
-// for one: the date part in the given order, and the time part as written.
-std::string SuggestedFormat(const DateShape& shape, bool dayFirst, std::string_view text,
-                            std::string_view timeOfDay) {
-  const std::string s(1, shape.separator);
-  std::string format = dayFirst ? "%d" + s + "%m" + s + "%Y" : "%m" + s + "%d" + s + "%Y";
-  std::string_view rest = timeOfDay.empty() ? text.substr(shape.end) : timeOfDay;
-  if (!timeOfDay.empty() || (!rest.empty() && (rest[0] == ' ' || rest[0] == 'T'))) {
-    if (timeOfDay.empty()) {
-      format += rest[0];
-      rest.remove_prefix(1);
-    } else {
-      format += ' ';
-    }
-    const std::size_t colons = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ':'));
-    format += colons >= 2 ? "%H:%M:%S" : "%H:%M";
-  }
-  return format;
-}
-
-}  // namespace
 
 std::string TimeLayout::Describe() const {
   switch (kind) {
@@ -217,7 +28,8 @@ std::string TimeLayout::Describe() const {
       const std::string date = DatePattern(order, dateSeparator);
       std::string text;
       if (joined) {
-        text = date + " and HH:MM[:SS[.fff]] in two columns";
+        text = date + (gluedTimeOfDay ? " and HHMM[SS] in two columns"
+                                      : " and HH:MM[:SS[.fff]] in two columns");
       } else if (dateSeparator == 0) {
         text = date + "[ HHMM[SS[fff]]]";
       } else {
@@ -237,6 +49,9 @@ std::string TimeLayout::Describe() const {
 std::string TimeLayout::Zone() const {
   if (formatHasOffset) {
     return "the offset written in each time (%z)";
+  }
+  if (writtenOffsets) {
+    return "the offset written in each time (+HH:MM or Z), converted to UTC";
   }
   if (!clock) {
     return "UTC";
@@ -258,155 +73,38 @@ bool IsTimeOfDay(std::string_view text) {
   return ReadTimeOfDay(text, position, false, hour, minute, seconds, inRange) && inRange;
 }
 
-bool DetectTimeLayout(const std::vector<TimeSample>& samples, const TimeOptions& options,
-                      TimeLayout& layout, TimeRefusal& refusal) {
-  layout = TimeLayout{};
-  layout.clock = options.clock;
-  const TimeSample& first = samples.front();
-  layout.joined = !first.timeOfDay.empty();
-  const std::string text(first.time);
-  const auto refuse = [&refusal](std::string message, std::size_t sample = 0,
-                                 bool inTimeOfDay = false, std::size_t offset = 0) {
-    refusal = TimeRefusal{std::move(message), sample, inTimeOfDay, offset};
+bool IsGluedTimeOfDay(std::string_view text) {
+  if (text.size() != 4 && text.size() != 6) {
     return false;
-  };
-  // The first row must read in the layout found.
-  const auto check = [&]() {
-    LayoutTimes times(layout);
-    double seconds = 0;
-    bool inTimeOfDay = false;
-    const TimeError error =
-        layout.joined ? times.ParseJoined(first.time, first.timeOfDay, seconds, inTimeOfDay)
-                      : times.Parse(first.time, seconds);
-    if (error == TimeError::None || error == TimeError::Nonexistent) {
-      return true;
-    }
-    std::size_t offset = 0;
-    std::string message = times.Describe(error, inTimeOfDay ? first.timeOfDay : first.time, offset);
-    return refuse(std::move(message), 0, inTimeOfDay, offset);
-  };
-  if (!options.format.empty()) {
-    layout.kind = TimeKind::Custom;
-    layout.format = options.format;
-    layout.formatHasOffset = options.format.find("%z") != std::string::npos ||
-                             options.format.find("%Ez") != std::string::npos ||
-                             options.format.find("%Oz") != std::string::npos;
-    if (layout.formatHasOffset && layout.clock) {
-      return refuse("--time-format " + QuoteInput(options.format) +
-                    " reads the offset written in each time (%z); " + layout.clock->Option() +
-                    " does not apply");
-    }
-    return check();
   }
-  double value = 0;
-  if (!layout.joined && ParseNumber(text, value)) {
-    std::size_t digits = 0;
-    for (const char c : text) {
-      if (c == '.' || c == 'e' || c == 'E') {
-        break;
-      }
-      digits += IsDigit(c) ? std::size_t{1} : std::size_t{0};
-    }
-    if (!options.unit.empty()) {
-      layout.unitGiven = true;
-      layout.unitDigits = options.unit == "ms"   ? 3
-                          : options.unit == "us" ? 6
-                          : options.unit == "ns" ? 9
-                                                 : 0;
-    } else if (digits <= 10) {
-      layout.unitDigits = 0;
-    } else if (digits <= 13) {
-      layout.unitDigits = 3;
-    } else if (digits <= 16) {
-      layout.unitDigits = 6;
-    } else if (digits <= 19) {
-      layout.unitDigits = 9;
-    } else {
-      return refuse("the time " + QuoteInput(text) + " has " + std::to_string(digits) +
-                    " digits, more than Unix nanoseconds have; pass --time-unit or --time-format");
-    }
-    if (layout.clock) {
-      return refuse("the time " + QuoteInput(text) +
-                    " is a Unix time, which counts from 1970 in UTC: " + layout.clock->Option() +
-                    " does not apply to it");
-    }
-    layout.kind = layout.unitDigits == 0 ? TimeKind::Standard : TimeKind::Unix;
-    return true;
-  }
-  if (!options.unit.empty()) {
-    return refuse("--time-unit applies to Unix times; the time " + QuoteInput(text) +
-                  " is not a number");
-  }
-  const bool iso = text.size() >= 19 && text[4] == '-' && (text[10] == 'T' || text[10] == ' ') &&
-                   text[13] == ':' && text[16] == ':';
-  if (iso && !layout.clock && !layout.joined) {
-    return true;  // the standard layout, read as ever
-  }
-  if (iso && text.back() == 'Z') {
-    return refuse("the time " + QuoteInput(text) + " ends in Z, which says it is UTC; " +
-                      layout.clock->Option() + " does not apply to it",
-                  0, false, text.size() - 1);
-  }
-  const DateShape shape = ShapeOf(text);
-  if (!shape.found) {
-    if (!layout.joined && !layout.clock && text.size() >= 5 && text[4] == '-') {
-      return true;  // a malformed ISO 8601 time: the standard messages say what is wrong
-    }
-    return refuse(QuoteInput(text) +
-                  " is not a time of a layout the tool reads: ISO 8601 (2024-03-01T09:30:00Z), "
-                  "Unix seconds, milliseconds, microseconds or nanoseconds, YYYYMMDD HHMMSS[fff], "
-                  "YYYY.MM.DD HH:MM[:SS], DD.MM.YYYY HH:MM:SS.fff, a date alone, or a date and "
-                  "a time of day in two columns; pass --time-format with the layout in the date "
-                  "library's parse syntax, such as '%d-%b-%Y %H:%M'");
-  }
-  layout.kind = TimeKind::Fields;
-  layout.order = shape.order;
-  layout.dateSeparator = shape.separator;
-  if (shape.open) {
-    // Only a number above 12 settles which one is the day.
-    std::size_t dayFirst = 0;
-    std::size_t monthFirst = 0;
-    std::string dayText;
-    std::string monthText;
-    for (const TimeSample& sample : samples) {
-      const DateShape other = ShapeOf(sample.time);
-      if (!other.found || !other.open || other.separator != shape.separator) {
-        continue;
-      }
-      if (other.first > 12 && dayFirst == 0) {
-        dayFirst = sample.line;
-        dayText = std::string(sample.time.substr(0, other.end));
-      }
-      if (other.second > 12 && monthFirst == 0) {
-        monthFirst = sample.line;
-        monthText = std::string(sample.time.substr(0, other.end));
-      }
-    }
-    const std::string date = text.substr(0, shape.end);
-    if (dayFirst != 0 && monthFirst != 0) {
-      return refuse("the dates disagree on the order of day and month: line " +
-                    std::to_string(dayFirst) + " has " + QuoteInput(dayText) +
-                    " (day first), line " + std::to_string(monthFirst) + " " +
-                    QuoteInput(monthText) + " (month first); pass --time-format");
-    }
-    if (dayFirst == 0 && monthFirst == 0) {
-      return refuse(
-          "the date " + QuoteInput(date) +
-          " could be day/month or month/day, and the first rows "
-          "do not tell (no number above 12 before the year); the tool does not guess: "
-          "pass --time-format " +
-          QuoteInput(SuggestedFormat(shape, true, text, first.timeOfDay)) + " (day first) or " +
-          QuoteInput(SuggestedFormat(shape, false, text, first.timeOfDay)) + " (month first)");
-    }
-    layout.order = dayFirst != 0 ? DateOrder::DayFirst : DateOrder::MonthFirst;
-    layout.orderEvidence =
-        dayFirst != 0 ? "day first: line " + std::to_string(dayFirst) + " has " + dayText
-                      : "month first: line " + std::to_string(monthFirst) + " has " + monthText;
-  }
-  return check();
+  std::size_t position = 0;
+  int hour = 0;
+  int minute = 0;
+  double seconds = 0;
+  bool inRange = true;
+  return ReadTimeOfDay(text, position, true, hour, minute, seconds, inRange) && inRange;
 }
 
-LayoutTimes::LayoutTimes(TimeLayout layout) : layout_(std::move(layout)) {}
+bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay) {
+  if (!IsDateAlone(date)) {
+    return false;
+  }
+  const DateShape shape = ShapeOf(date);
+  return IsTimeOfDay(timeOfDay) || (shape.separator == 0 && IsGluedTimeOfDay(timeOfDay));
+}
+
+LayoutTimes::LayoutTimes(TimeLayout layout) : layout_(std::move(layout)) {
+  if (layout_.formatHasOffset) {
+    // The offset ends the format (the options' check): it is read apart.
+    localFormat_ = layout_.format;
+    for (const char* directive : {"%z", "%Ez", "%Oz"}) {
+      if (localFormat_.ends_with(directive)) {
+        localFormat_.resize(localFormat_.size() - std::char_traits<char>::length(directive));
+        break;
+      }
+    }
+  }
+}
 
 TimeError LayoutTimes::Parse(std::string_view text, double& seconds) {
   switch (layout_.kind) {
@@ -447,7 +145,8 @@ TimeError LayoutTimes::ParseJoined(std::string_view date, std::string_view timeO
   double secondsInMinute = 0;
   bool inRange = true;
   inTimeOfDay = true;
-  if (!ReadTimeOfDay(timeOfDay, position, false, hour, minute, secondsInMinute, inRange)) {
+  if (!ReadTimeOfDay(timeOfDay, position, layout_.gluedTimeOfDay, hour, minute, secondsInMinute,
+                     inRange)) {
     errorOffset_ = position;
     return TimeError::NotLayout;
   }
@@ -571,7 +270,7 @@ TimeError LayoutTimes::Unix(std::string_view text, double& seconds) {
     return TimeError::None;
   }
   double value = 0;
-  if (!ParseNumber(text, value)) {
+  if (!ReadFiniteNumber(text, value)) {
     errorOffset_ = 0;
     return TimeError::NotUnix;
   }
@@ -579,20 +278,45 @@ TimeError LayoutTimes::Unix(std::string_view text, double& seconds) {
   return TimeError::None;
 }
 
+TimeError LayoutTimes::WrittenOffset(std::string_view text, std::string_view& local,
+                                     std::int64_t& offset) {
+  offset = 0;
+  if (!text.empty() && text.back() == 'Z') {
+    local = text.substr(0, text.size() - 1);
+    return TimeError::None;
+  }
+  const std::size_t sign = text.find_last_of("+-");
+  if (sign == std::string_view::npos) {
+    errorOffset_ = 0;
+    return TimeError::NotFormat;
+  }
+  const std::string_view written = text.substr(sign);
+  if (ReadUtcOffset(written, true, offset) == OffsetText::Read) {
+    local = text.substr(0, sign);
+    return TimeError::None;
+  }
+  // Digits after a sign at the end: an offset, of the wrong form or size.
+  const bool offsetLike = written.size() > 1 && IsDigit(written[1]) &&
+                          written.find_first_not_of("0123456789:", 1) == std::string_view::npos;
+  errorOffset_ = offsetLike ? sign : 0;
+  return offsetLike ? TimeError::BadOffset : TimeError::NotFormat;
+}
+
 TimeError LayoutTimes::Custom(std::string_view text, double& seconds) {
   using Nanoseconds = std::chrono::nanoseconds;
-  stream_.clear();
-  stream_.str(std::string(text));
-  std::int64_t count = 0;
+  std::string_view local = text;
+  std::int64_t offset = 0;
   if (layout_.formatHasOffset) {
-    date::sys_time<Nanoseconds> when{};
-    stream_ >> date::parse(layout_.format, when);
-    count = when.time_since_epoch().count();
-  } else {
-    date::local_time<Nanoseconds> when{};
-    stream_ >> date::parse(layout_.format, when);
-    count = when.time_since_epoch().count();
+    const TimeError error = WrittenOffset(text, local, offset);
+    if (error != TimeError::None) {
+      return error;
+    }
   }
+  stream_.clear();
+  stream_.str(std::string(local));
+  date::local_time<Nanoseconds> when{};
+  stream_ >> date::parse(layout_.formatHasOffset ? localFormat_ : layout_.format, when);
+  const std::int64_t count = when.time_since_epoch().count();
   if (stream_.fail() || stream_.peek() != std::char_traits<char>::eof()) {
     errorOffset_ = 0;
     return TimeError::NotFormat;
@@ -601,7 +325,7 @@ TimeError LayoutTimes::Custom(std::string_view text, double& seconds) {
   const std::int64_t minute = FloorDivide(count, kPerMinute);
   const double secondsInMinute = static_cast<double>(count - minute * kPerMinute) / 1000000000.0;
   if (layout_.formatHasOffset) {
-    seconds = static_cast<double>(minute * 60) + secondsInMinute;
+    seconds = static_cast<double>(minute * 60 - offset) + secondsInMinute;
     return TimeError::None;
   }
   return Finish(minute * 60, secondsInMinute, seconds);
@@ -647,6 +371,11 @@ std::string LayoutTimes::Describe(TimeError error, std::string_view text,
     case TimeError::NotFormat:
       return quoted + " does not match --time-format " + QuoteInput(layout_.format) +
              " (the date library's parse syntax)";
+    case TimeError::BadOffset:
+      return quoted +
+             " ends in an offset from UTC that is not +HH:MM, -HH:MM, +HHMM or -HHMM "
+             "within 14 hours (--time-format " +
+             QuoteInput(layout_.format) + ")";
     case TimeError::Nonexistent:
       return "the local time " + quoted + " does not exist in " + layout_.clock->Name() + ": " +
              layout_.clock->DescribeGap(errorLocal_) +

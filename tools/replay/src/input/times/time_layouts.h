@@ -30,6 +30,7 @@ enum class TimeError {
   NotUnix,      // not a Unix time in the file's unit
   NotFormat,    // does not match --time-format
   Nonexistent,  // a local time that the clocks skipped
+  BadOffset,    // an offset from UTC of another form than +HH:MM, or beyond 14 hours
 };
 
 enum class TimeKind {
@@ -49,7 +50,9 @@ struct TimeLayout {
   char dateSeparator = '-';  // Fields: '-', '.', '/', or 0 for YYYYMMDD
   std::string format;        // Custom
   bool formatHasOffset = false;
+  bool writtenOffsets = false;              // Standard: ISO 8601 times with +HH:MM
   bool joined = false;                      // a date column and a time-of-day column
+  bool gluedTimeOfDay = false;              // joined: HHMM or HHMMSS
   std::shared_ptr<const LocalClock> clock;  // null: the times are UTC
   std::string orderEvidence;                // why the day and month stand in this order
   // "YYYYMMDD HHMMSS[fff]", "Unix milliseconds (13 digits)", ...
@@ -62,6 +65,12 @@ struct TimeLayout {
 // alone ("10:00", "16:00:00.250"): a pair of columns that make one time.
 bool IsDateAlone(std::string_view text);
 bool IsTimeOfDay(std::string_view text);
+// A time of day of digits alone, HHMM or HHMMSS ("1000", "093000"), as
+// files that write the date YYYYMMDD write it in a column of its own.
+bool IsGluedTimeOfDay(std::string_view text);
+// A date alone and a time of day that goes with it: H:MM[:SS[.fff]], or
+// HHMM[SS] beside a date written YYYYMMDD.
+bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay);
 
 // The time fields of one of the first rows, and its line.
 struct TimeSample {
@@ -74,6 +83,9 @@ struct TimeOptions {
   std::string format;  // --time-format
   std::string unit;    // --time-unit: s, ms, us, ns
   std::shared_ptr<const LocalClock> clock;
+  // The column is named a date: eight digits are YYYYMMDD, never Unix
+  // seconds of 1970.
+  bool dateColumn = false;
 };
 
 // Why no layout was found: the words, and which sample, field and byte.
@@ -109,6 +121,9 @@ class LayoutTimes {
   TimeError Fields(std::string_view text, double& seconds);
   TimeError Unix(std::string_view text, double& seconds);
   TimeError Custom(std::string_view text, double& seconds);
+  // The offset that ends a time of a --time-format with %z: the text
+  // before it, and the offset in seconds east of UTC.
+  TimeError WrittenOffset(std::string_view text, std::string_view& local, std::int64_t& offset);
   TimeError Date(std::string_view text, std::size_t& position, std::int64_t& days);
   TimeError Finish(std::int64_t local, double secondsInMinute, double& seconds);
 
@@ -122,6 +137,7 @@ class LayoutTimes {
   std::int64_t validTo_ = 0;
   std::int64_t offset_ = 0;
   std::istringstream stream_;
+  std::string localFormat_;  // a format with %z, without it
   std::string joinedText_;
   // Where the last error lies, and the clocks' jump for a skipped time.
   std::size_t errorOffset_ = 0;

@@ -23,6 +23,19 @@ bool ParseNumber(std::string_view text, double& value) {
   return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
+// The seconds of an ISO 8601 time: two digits, then optionally a point and
+// more digits, below 60.
+inline bool ReadSeconds(std::string_view second, double& value) {
+  bool wellFormed = second.size() >= 2 && IsDigit(second[0]) && IsDigit(second[1]);
+  if (wellFormed && second.size() > 2) {
+    wellFormed = second[2] == '.' && second.size() > 3;
+    for (std::size_t i = 3; wellFormed && i < second.size(); ++i) {
+      wellFormed = IsDigit(second[i]);
+    }
+  }
+  return wellFormed && ParseNumber(second, value) && value < 60;
+}
+
 }  // namespace
 
 TimeParser::TimeParser(const TimeLayout& layout) {
@@ -53,34 +66,52 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
       (text[10] != 'T' && text[10] != ' ')) {
     return Error::NotIso;
   }
-  if (!haveMinute_ || std::memcmp(minuteText_, text.data(), sizeof minuteText_) != 0) {
-    std::istringstream in{std::string(text.substr(0, 16))};
-    date::sys_time<std::chrono::minutes> minute;
-    in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
-    if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
-      return Error::BadDate;
-    }
-    std::memcpy(minuteText_, text.data(), sizeof minuteText_);
-    minuteSeconds_ = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count());
-    haveMinute_ = true;
+  if ((!haveMinute_ || std::memcmp(minuteText_, text.data(), sizeof minuteText_) != 0) &&
+      !ReadMinute(text)) {
+    return Error::BadDate;
   }
   std::string_view second = text.substr(17);
   if (!second.empty() && second.back() == 'Z') {
     second.remove_suffix(1);
   }
-  bool wellFormed = second.size() >= 2 && IsDigit(second[0]) && IsDigit(second[1]);
-  if (wellFormed && second.size() > 2) {
-    wellFormed = second[2] == '.' && second.size() > 3;
-    for (std::size_t i = 3; wellFormed && i < second.size(); ++i) {
-      wellFormed = IsDigit(second[i]);
-    }
-  }
   double value = 0;
-  if (!wellFormed || !ParseNumber(second, value) || value >= 60) {
-    return Error::BadSeconds;
+  if (!ReadSeconds(second, value)) [[unlikely]] {
+    return WithOffset(text.substr(17), seconds);
   }
   seconds = minuteSeconds_ + value;
+  return Error::None;
+}
+
+bool TimeParser::ReadMinute(std::string_view text) {
+  std::istringstream in{std::string(text.substr(0, 16))};
+  date::sys_time<std::chrono::minutes> minute;
+  in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
+  if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
+    return false;
+  }
+  std::memcpy(minuteText_, text.data(), sizeof minuteText_);
+  minuteSeconds_ = static_cast<double>(
+      std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count());
+  haveMinute_ = true;
+  return true;
+}
+
+TimeParser::Error TimeParser::WithOffset(std::string_view second, double& seconds) const {
+  if (second.size() < 8 || (second[second.size() - 6] != '+' && second[second.size() - 6] != '-')) {
+    return Error::BadSeconds;
+  }
+  std::int64_t offset = 0;
+  if (ReadUtcOffset(second.substr(second.size() - 6), false, offset) != OffsetText::Read) {
+    return Error::BadOffset;
+  }
+  second.remove_suffix(6);
+  double value = 0;
+  if (!ReadSeconds(second, value)) {
+    return Error::BadSeconds;
+  }
+  // The whole seconds in UTC first, then those within the minute, as every
+  // layout adds them.
+  seconds = (minuteSeconds_ - static_cast<double>(offset)) + value;
   return Error::None;
 }
 
@@ -104,8 +135,12 @@ std::string TimeParser::Describe(Error error, std::string_view text, std::size_t
     case Error::BadSeconds:
       offset = 17;
       return QuoteInput(text.substr(17)) +
-             " is not a number of seconds from 00 to 59.999 (after it only a Z may follow; "
-             "times are in UTC)";
+             " is not a number of seconds from 00 to 59.999 (after it only Z, for UTC, or an "
+             "offset from UTC, +HH:MM or -HH:MM, may follow)";
+    case Error::BadOffset:
+      offset = text.size() - 6;
+      return QuoteInput(text.substr(offset)) +
+             " is not an offset from UTC within 14 hours (+HH:MM or -HH:MM, or Z for UTC)";
     default:
       break;
   }
@@ -127,6 +162,25 @@ std::string OutsideClockMessage(std::string_view text) {
 std::string BackwardsMessage(std::string_view text, double previous) {
   return "the time " + QuoteInput(text) + " goes backwards: the row before was at " +
          FormatTime(previous) + "; rows must be in time order";
+}
+
+std::string OutOfOrderMessage(std::string_view text, double time, double previous,
+                              const TimeLayout& layout, bool newestFirst, bool skipping) {
+  // Both times on the file's own clock: the one the rows are written in.
+  const LocalClock* clock =
+      layout.formatHasOffset || layout.writtenOffsets ? nullptr : layout.clock.get();
+  const auto local = [clock](double utc) { return clock != nullptr ? clock->ToLocal(utc) : utc; };
+  const std::string zone = clock != nullptr ? clock->Name() : "UTC";
+  std::string message =
+      "the time " + QuoteInput(text) +
+      (newestFirst ? " goes forwards in a file that runs newest first: " : " goes backwards: ") +
+      FormatTime(local(time)) + " " + zone + " on this row, " + FormatTime(local(previous)) + " " +
+      zone + " on the row before; rows must be " +
+      (newestFirst ? "in one time order" : "in time order");
+  if (!skipping) {
+    message += " (--skip-bad-rows leaves such rows out)";
+  }
+  return message;
 }
 
 }  // namespace tarnvex::replay

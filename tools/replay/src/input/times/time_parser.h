@@ -33,6 +33,13 @@ class TimeParser {
   bool Parse(std::string_view text, double& seconds, std::string& error, std::size_t& offset);
 
  private:
+  // The date and minute of an ISO 8601 time, kept for the rows that share
+  // them: read through the date library, once a minute.
+  [[gnu::noinline]] bool ReadMinute(std::string_view text);
+  // Seconds that do not read as those of UTC: an offset from UTC, +HH:MM
+  // or -HH:MM, may follow them. Out of the way of the times in UTC.
+  [[gnu::cold, gnu::noinline]] Error WithOffset(std::string_view second, double& seconds) const;
+
   std::unique_ptr<LayoutTimes> layout_;  // null: ISO 8601 or Unix seconds
   bool haveMinute_ = false;
   char minuteText_[16] = {};
@@ -43,5 +50,11 @@ class TimeParser {
 // backwards, as every reader says them.
 std::string OutsideClockMessage(std::string_view text);
 std::string BackwardsMessage(std::string_view text, double previous);
+// The same of a price file's row: the row's time and the one before, both
+// on the file's own clock and labelled with it, and what leaves such rows
+// out unless they are being left out already. newestFirst: a time that
+// rises in a file that runs newest first.
+std::string OutOfOrderMessage(std::string_view text, double time, double previous,
+                              const TimeLayout& layout, bool newestFirst, bool skipping);
 
 }  // namespace tarnvex::replay

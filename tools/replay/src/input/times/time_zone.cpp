@@ -4,6 +4,7 @@
 #include <tarnvex/replay/errors.h>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -35,44 +36,40 @@ std::int64_t Seconds(date::sys_seconds when) { return when.time_since_epoch().co
 
 }  // namespace
 
+OffsetText ReadUtcOffset(std::string_view text, bool colonOptional, std::int64_t& seconds) {
+  const auto digit = [&text](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  const bool colon = text.size() == 6 && text[3] == ':';
+  if ((text.size() != 6 || !colon) && (text.size() != 5 || !colonOptional)) {
+    return OffsetText::BadForm;
+  }
+  const std::size_t minutesAt = colon ? 4 : 3;
+  if ((text[0] != '+' && text[0] != '-') || !digit(1) || !digit(2) || !digit(minutesAt) ||
+      !digit(minutesAt + 1)) {
+    return OffsetText::BadForm;
+  }
+  const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+  const int minutes = (text[minutesAt] - '0') * 10 + (text[minutesAt + 1] - '0');
+  const std::int64_t magnitude = std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60;
+  if (minutes > 59 || magnitude > kLargestOffset) {
+    return OffsetText::OutOfRange;
+  }
+  seconds = text[0] == '-' ? -magnitude : magnitude;
+  return OffsetText::Read;
+}
+
 std::shared_ptr<const LocalClock> LocalClock::Offset(const std::string& text) {
-  const auto bad = [&text]() {
-    return UsageError("--utc-offset " + QuoteInput(text) +
-                      ": expected a sign, hours and minutes, such as -05:00 or +02:00");
-  };
-  if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) {
-    throw bad();
+  std::int64_t offset = 0;
+  switch (ReadUtcOffset(text, false, offset)) {
+    case OffsetText::BadForm:
+      throw UsageError("--utc-offset " + QuoteInput(text) +
+                       ": expected a sign, two digits of hours, a colon and two of minutes, "
+                       "such as -05:00 or +05:30");
+    case OffsetText::OutOfRange:
+      throw UsageError("--utc-offset " + QuoteInput(text) +
+                       ": offsets run from -14:00 to +14:00, with minutes below 60");
+    case OffsetText::Read:
+      break;
   }
-  std::string digits;
-  bool colon = false;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == ':' && !colon && !digits.empty()) {
-      colon = true;
-      if (digits.size() == 1) {
-        digits.insert(digits.begin(), '0');
-      }
-    } else if (text[i] >= '0' && text[i] <= '9') {
-      digits += text[i];
-    } else {
-      throw bad();
-    }
-  }
-  if (digits.size() == 1 || digits.size() == 2) {
-    digits += "00";
-  } else if (digits.size() == 3) {
-    digits.insert(digits.begin(), '0');
-  }
-  if (digits.size() != 4) {
-    throw bad();
-  }
-  const int hours = (digits[0] - '0') * 10 + (digits[1] - '0');
-  const int minutes = (digits[2] - '0') * 10 + (digits[3] - '0');
-  if (hours > 14 || minutes > 59) {
-    throw UsageError("--utc-offset " + QuoteInput(text) +
-                     ": offsets run from -14:00 to +14:00, with minutes below 60");
-  }
-  const std::int64_t offset =
-      (text[0] == '-' ? -1 : 1) * (std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60);
   return std::shared_ptr<const LocalClock>(new LocalClock(OffsetName(offset), nullptr, offset));
 }
 
@@ -122,6 +119,15 @@ LocalClock::Result LocalClock::ToUtc(std::int64_t local, std::int64_t& utc, std:
     return Result::Unique;
   }
   return info.result == date::local_info::ambiguous ? Result::Ambiguous : Result::Nonexistent;
+}
+
+double LocalClock::ToLocal(double utc) const {
+  if (zone_ == nullptr) {
+    return utc + static_cast<double>(offset_);
+  }
+  const double whole = std::floor(utc);
+  const date::sys_seconds when{std::chrono::seconds{static_cast<std::int64_t>(whole)}};
+  return utc + static_cast<double>(zone_->get_info(when).offset.count());
 }
 
 std::string LocalClock::DescribeGap(std::int64_t local) const {

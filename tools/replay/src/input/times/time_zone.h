@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace date {
 class time_zone;
@@ -13,9 +14,20 @@ class time_zone;
 
 namespace tarnvex::replay {
 
+// Offsets from UTC run from -14:00 to +14:00 (the date line's zones).
+inline constexpr std::int64_t kLargestOffset = std::int64_t{14} * 3600;
+
+enum class OffsetText { Read, BadForm, OutOfRange };
+// An offset as times write it: a sign, two digits of hours, a colon and two
+// of minutes ("+09:00", "-05:30"); without the colon too ("+0900") when
+// colonOptional; within kLargestOffset, minutes below 60. Seconds east of
+// UTC.
+OffsetText ReadUtcOffset(std::string_view text, bool colonOptional, std::int64_t& seconds);
+
 class LocalClock {
  public:
-  // "+02:00", "-05:00", "+0530", "+2", "-3:30". Throws std::invalid_argument.
+  // "+02:00", "-05:30": a sign, hours and minutes in two digits each.
+  // Throws UsageError for any other form or an offset beyond ±14:00.
   static std::shared_ptr<const LocalClock> Offset(const std::string& text);
   // "Europe/Berlin", "America/New_York". Throws std::invalid_argument when
   // the tz database has no such zone.
@@ -30,6 +42,9 @@ class LocalClock {
   // that are sure to get the same offset, for callers that cache it.
   Result ToUtc(std::int64_t local, std::int64_t& utc, std::int64_t& validFrom,
                std::int64_t& validTo) const;
+  // The wall-clock time of this clock at a time in UTC (seconds since
+  // 1970-01-01 00:00 of each), for messages that quote the file's times.
+  [[nodiscard]] double ToLocal(double utc) const;
   // "UTC-05:00" or "America/New_York".
   [[nodiscard]] const std::string& Name() const { return name_; }
   // How the option was given: "--utc-offset" or "--timezone".

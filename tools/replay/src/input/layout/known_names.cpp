@@ -1,0 +1,181 @@
+#include "input/layout/known_names.h"
+
+#include <fast_float/fast_float.h>
+#include <tarnvex/replay/errors.h>
+
+#include "input/times/time_layouts.h"
+#include "util/text.h"
+
+namespace tarnvex::replay {
+namespace {
+
+struct KnownName {
+  const char* name;
+  ColumnRole role;
+};
+
+// The names a header has always been read by, compared in any case.
+constexpr KnownName kFirstNames[] = {
+    {"time", ColumnRole::Time},     {"timestamp", ColumnRole::Time}, {"date", ColumnRole::Time},
+    {"bid", ColumnRole::Bid},       {"ask", ColumnRole::Ask},        {"open", ColumnRole::Open},
+    {"high", ColumnRole::High},     {"low", ColumnRole::Low},        {"close", ColumnRole::Close},
+    {"spread", ColumnRole::Spread},
+};
+
+// Other names files give the same columns, compared as Plain text. They
+// are taken only where no column has one of the first names.
+constexpr KnownName kOtherNames[] = {
+    {"datetime", ColumnRole::Time},     {"gmttime", ColumnRole::Time},
+    {"utctime", ColumnRole::Time},      {"timeutc", ColumnRole::Time},
+    {"timegmt", ColumnRole::Time},      {"bidprice", ColumnRole::Bid},
+    {"bestbid", ColumnRole::Bid},       {"askprice", ColumnRole::Ask},
+    {"bestask", ColumnRole::Ask},       {"offer", ColumnRole::Ask},
+    {"offerprice", ColumnRole::Ask},    {"price", ColumnRole::Price},
+    {"last", ColumnRole::Price},        {"lastprice", ColumnRole::Price},
+    {"tradeprice", ColumnRole::Price},  {"bidopen", ColumnRole::Open},
+    {"openbid", ColumnRole::Open},      {"bidhigh", ColumnRole::High},
+    {"highbid", ColumnRole::High},      {"bidlow", ColumnRole::Low},
+    {"lowbid", ColumnRole::Low},        {"bidclose", ColumnRole::Close},
+    {"closebid", ColumnRole::Close},    {"askopen", ColumnRole::AskOpen},
+    {"openask", ColumnRole::AskOpen},   {"askhigh", ColumnRole::AskHigh},
+    {"highask", ColumnRole::AskHigh},   {"asklow", ColumnRole::AskLow},
+    {"lowask", ColumnRole::AskLow},     {"askclose", ColumnRole::AskClose},
+    {"closeask", ColumnRole::AskClose}, {"opentime", ColumnRole::Time},
+    {"begin", ColumnRole::Time},        {"bid1", ColumnRole::Bid},
+    {"ask1", ColumnRole::Ask},
+};
+
+// Columns the tool knows and leaves aside.
+constexpr const char* kIgnoredNames[] = {
+    "volume",    "vol",       "tickvolume",  "tickvol",      "realvolume", "bidvolume",
+    "askvolume", "volumebid", "volumeask",   "openinterest", "oi",         "count",
+    "trades",    "amount",    "quotevolume", "basevolume",
+};
+
+}  // namespace
+
+const char* const kColumnNames =
+    "time, date, bid, ask, price, open, high, low, close, spread, ask_open, ask_high, ask_low, "
+    "ask_close, volume; - skips a column";
+
+std::string Plain(std::string_view text) {
+  std::string plain;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      plain += static_cast<char>(c - 'A' + 'a');
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      plain += c;
+    }
+  }
+  return plain;
+}
+
+ColumnRole GivenRole(const std::string& name) {
+  if (name == "-") {
+    return ColumnRole::Ignored;
+  }
+  const std::string plain = Plain(name);
+  for (const KnownName& known : kFirstNames) {
+    if (plain == known.name) {
+      return known.role;
+    }
+  }
+  for (const KnownName& known : kOtherNames) {
+    if (plain == known.name) {
+      return known.role;
+    }
+  }
+  for (const char* ignored : kIgnoredNames) {
+    if (plain == ignored) {
+      return ColumnRole::Ignored;
+    }
+  }
+  throw UsageError("--columns: " + QuoteInput(name) +
+                   " is not a column the tool knows; the "
+                   "names are " +
+                   kColumnNames);
+}
+
+std::string_view TrimPunctuation(std::string_view text) {
+  const auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  while (!text.empty() && !word(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && !word(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+ColumnRole HeaderRole(std::string_view text, bool& first) {
+  const std::string lower = LowerAscii(TrimPunctuation(text));
+  for (const KnownName& known : kFirstNames) {
+    if (lower == known.name) {
+      first = true;
+      return known.role;
+    }
+  }
+  first = false;
+  const std::string plain = Plain(text);
+  for (const KnownName& known : kOtherNames) {
+    if (plain == known.name) {
+      return known.role;
+    }
+  }
+  return ColumnRole::Ignored;
+}
+
+std::string Suggestion(const std::vector<Field>& fields) {
+  // Fields before the time (a ticker, a code) are skipped: a time is a date,
+  // or ten characters or more from a digit on (Unix seconds, ISO 8601).
+  std::string names;
+  std::size_t start = 0;
+  const auto time = [](std::string_view text) {
+    return IsDateAlone(text) || (text.size() >= 10 && text[0] >= '0' && text[0] <= '9');
+  };
+  while (start + 1 < fields.size() && !time(fields[start].text)) {
+    names += "-,";
+    ++start;
+  }
+  if (fields.size() >= start + 2 &&
+      IsDateAndTimeOfDay(fields[start].text, fields[start + 1].text)) {
+    names += "date,time";
+    start += 2;
+  } else {
+    names += "time";
+    start += 1;
+  }
+  const std::size_t rest = fields.size() > start ? fields.size() - start : 0;
+  double a = 0;
+  double b = 0;
+  if (rest == 2) {
+    fast_float::from_chars(fields[start].text.data(),
+                           fields[start].text.data() + fields[start].text.size(), a);
+    fast_float::from_chars(fields[start + 1].text.data(),
+                           fields[start + 1].text.data() + fields[start + 1].text.size(), b);
+  }
+  switch (rest) {
+    case 0:
+      return names;
+    case 1:
+      return names + ",price";
+    case 2:
+      // Two prices a little apart are a bid and an ask; else a price and a volume.
+      return names + (a > 0 && b >= a && b <= a * 1.01 ? ",bid,ask" : ",price,volume");
+    case 3:
+      return names + ",bid,ask,volume";
+    case 4:
+      return names + ",open,high,low,close";
+    default: {
+      names += ",open,high,low,close,volume";
+      for (std::size_t i = 5; i < rest; ++i) {
+        names += ",-";
+      }
+      return names;
+    }
+  }
+}
+
+}  // namespace tarnvex::replay

@@ -1,0 +1,168 @@
+// The kind of prices the columns hold (ticks, bars, trades), the column of
+// each price the replay reads, and how many fields a row must have.
+#include <tarnvex/replay/errors.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "input/layout/known_names.h"
+#include "input/layout/layout_steps.h"
+#include "util/text.h"
+#include "util/utf8.h"
+
+namespace tarnvex::replay {
+namespace {
+
+constexpr ColumnRole kPriceRoles[] = {
+    ColumnRole::Bid,     ColumnRole::Ask,    ColumnRole::Price,    ColumnRole::Open,
+    ColumnRole::High,    ColumnRole::Low,    ColumnRole::Close,    ColumnRole::AskOpen,
+    ColumnRole::AskHigh, ColumnRole::AskLow, ColumnRole::AskClose, ColumnRole::Spread,
+};
+
+constexpr int kRoles = static_cast<int>(ColumnRole::Spread) + 1;
+
+// Every price role: a column of its first name, else one of another.
+void FindRoles(const LayoutSample& sample, const PriceLayout& layout, int (&found)[kRoles]) {
+  std::fill(std::begin(found), std::end(found), -1);
+  const std::vector<ColumnRole>& roles = sample.named;
+  for (const ColumnRole role : kPriceRoles) {
+    int chosen = -1;
+    int other = -1;
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+      if (roles[i] != role) {
+        continue;
+      }
+      if (layout.namesGiven && chosen >= 0) {
+        throw UsageError("--columns names " + std::string(RoleName(role)) + " twice");
+      }
+      if (sample.firstNames[i]) {
+        chosen = chosen < 0 ? static_cast<int>(i) : chosen;
+      } else if (other >= 0) {
+        if (layout.namesGiven) {
+          throw UsageError("--columns names " + std::string(RoleName(role)) + " twice");
+        }
+        throw InputError(sample.name, sample.HeaderLine(), sample.HeaderColumn(static_cast<int>(i)),
+                         "the header has two " + std::string(RoleName(role)) + " columns, " +
+                             QuoteInput(layout.names[static_cast<std::size_t>(other)]) + " and " +
+                             QuoteInput(layout.names[i]) + "; keep one");
+      } else {
+        other = static_cast<int>(i);
+      }
+    }
+    found[static_cast<int>(role)] = chosen >= 0 ? chosen : other;
+  }
+}
+
+// Whether text is well-formed UTF-8.
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    if (NextCodePoint(text, i) == kReplacementCharacter && i - at == 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A header whose names are none the tool reads: the names it saw, and the
+// --columns that would name them by position.
+[[noreturn]] void UnknownLayout(const LayoutSample& sample) {
+  const std::string suggestion = Suggestion(sample.row.empty() ? sample.headerFields : sample.row);
+  const std::string_view header =
+      sample.top < sample.lines.size() ? sample.lines[sample.top].text : std::string_view();
+  if (!IsUtf8(header)) {
+    throw InputError(sample.name, sample.HeaderLine(), 1,
+                     "the header is not UTF-8 text (a legacy code page, such as GBK or "
+                     "Windows-1251?), so its names cannot be read: save the file as UTF-8, or "
+                     "name the columns by position with --columns, such as --columns " +
+                         suggestion + " (the names: " + kColumnNames + ")");
+  }
+  std::string list;
+  for (const Field& field : sample.headerFields) {
+    list += (list.empty() ? "" : ", ") + QuoteName(field.text.substr(0, kQuotedLength));
+  }
+  // A line of one field names no columns to suggest.
+  const std::string byPosition =
+      sample.headerFields.size() < 2
+          ? ""
+          : "; or name the columns by position with --columns, such as --columns " + suggestion;
+  throw InputError(sample.name, sample.HeaderLine(), 1,
+                   "unknown column layout (" + list +
+                       "): a tick file names the columns time, bid and ask; a bar file time, "
+                       "open, high, low and close (and optionally spread); any case, in any "
+                       "order; the time column may also be called timestamp or date" +
+                       byPosition);
+}
+
+}  // namespace
+
+void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout) {
+  int found[kRoles];
+  FindRoles(sample, layout, found);
+  // A price beside an open, a high and a low, and no close, is the close
+  // (the daily files of financial sites name it so).
+  if (found[static_cast<int>(ColumnRole::Close)] < 0 &&
+      found[static_cast<int>(ColumnRole::Price)] >= 0 &&
+      found[static_cast<int>(ColumnRole::Open)] >= 0 &&
+      found[static_cast<int>(ColumnRole::High)] >= 0 &&
+      found[static_cast<int>(ColumnRole::Low)] >= 0) {
+    found[static_cast<int>(ColumnRole::Close)] = found[static_cast<int>(ColumnRole::Price)];
+    found[static_cast<int>(ColumnRole::Price)] = -1;
+  }
+  const auto at = [&found](ColumnRole role) { return found[static_cast<int>(role)]; };
+  layout.roles.assign(layout.names.size(), ColumnRole::Ignored);
+  const bool ticks = at(ColumnRole::Bid) >= 0 && at(ColumnRole::Ask) >= 0;
+  const bool bars = at(ColumnRole::Open) >= 0 && at(ColumnRole::High) >= 0 &&
+                    at(ColumnRole::Low) >= 0 && at(ColumnRole::Close) >= 0;
+  std::vector<ColumnRole> used;
+  if (layout.time >= 0 && ticks) {
+    layout.kind = PriceKind::Ticks;
+    used = {ColumnRole::Bid, ColumnRole::Ask};
+  } else if (layout.time >= 0 && bars) {
+    layout.kind = PriceKind::Bars;
+    used = {ColumnRole::Open, ColumnRole::High, ColumnRole::Low, ColumnRole::Close};
+    layout.askBars = at(ColumnRole::AskOpen) >= 0 && at(ColumnRole::AskHigh) >= 0 &&
+                     at(ColumnRole::AskLow) >= 0 && at(ColumnRole::AskClose) >= 0;
+    if (layout.askBars) {
+      for (int i = 0; i < 4; ++i) {
+        layout.askPrices[i] =
+            at(static_cast<ColumnRole>(static_cast<int>(ColumnRole::AskOpen) + i));
+        layout.roles[static_cast<std::size_t>(layout.askPrices[i])] =
+            static_cast<ColumnRole>(static_cast<int>(ColumnRole::AskOpen) + i);
+      }
+    }
+    layout.spread = at(ColumnRole::Spread);
+    if (layout.spread >= 0) {
+      layout.roles[static_cast<std::size_t>(layout.spread)] = ColumnRole::Spread;
+    }
+  } else if (layout.time >= 0 && at(ColumnRole::Price) >= 0) {
+    layout.kind = PriceKind::Ticks;
+    layout.askFromSpread = true;
+    used = {ColumnRole::Price};
+  } else if (layout.namesGiven) {
+    throw UsageError(
+        "--columns names no prices to replay: ticks need time, bid and ask; bars time, open, "
+        "high, low and close; trades time and price");
+  } else {
+    UnknownLayout(sample);
+  }
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    layout.prices[i] = at(used[i]);
+    layout.roles[static_cast<std::size_t>(layout.prices[i])] = used[i];
+  }
+  layout.roles[static_cast<std::size_t>(layout.time)] = ColumnRole::Time;
+  int highest = std::max(layout.time, layout.timeOfDay);
+  if (layout.timeOfDay >= 0) {
+    layout.roles[static_cast<std::size_t>(layout.timeOfDay)] = ColumnRole::TimeOfDay;
+  }
+  for (const int index : layout.prices) {
+    highest = std::max(highest, index);
+  }
+  for (const int index : layout.askPrices) {
+    highest = std::max(highest, index);
+  }
+  highest = std::max(highest, layout.spread);
+  layout.needed = static_cast<std::size_t>(highest) + 1;
+}
+
+}  // namespace tarnvex::replay

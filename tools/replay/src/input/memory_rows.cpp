@@ -105,7 +105,9 @@ double MemoryRows::Time(std::size_t index, const double* previous) const {
     Fail(index, 1, OutsideClockMessage(FormatIsoTime(time)));
   }
   if (previous != nullptr && time < *previous) [[unlikely]] {
-    Fail(index, 1, BackwardsMessage(FormatIsoTime(time), *previous));
+    Fail(
+        index, 1,
+        OutOfOrderMessage(FormatIsoTime(time), time, *previous, TimeLayout{}, false, skipBadRows_));
   }
   return time;
 }

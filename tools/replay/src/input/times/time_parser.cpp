@@ -159,11 +159,6 @@ std::string OutsideClockMessage(std::string_view text) {
          " lies outside the 32-bit seconds clock that SafeMode reads (1901-12-13 to 2038-01-19)";
 }
 
-std::string BackwardsMessage(std::string_view text, double previous) {
-  return "the time " + QuoteInput(text) + " goes backwards: the row before was at " +
-         FormatTime(previous) + "; rows must be in time order";
-}
-
 std::string OutOfOrderMessage(std::string_view text, double time, double previous,
                               const TimeLayout& layout, bool newestFirst, bool skipping) {
   // Both times on the file's own clock: the one the rows are written in.

@@ -46,10 +46,9 @@ class TimeParser {
   double minuteSeconds_ = 0;
 };
 
-// The messages of a time outside SafeMode's clock and of one that goes
-// backwards, as every reader says them.
+// The messages of a time outside SafeMode's clock and of one out of order,
+// as every reader says them.
 std::string OutsideClockMessage(std::string_view text);
-std::string BackwardsMessage(std::string_view text, double previous);
 // The same of a price file's row: the row's time and the one before, both
 // on the file's own clock and labelled with it, and what leaves such rows
 // out unless they are being left out already. newestFirst: a time that

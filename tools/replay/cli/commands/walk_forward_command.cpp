@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/command.h"
+#include "cli/notes.h"
 #include "cli/progress.h"
 
 namespace tarnvex::replay::cli {
@@ -48,6 +49,7 @@ class WalkForwardCommand final : public Command {
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result);
     }
+    PrintNotes(std::cerr, result.context);
     return 0;
   }
 

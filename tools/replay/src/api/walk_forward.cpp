@@ -72,6 +72,7 @@ WalkForwardResult WalkForward(const Request& request) {
   }
   CheckFiguresFit(result.stitched, request.broker, request.money);
   result.context = ContextOf(request, prices.Kind());
+  prices.Note(result.context);
   result.layout.bars = prices.Kind() == PriceKind::Bars;
   result.layout.paths = paths;
   return result;

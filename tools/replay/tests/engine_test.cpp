@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,6 +387,66 @@ TEST(Engine, ScanningFindsTheSpanAndTheDaysWithPrices) {
     EXPECT_EQ(calendar.span.first, 1709283600);
     EXPECT_EQ(calendar.span.last, 1709510400);
     EXPECT_EQ(calendar.days, (std::vector<std::int64_t>{19783, 19784, 19786}));
+  }
+}
+
+// Asks to stop once it has seen a number of prices (on whichever thread
+// plays them), and counts every price it sees.
+class StoppingObserver final : public Observer {
+ public:
+  StoppingObserver(std::stop_source& stop, std::size_t after) : stop_(stop), after_(after) {}
+  void OnPrice(std::size_t /*order*/, double /*time*/, double /*bid*/, double /*ask*/) override {
+    if (seen_.fetch_add(1) + 1 == after_) {
+      stop_.request_stop();
+    }
+  }
+  void OnLevels(std::size_t /*order*/, double /*time*/, double /*stopLoss*/,
+                double /*takeProfit*/) override {}
+  [[nodiscard]] std::size_t Seen() const { return seen_.load(); }
+
+ private:
+  std::stop_source& stop_;
+  std::size_t after_;
+  std::atomic<std::size_t> seen_{0};
+};
+
+struct StopCase {
+  const char* name;
+  unsigned jobs;
+  bool waves;         // more replays than stream in one pass
+  std::size_t after;  // prices seen before the stop; 0: asked before the run
+};
+
+TEST(Engine, AStopRequestEndsTheRunWithCancelledSoon) {
+  const std::string file = Ticks(300000);
+  const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};
+  const std::vector<StopCase> cases = {
+      {"asked before, streaming, one thread", 1, false, 0},
+      {"asked before, in waves, eight threads", 8, true, 0},
+      {"asked while streaming, one thread", 1, false, 1000},
+      {"asked while streaming, eight threads", 8, false, 1000},
+      {"asked in a wave, one thread", 1, true, 1000},
+      {"asked in a wave, eight threads", 8, true, 1000},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreadPool pool(c.jobs);
+    std::vector<ReplayRequest> requests(c.waves ? StreamingUnits(pool) + 1 : 1,
+                                        ReplayRequest{IdleSettings(), Path::Ohlc});
+    PriceReader reader("ticks.csv", MemoryBytes(file, /*positional=*/true));
+    FileRows readerRows(reader);
+    std::stop_source stop;
+    if (c.after == 0) {
+      stop.request_stop();
+    }
+    StoppingObserver observer(stop, c.after);
+    EngineOptions options;
+    options.stop = stop.get_token();
+    options.observer = &observer;
+    EXPECT_THROW(RunReplays(readerRows, pool, orders, requests, options), Cancelled);
+    // The order stays open from the first price to the last: left to run, the
+    // observer would see every one. Stopped, it sees about a chunk more.
+    EXPECT_LT(observer.Seen(), 100000u);
   }
 }
 

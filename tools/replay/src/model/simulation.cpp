@@ -62,10 +62,11 @@ const char* RefusalName(Refusal refusal) {
 
 Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> orders,
                        bool recordEvents, Observer* observer, const BrokerRules& broker,
-                       std::size_t quotesPerBar)
+                       PathPoints points)
     : settings_(settings),
       broker_(broker),
-      quotesPerBar_(std::max<std::size_t>(quotesPerBar, 1)),
+      quotesPerBar_(QuotesPerRow(points)),
+      managedAtOpen_(points != PathPoints::Ticks),
       requests_(orders),
       record_(recordEvents),
       observer_(observer) {
@@ -277,12 +278,18 @@ void Simulation::Tick(const Quote& quote, bool inBar) {
     std::erase_if(live_,
                   [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask, inBar); });
   }
-  // Orders open at the first price at or after their time; the host
-  // manages them from the next price on. In a window, one whose first
-  // price lies outside it belongs to another window and stays unopened.
+  // Orders open at the first price at or after their time. On ticks the
+  // host manages them from the next price on; on bars at the opening price
+  // too, before the path moves on, so that a level set there is reached on
+  // the way to the bar's next point, and filled at the level. In a window,
+  // an order whose first price lies outside it belongs to another window
+  // and stays unopened.
   while (next_ < requests_.size() && requests_[next_].time <= quote.time) {
     if (!window_ || (quote.time >= window_->from && quote.time < window_->to)) {
       Open(next_, quote.time, quote.bid, quote.ask);
+      if (managedAtOpen_ && !Step(live_.back(), quote.time, quote.bid, quote.ask, false)) {
+        live_.pop_back();
+      }
     }
     ++next_;
   }

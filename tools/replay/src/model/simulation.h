@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "model/quote_stream.h"
+
 namespace tarnvex::replay {
 
 // A replay of part of the data, [from, to) in seconds. An order belongs to
@@ -42,12 +44,12 @@ class Simulation {
  public:
   // orders must be sorted by time. With recordEvents off only the outcome
   // of each order is kept, which is what sweeps need.
-  // quotesPerBar is the number of prices a bar of the stream shows (4 for
-  // open, high, low and close), 1 for ticks or a bar's close alone: between
-  // two prices of one bar the price passed every price in between.
+  // points are the prices each row of the stream shows: ticks, or a bar's
+  // open, high, low and close in the path's order, or its close alone.
+  // Between two prices of one bar the price passed every price in between.
   Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
              Observer* observer = nullptr, const BrokerRules& broker = {},
-             std::size_t quotesPerBar = 1);
+             PathPoints points = PathPoints::Ticks);
   // The next quotes, in time order, starting at the first price of a bar;
   // skips quickly over quotes while no order is open or due.
   void Feed(std::span<const Quote> quotes);
@@ -75,6 +77,10 @@ class Simulation {
   Settings settings_;
   BrokerRules broker_;
   std::size_t quotesPerBar_;
+  // Bars: the host manages an order at the price it opens at, which stands
+  // for the first ticks after the open; a tick's order is managed from the
+  // next tick on.
+  bool managedAtOpen_;
   std::span<const OrderRequest> requests_;
   bool record_;
   Observer* observer_;

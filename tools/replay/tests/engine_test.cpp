@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <tarnvex/replay/errors.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -53,8 +54,34 @@ TEST(ThreadPool, RunsTasksInTheOrderSubmittedOnOneThread) {
     pool.Submit([&order, i] { order.push_back(i); });
   }
   pool.Submit([&order] { order.push_back(-1); }, /*urgent=*/true);
+  pool.Submit([&order] { order.push_back(-2); }, /*urgent=*/true);
   pool.Wait();
-  EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(order, (std::vector<int>{-1, -2, 0, 1, 2, 3, 4}));
+}
+
+TEST(ThreadPool, StartsThreadsAsTheWorkNeedsThemUpToTheCount) {
+  // Each task waits until all of them have started: they can only finish
+  // if the pool has started a thread for each.
+  constexpr unsigned kThreads = 8;
+  ThreadPool pool(kThreads);
+  EXPECT_EQ(pool.Threads(), kThreads);
+  std::atomic<unsigned> started{0};
+  std::atomic<bool> stuck{false};
+  for (unsigned i = 0; i < kThreads; ++i) {
+    pool.Submit([&] {
+      ++started;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (started.load() < kThreads && !stuck.load()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          stuck = true;
+        }
+        std::this_thread::yield();
+      }
+    });
+  }
+  pool.Wait();
+  EXPECT_FALSE(stuck.load()) << "the tasks could not all run at once: fewer than " << kThreads
+                             << " threads were started";
 }
 
 TEST(ThreadPool, TheFirstExceptionReachesTheCallerAndCancelsTheRest) {
@@ -493,6 +520,102 @@ TEST(Engine, AFileThatShrinksWhileItIsReadIsAnError) {
         EXPECT_EQ(std::string(error.what()),
                   "ticks.csv: the file shrank while it was read: it had " +
                       std::to_string(file.size()) + " bytes, now " + std::to_string(kept));
+      }
+    }
+  }
+}
+
+// A price file of its own, removed at the end.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& text) {
+    char pattern[] = "/tmp/tarnvex-engine-test-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    path_ = pattern;
+    std::size_t written = 0;
+    while (fd >= 0 && written < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+      if (n <= 0) {
+        break;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  ~TemporaryFile() { std::remove(path_.c_str()); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Cuts the file to a size at the first price it sees, while the blocks
+// after it are being read.
+class CuttingObserver final : public Observer {
+ public:
+  CuttingObserver(std::string path, off_t size) : path_(std::move(path)), size_(size) {}
+  void OnPrice(std::size_t /*order*/, double /*time*/, double /*bid*/, double /*ask*/) override {
+    if (!cut_.exchange(true)) {
+      EXPECT_EQ(::truncate(path_.c_str(), size_), 0);
+    }
+  }
+  void OnLevels(std::size_t /*order*/, double /*time*/, double /*stopLoss*/,
+                double /*takeProfit*/) override {}
+
+ private:
+  std::string path_;
+  off_t size_;
+  std::atomic<bool> cut_{false};
+};
+
+struct CutCase {
+  const char* name;
+  std::size_t kept;  // bytes left of the file
+  bool whileRead;    // cut once the replay has begun, else before
+};
+
+// Read in place, a file cut short would be a crash (SIGBUS) at the first
+// page past its new end; it is the same error as when it is read at
+// positions, whether the cut falls inside a page, at a page's first byte
+// or before the first row, and whether it comes before the reading or
+// while the blocks are being read.
+TEST(Engine, AMappedFileThatShrinksIsAnErrorNotACrash) {
+  const std::string text = Ticks(2000000);
+  const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};
+  const std::vector<ReplayRequest> requests = {{IdleSettings(), Path::Ohlc}};
+  const std::vector<CutCase> cases = {
+      {"inside a page", text.size() / 2 + 7, false},
+      {"at a page's first byte", std::size_t{4096} * 300, false},
+      {"to the header alone", 13, false},
+      {"while read, inside a page", 1000, true},
+      {"while read, at a page's first byte", std::size_t{4096} * 4, true},
+  };
+  for (const unsigned jobs : {1u, 8u}) {
+    for (const CutCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+      const TemporaryFile file(text);
+      PriceReader reader("ticks.csv", OpenFile(file.Path()));
+      ASSERT_FALSE(reader.Source()->Mapped().empty());
+      FileRows readerRows(reader);
+      ThreadPool pool(jobs);
+      CuttingObserver cutter(file.Path(), static_cast<off_t>(c.kept));
+      EngineOptions options;
+      if (c.whileRead) {
+        options.observer = &cutter;
+      } else {
+        ASSERT_EQ(::truncate(file.Path().c_str(), static_cast<off_t>(c.kept)), 0);
+      }
+      try {
+        RunReplays(readerRows, pool, orders, requests, options);
+        ADD_FAILURE() << "no error";
+      } catch (const InputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "ticks.csv: the file shrank while it was read: it had " +
+                      std::to_string(text.size()) + " bytes, now " + std::to_string(c.kept));
       }
     }
   }

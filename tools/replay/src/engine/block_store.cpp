@@ -4,8 +4,8 @@
 
 namespace tarnvex::replay {
 
-std::shared_ptr<QuoteBlock> BlockStore::Fresh() {
-  std::unique_ptr<QuoteBlock> block;
+std::shared_ptr<PriceBlock> BlockStore::Fresh() {
+  std::unique_ptr<PriceBlock> block;
   {
     const std::lock_guard lock(mutex_);
     if (!spare_.empty()) {
@@ -14,16 +14,17 @@ std::shared_ptr<QuoteBlock> BlockStore::Fresh() {
     }
   }
   if (!block) {
-    block = std::make_unique<QuoteBlock>();
+    block = std::make_unique<PriceBlock>();
     block->streams.resize(streams_.size());
   }
   // A block's memory is used again once every unit is done with it: a
   // fresh one would be faulted in page by page on the reading thread.
-  return {block.release(), [this](QuoteBlock* done) {
-            std::unique_ptr<QuoteBlock> owned(done);
+  return {block.release(), [this](PriceBlock* done) {
+            std::unique_ptr<PriceBlock> owned(done);
             for (std::vector<Quote>& stream : owned->streams) {
               stream.clear();
             }
+            owned->bars.clear();
             const std::lock_guard lock(mutex_);
             spare_.push_back(std::move(owned));
           }};
@@ -31,8 +32,8 @@ std::shared_ptr<QuoteBlock> BlockStore::Fresh() {
 
 // Trades have their ask quoted the spread above the price, which is the
 // bid.
-std::shared_ptr<QuoteBlock> BlockStore::Make(std::vector<Quote>& rows) {
-  std::shared_ptr<QuoteBlock> block = Fresh();
+std::shared_ptr<PriceBlock> BlockStore::Make(std::vector<Quote>& rows) {
+  std::shared_ptr<PriceBlock> block = Fresh();
   block->rows = rows.size();
   if (!askFromSpread_) {
     block->streams[0].swap(rows);
@@ -44,12 +45,10 @@ std::shared_ptr<QuoteBlock> BlockStore::Make(std::vector<Quote>& rows) {
   return block;
 }
 
-std::shared_ptr<QuoteBlock> BlockStore::Make(std::vector<Bar>& rows) {
-  std::shared_ptr<QuoteBlock> block = Fresh();
+std::shared_ptr<PriceBlock> BlockStore::Make(std::vector<Bar>& rows) {
+  std::shared_ptr<PriceBlock> block = Fresh();
   block->rows = rows.size();
-  for (std::size_t s = 0; s < streams_.size(); ++s) {
-    AppendQuotes(rows, streams_[s], spreadPoints_, block->streams[s]);
-  }
+  block->bars.swap(rows);
   return block;
 }
 

@@ -1,6 +1,6 @@
-// The blocks of quotes the units share: each block of rows the reader
-// hands over becomes the quotes of every stream, and a block's memory is
-// used again once every unit is done with it.
+// The blocks of prices the units share: each block of rows the reader
+// hands over becomes a PriceBlock, and a block's memory is used again once
+// every unit is done with it.
 #pragma once
 
 #include <tarnvex/replay/prices.h>
@@ -23,21 +23,22 @@ class BlockStore {
   BlockStore(const BlockStore&) = delete;
   BlockStore& operator=(const BlockStore&) = delete;
 
-  // The block of these rows. Ticks are the quotes already: the block takes
-  // them over, and rows gets memory of an earlier block back.
-  std::shared_ptr<QuoteBlock> Make(std::vector<Quote>& rows);
-  std::shared_ptr<QuoteBlock> Make(std::vector<Bar>& rows);
+  // The block of these rows. Ticks are the quotes already, and bars are
+  // kept as they are: the block takes them over, and rows gets memory of an
+  // earlier block back.
+  std::shared_ptr<PriceBlock> Make(std::vector<Quote>& rows);
+  std::shared_ptr<PriceBlock> Make(std::vector<Bar>& rows);
 
  private:
   // A block from the spares, or a new one. Its deleter hands it back here,
   // so the store must outlive every block it made.
-  std::shared_ptr<QuoteBlock> Fresh();
+  std::shared_ptr<PriceBlock> Fresh();
 
   std::span<const StreamSpec> streams_;
   bool askFromSpread_;
   double spreadPoints_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<QuoteBlock>> spare_;
+  std::vector<std::unique_ptr<PriceBlock>> spare_;
 };
 
 }  // namespace tarnvex::replay

@@ -62,14 +62,17 @@ class Engine {
 template <typename Row>
 void Engine::Read(PriceRows& prices) {
   const std::uint64_t total = prices.Total();
-  const std::size_t perRow = QuotesPerRow(plan_.Streams()[0].points);
   const auto consume = [&](std::vector<Row>& rows, std::uint64_t bytes) {
     if (options_.stop.stop_requested()) {
       throw Cancelled();
     }
     if (!rows.empty()) {
-      std::shared_ptr<QuoteBlock> block = store_.Make(rows);
-      seen_.See(block->streams[0], block->rows, perRow);
+      std::shared_ptr<PriceBlock> block = store_.Make(rows);
+      if constexpr (std::is_same_v<Row, Quote>) {
+        seen_.See(block->streams[0]);
+      } else {
+        seen_.See(block->bars);
+      }
       scheduler_.Publish(std::move(block));
     }
     if (options_.progress && scheduler_.Streaming()) {

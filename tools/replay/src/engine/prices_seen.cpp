@@ -21,39 +21,44 @@ std::size_t PricesSeen::Watch(const std::optional<ReplayWindow>& window) {
   return windows_.size() - 1;
 }
 
-void PricesSeen::See(std::span<const Quote> quotes, std::size_t rows, std::size_t perRow) {
-  rows_ += rows;
-  span_.See(quotes.front().time);
-  span_.See(quotes.back().time);
+template <typename Row>
+void PricesSeen::SeeRows(std::span<const Row> rows) {
+  rows_ += rows.size();
+  span_.See(rows.front().time);
+  span_.See(rows.back().time);
   const auto at = [&](double time) {
     return static_cast<std::size_t>(
-        std::lower_bound(quotes.begin(), quotes.end(), time,
-                         [](const Quote& quote, double t) { return quote.time < t; }) -
-        quotes.begin());
+        std::lower_bound(rows.begin(), rows.end(), time,
+                         [](const Row& row, double t) { return row.time < t; }) -
+        rows.begin());
   };
   for (WindowSeen& seen : windows_) {
     const std::size_t first = at(seen.from);
     const std::size_t end = at(seen.to);
     if (first > 0) {
-      seen.lastBefore = quotes[first - 1].time;
+      seen.lastBefore = rows[first - 1].time;
     }
     if (first < end) {
-      seen.span.See(quotes[first].time);
-      seen.span.See(quotes[end - 1].time);
-      seen.rows += (end - first) / perRow;
+      seen.span.See(rows[first].time);
+      seen.span.See(rows[end - 1].time);
+      seen.rows += end - first;
     }
   }
   if (calendar_) {
     constexpr double kDay = 86400;
     const auto day = [](double time) { return static_cast<std::int64_t>(std::floor(time / kDay)); };
-    for (std::int64_t d = day(quotes.front().time); d <= day(quotes.back().time); ++d) {
+    for (std::int64_t d = day(rows.front().time); d <= day(rows.back().time); ++d) {
       const std::size_t first = at(static_cast<double>(d) * kDay);
-      if (first < quotes.size() && quotes[first].time < static_cast<double>(d + 1) * kDay &&
+      if (first < rows.size() && rows[first].time < static_cast<double>(d + 1) * kDay &&
           (days_.empty() || days_.back() != d)) {
         days_.push_back(d);
       }
     }
   }
 }
+
+void PricesSeen::See(std::span<const Quote> ticks) { SeeRows(ticks); }
+
+void PricesSeen::See(std::span<const Bar> bars) { SeeRows(bars); }
 
 }  // namespace tarnvex::replay

@@ -37,9 +37,9 @@ class PricesSeen {
   // The window's number, one for all replays of the same window; kNoWindow
   // for none.
   std::size_t Watch(const std::optional<ReplayWindow>& window);
-  // The quotes of the next rows of the file, perRow quotes a row, in time
-  // order; every quote of a bar has the bar's time.
-  void See(std::span<const Quote> quotes, std::size_t rows, std::size_t perRow);
+  // The next rows of the file, in time order.
+  void See(std::span<const Quote> ticks);
+  void See(std::span<const Bar> bars);
 
   [[nodiscard]] std::size_t Rows() const { return rows_; }
   [[nodiscard]] const TimeSpan& Span() const { return span_; }
@@ -47,6 +47,9 @@ class PricesSeen {
   [[nodiscard]] PriceCalendar Calendar() const { return PriceCalendar{span_, rows_, days_}; }
 
  private:
+  template <typename Row>
+  void SeeRows(std::span<const Row> rows);
+
   bool calendar_;
   std::size_t rows_ = 0;
   TimeSpan span_;

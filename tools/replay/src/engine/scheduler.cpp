@@ -9,13 +9,21 @@
 namespace tarnvex::replay {
 namespace {
 
-// Units take the quotes in chunks of this many rows: small enough that the
-// units working on one chunk find it in the cache, large enough that the
-// handing out costs nothing.
+// A unit plays this many rows a task (a chunk is at most as long): few
+// enough that the units working on them find them in the cache, enough
+// that handing them out costs nothing.
 constexpr std::size_t kChunkRows = 16384;
-// Blocks of the file handed to the units and not yet done with by all of
-// them; the reader waits beyond that, so memory stays bounded.
-constexpr std::size_t kBlocksAhead = 8;
+// The memory of the blocks handed to the units and not yet done with by
+// all of them; the reader waits beyond that, so memory stays bounded.
+constexpr std::size_t kBytesAhead = std::size_t{24} << 20;
+
+std::size_t BytesOf(const PriceBlock& block) {
+  std::size_t bytes = block.bars.size() * sizeof(Bar);
+  for (const std::vector<Quote>& stream : block.streams) {
+    bytes += stream.size() * sizeof(Quote);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -33,36 +41,44 @@ Scheduler::~Scheduler() {
   }
 }
 
-void Scheduler::Publish(std::shared_ptr<const QuoteBlock> block) {
+void Scheduler::Publish(std::shared_ptr<const PriceBlock> block) {
   std::unique_lock lock(mutex_);
   const std::size_t index = blocks_.size();
+  std::size_t rows = chunks_.empty() ? 0 : chunks_.back().rowsToEnd;
   for (std::size_t from = 0; from < block->rows; from += kChunkRows) {
     const std::size_t to = std::min(block->rows, from + kChunkRows);
-    chunks_.push_back(Chunk{index, from, to, to == block->rows});
+    rows += to - from;
+    chunks_.push_back(Chunk{index, from, to, to == block->rows, rows});
   }
+  const std::size_t bytes = streaming_ ? BytesOf(*block) : 0;
   blocks_.push_back(std::move(block));
+  blockBytes_.push_back(bytes);
   unfinished_.push_back(waveLast_ - waveFirst_);
   if (!streaming_) {
     return;  // kept for the waves
   }
-  ++blocksAhead_;
   if (waveLast_ == waveFirst_) {
     // No unit to play it: only the count of prices is wanted.
     blocks_.back().reset();
-    --blocksAhead_;
     return;
   }
+  bytesAhead_ += bytes;
   for (std::size_t u = waveFirst_; u < waveLast_; ++u) {
     QueueLocked(u);
   }
   lock.unlock();
-  WaitUntil([this] { return blocksAhead_ < kBlocksAhead; });
+  WaitUntil([this] { return bytesAhead_ < kBytesAhead; });
 }
 
 void Scheduler::QueueLocked(std::size_t u) {
   Unit& unit = units_[u];
   if (unit.queued || unit.next >= chunks_.size()) {
     return;
+  }
+  const std::size_t played = unit.next == 0 ? 0 : chunks_[unit.next - 1].rowsToEnd;
+  if (chunks_.back().rowsToEnd - played < kChunkRows && !ended_ &&
+      !(streaming_ && bytesAhead_ >= kBytesAhead)) {
+    return;  // more is on its way
   }
   unit.queued = true;
   pool_.Submit([this, u] { Play(u); });
@@ -76,36 +92,44 @@ void Scheduler::Play(std::size_t u) {
     return;
   }
   Unit& unit = units_[u];
-  Chunk chunk{};
-  const QuoteBlock* block = nullptr;
-  {
-    const std::lock_guard lock(mutex_);
-    if (error_) {
+  const StreamSpec& stream = streams_[unit.stream];
+  std::size_t played = 0;
+  std::unique_lock lock(mutex_);
+  while (played < kChunkRows && unit.next < chunks_.size() && !error_) {
+    const Chunk chunk = chunks_[unit.next];
+    // The block stays until this unit is done with it.
+    const PriceBlock* block = blocks_[chunk.block].get();
+    lock.unlock();
+    try {
+      if (stream.points == PathPoints::Ticks) {
+        unit.simulation->Feed(std::span<const Quote>(block->streams[unit.stream])
+                                  .subspan(chunk.from, chunk.to - chunk.from));
+      } else {
+        unit.simulation->Feed(
+            std::span<const Bar>(block->bars).subspan(chunk.from, chunk.to - chunk.from), stream,
+            options_.spreadPoints);
+      }
+    } catch (...) {
+      Fail(std::current_exception());
       return;
     }
-    chunk = chunks_[unit.next];
-    block = blocks_[chunk.block].get();
+    played += chunk.to - chunk.from;
+    lock.lock();
+    ++unit.next;
+    if (chunk.lastOfBlock && --unfinished_[chunk.block] == 0 && streaming_) {
+      blocks_[chunk.block].reset();
+      bytesAhead_ -= blockBytes_[chunk.block];
+      changed_.notify_all();
+    }
   }
-  try {
-    const std::size_t perRow = QuotesPerRow(streams_[unit.stream].points);
-    unit.simulation->Feed(std::span<const Quote>(block->streams[unit.stream])
-                              .subspan(chunk.from * perRow, (chunk.to - chunk.from) * perRow));
-  } catch (...) {
-    Fail(std::current_exception());
+  if (error_) {
     return;
   }
-  const std::lock_guard lock(mutex_);
-  ++unit.next;
   unit.queued = false;
-  if (chunk.lastOfBlock && --unfinished_[chunk.block] == 0 && streaming_) {
-    blocks_[chunk.block].reset();
-    --blocksAhead_;
-    changed_.notify_all();
-  }
-  // Back of the queue: every unit plays a chunk before any plays the next,
-  // so they all work on the same one or two chunks.
+  // Back of the queue: every unit plays its rows before any plays more, so
+  // they all work on the same ones.
   QueueLocked(u);
-  if (!unit.queued && ended_) {
+  if (!unit.queued && ended_ && unit.next >= chunks_.size()) {
     ++waveDone_;
     changed_.notify_all();
   }

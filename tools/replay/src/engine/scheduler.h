@@ -1,7 +1,7 @@
-// Plays the units over the blocks of quotes on the pool. Each block is cut
-// into chunks of rows; a unit plays the chunks in order, one task a chunk,
-// and goes to the back of the queue after each, so that the units of a wave
-// all work on the same one or two chunks while they are in the cache.
+// Plays the units over the blocks of prices on the pool. Each block is cut
+// into chunks of rows; a unit plays the chunks in order, a few thousand
+// rows a task, and goes to the back of the queue after each, so that the
+// units of a wave all work on the same rows while they are in the cache.
 // Streaming, a block is let go of once every unit of the wave has played
 // it, and the reader waits while too many are ahead; in waves, every block
 // is kept for the next wave.
@@ -37,7 +37,7 @@ class Scheduler {
 
   // The next block of the file, for the units of the wave. Streaming, it
   // returns once few enough blocks are ahead of the slowest unit.
-  void Publish(std::shared_ptr<const QuoteBlock> block);
+  void Publish(std::shared_ptr<const PriceBlock> block);
   // Units [first, last) (each with its Simulation) play from the first
   // chunk on.
   void StartWave(std::size_t first, std::size_t last);
@@ -46,15 +46,19 @@ class Scheduler {
   void FinishWave();
 
  private:
-  // Rows [from, to) of one block.
+  // Rows [from, to) of one block, and the rows of every chunk up to this
+  // one's end.
   struct Chunk {
     std::size_t block;
     std::size_t from, to;
     bool lastOfBlock;
+    std::size_t rowsToEnd;
   };
 
   void WaitUntil(const std::function<bool()>& done);
   void Play(std::size_t unit);
+  // Queues the unit if it has rows to play: a task's worth, or what is left
+  // at the end, or whatever it has while the reader waits for it.
   void QueueLocked(std::size_t unit);
   void Fail(std::exception_ptr error);
 
@@ -66,13 +70,14 @@ class Scheduler {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::shared_ptr<const QuoteBlock>> blocks_;
+  std::vector<std::shared_ptr<const PriceBlock>> blocks_;
   std::vector<std::size_t> unfinished_;  // per block: units of the wave not done with it
   std::vector<Chunk> chunks_;
   std::size_t waveFirst_ = 0, waveLast_ = 0;
-  std::size_t waveDone_ = 0;  // units of the wave that have played every chunk
-  bool ended_ = false;        // every chunk of the file is known
-  std::size_t blocksAhead_ = 0;
+  std::size_t waveDone_ = 0;             // units of the wave that have played every chunk
+  bool ended_ = false;                   // every chunk of the file is known
+  std::vector<std::size_t> blockBytes_;  // per block: its memory, while streaming
+  std::size_t bytesAhead_ = 0;           // of the blocks handed out and not yet let go of
   std::exception_ptr error_;
 };
 

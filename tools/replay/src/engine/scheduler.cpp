@@ -13,17 +13,10 @@ namespace {
 // enough that the units working on them find them in the cache, enough
 // that handing them out costs nothing.
 constexpr std::size_t kChunkRows = 16384;
-// The memory of the blocks handed to the units and not yet done with by
-// all of them; the reader waits beyond that, so memory stays bounded.
-constexpr std::size_t kBytesAhead = std::size_t{24} << 20;
-
-std::size_t BytesOf(const PriceBlock& block) {
-  std::size_t bytes = block.bars.size() * sizeof(Bar);
-  for (const std::vector<Quote>& stream : block.streams) {
-    bytes += stream.size() * sizeof(Quote);
-  }
-  return bytes;
-}
+// Blocks of the file handed to the units and not yet done with by all of
+// them; the reader waits beyond that, so memory stays bounded (the reader
+// sizes the blocks of ticks and of bars to take about as much).
+constexpr std::size_t kBlocksAhead = 8;
 
 }  // namespace
 
@@ -50,9 +43,7 @@ void Scheduler::Publish(std::shared_ptr<const PriceBlock> block) {
     rows += to - from;
     chunks_.push_back(Chunk{index, from, to, to == block->rows, rows});
   }
-  const std::size_t bytes = streaming_ ? BytesOf(*block) : 0;
   blocks_.push_back(std::move(block));
-  blockBytes_.push_back(bytes);
   unfinished_.push_back(waveLast_ - waveFirst_);
   if (!streaming_) {
     return;  // kept for the waves
@@ -62,12 +53,12 @@ void Scheduler::Publish(std::shared_ptr<const PriceBlock> block) {
     blocks_.back().reset();
     return;
   }
-  bytesAhead_ += bytes;
+  ++blocksAhead_;
   for (std::size_t u = waveFirst_; u < waveLast_; ++u) {
     QueueLocked(u);
   }
   lock.unlock();
-  WaitUntil([this] { return bytesAhead_ < kBytesAhead; });
+  WaitUntil([this] { return blocksAhead_ < kBlocksAhead; });
 }
 
 void Scheduler::QueueLocked(std::size_t u) {
@@ -77,7 +68,7 @@ void Scheduler::QueueLocked(std::size_t u) {
   }
   const std::size_t played = unit.next == 0 ? 0 : chunks_[unit.next - 1].rowsToEnd;
   if (chunks_.back().rowsToEnd - played < kChunkRows && !ended_ &&
-      !(streaming_ && bytesAhead_ >= kBytesAhead)) {
+      !(streaming_ && blocksAhead_ >= kBlocksAhead)) {
     return;  // more is on its way
   }
   unit.queued = true;
@@ -118,7 +109,7 @@ void Scheduler::Play(std::size_t u) {
     ++unit.next;
     if (chunk.lastOfBlock && --unfinished_[chunk.block] == 0 && streaming_) {
       blocks_[chunk.block].reset();
-      bytesAhead_ -= blockBytes_[chunk.block];
+      --blocksAhead_;
       changed_.notify_all();
     }
   }

@@ -74,10 +74,9 @@ class Scheduler {
   std::vector<std::size_t> unfinished_;  // per block: units of the wave not done with it
   std::vector<Chunk> chunks_;
   std::size_t waveFirst_ = 0, waveLast_ = 0;
-  std::size_t waveDone_ = 0;             // units of the wave that have played every chunk
-  bool ended_ = false;                   // every chunk of the file is known
-  std::vector<std::size_t> blockBytes_;  // per block: its memory, while streaming
-  std::size_t bytesAhead_ = 0;           // of the blocks handed out and not yet let go of
+  std::size_t waveDone_ = 0;     // units of the wave that have played every chunk
+  bool ended_ = false;           // every chunk of the file is known
+  std::size_t blocksAhead_ = 0;  // handed out and not yet let go of
   std::exception_ptr error_;
 };
 

@@ -12,6 +12,10 @@ namespace tarnvex::replay {
 namespace {
 
 constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
+// Pages of a mapped file go back in runs at least this long: each release
+// interrupts every processor the threads have run on (to forget the pages),
+// which many small ones would pay for again and again.
+constexpr std::size_t kReleaseRun = std::size_t{1} << 20;
 
 // One block of the file and what its parse gave. Blocks are recycled, so
 // their memory is allocated (and faulted in) once.
@@ -231,9 +235,9 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
         block.fileError = "the file shrank while it was read: it had " +
                           std::to_string(mapped.size()) + " bytes, now " + std::to_string(now);
       }
-      // The block's own pages at once; those it shares with the blocks
-      // beside it once they are taken.
-      if (!block.view.empty()) {
+      // A large block's own pages at once; the others' pages, and those a
+      // block shares with the blocks beside it, once they are taken.
+      if (block.view.size() >= kReleaseRun) {
         const auto begin = static_cast<std::uint64_t>(block.view.data() - mapped.data());
         source->Release(begin, begin + block.view.size());
       }
@@ -242,8 +246,10 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
     std::uint64_t released = 0;
     const auto takeAndRelease = [&]() {
       const std::uint64_t start = take();
-      source->Release(released, start);
-      released = start;
+      if (start - released >= kReleaseRun) {
+        source->Release(released, start);
+        released = start;
+      }
     };
     for (std::uint64_t start = body; start < mapped.size(); start += blockSize) {
       std::unique_ptr<Block> block = fresh();

@@ -193,11 +193,15 @@ void Simulation::Modify(Live& live, double time, const char* by, double stopLoss
   }
 }
 
+template <bool kBars>
 bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBar) {
   double* s = live.snapshot;
   // The order's exit price at the price before: a level it had not reached
   // then and reaches now lies on the way between the two.
-  const double before = s[OrderType] == 0 ? s[Bid] : s[Ask];
+  double before = 0;
+  if constexpr (kBars) {
+    before = s[OrderType] == 0 ? s[Bid] : s[Ask];
+  }
   s[Bid] = bid;
   s[Ask] = ask;
   live.lastTime = time;
@@ -213,7 +217,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   const double stopLoss = s[StopLoss];
   const double takeProfit = s[TakeProfit];
   const auto fill = [&](double level, bool wasShort) {
-    if (inBar && wasShort) {
+    if (kBars && inBar && wasShort) {
       s[buy ? Bid : Ask] = level;
     }
   };
@@ -279,8 +283,9 @@ void Simulation::Tick(const Quote& quote) {
   }
   lastTime_ = quote.time;
   if (!live_.empty()) {
-    std::erase_if(live_,
-                  [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask, false); });
+    std::erase_if(live_, [&](Live& live) {
+      return !Step<false>(live, quote.time, quote.bid, quote.ask, false);
+    });
   }
   // Orders open at the first price at or after their time; the host
   // manages them from the next price on. In a window, one whose first
@@ -302,7 +307,7 @@ void Simulation::PlayBar(const Quote* points, std::size_t count) {
   // The first price of a bar comes after a gap; the others continue it.
   const auto play = [&](Live& live, std::size_t from) {
     for (std::size_t p = from; p < count; ++p) {
-      if (!Step(live, time, points[p].bid, points[p].ask, p != 0)) {
+      if (!Step<true>(live, time, points[p].bid, points[p].ask, p != 0)) {
         return false;
       }
     }

@@ -76,9 +76,11 @@ class Simulation {
   // Whether the window, if it closes at its end, ended before time; then
   // what is open closes at the price before.
   bool EndOfWindow(double time);
-  // inBar: the price continues a bar from the price before it.
   void Open(std::size_t index, double time, double bid, double ask);
-  // One price seen by one open order; false once it has closed.
+  // One price seen by one open order; false once it has closed. On bars
+  // (kBars), inBar says that the price continues the bar from the price
+  // before it; a tick never does.
+  template <bool kBars>
   bool Step(Live& live, double time, double bid, double ask, bool inBar);
   void Close(Live& live, double time, CloseReason reason);
   void Modify(Live& live, double time, const char* by, double stopLoss, double takeProfit);

@@ -120,7 +120,8 @@ void CutBlockIn(std::string_view map, std::uint64_t body, std::size_t blockSize,
                 : static_cast<std::size_t>(static_cast<const char*>(newline) - map.data()) + 1;
   }
   if (begin >= rangeEnd) {
-    block.view = {};  // a long line from an earlier block covers the range
+    // A long line from an earlier block covers the range.
+    block.view = map.substr(static_cast<std::size_t>(rangeEnd), 0);
     return;
   }
   // The last line that starts in the range ends at the first line break

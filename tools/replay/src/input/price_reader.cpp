@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "input/times/time_parser.h"
+#include "util/plain_decimal.h"
 #include "util/text.h"
 #include "util/time_format.h"
 
@@ -139,6 +140,9 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
 double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
   double value = 0;
+  if (ParsePlainDecimal(field.text, value)) [[likely]] {
+    return value;
+  }
   const char* end = field.text.data() + field.text.size();
   const auto result = fast_float::from_chars(field.text.data(), end, value);
   if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) [[unlikely]] {

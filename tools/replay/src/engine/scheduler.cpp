@@ -9,10 +9,14 @@
 namespace tarnvex::replay {
 namespace {
 
-// A unit plays this many rows a task (a chunk is at most as long): few
-// enough that the units working on them find them in the cache, enough
-// that handing them out costs nothing.
+// In waves a unit plays this many rows a task (a chunk is at most as
+// long): few enough that the units working on them find them in the
+// cache, enough that handing them out costs nothing.
 constexpr std::size_t kChunkRows = 16384;
+// Streaming, the parsing holds the other threads for milliseconds at a
+// time, and a unit that gave up its thread after every chunk would wait
+// that long for the next: it plays up to eight chunks a task.
+constexpr std::size_t kStreamingTaskRows = 8 * kChunkRows;
 // Blocks of the file handed to the units and not yet done with by all of
 // them; the reader waits beyond that, so memory stays bounded (the reader
 // sizes the blocks of ticks and of bars to take about as much).
@@ -76,21 +80,22 @@ void Scheduler::QueueLocked(std::size_t u) {
 }
 
 void Scheduler::Play(std::size_t u) {
-  // Checked here too: without threads, the caller plays chunk after chunk
-  // before it waits again.
-  if (options_.stop.stop_requested()) {
-    Fail(std::make_exception_ptr(Cancelled()));
-    return;
-  }
   Unit& unit = units_[u];
   const StreamSpec& stream = streams_[unit.stream];
+  const std::size_t rows = streaming_ ? kStreamingTaskRows : kChunkRows;
   std::size_t played = 0;
   std::unique_lock lock(mutex_);
-  while (played < kChunkRows && unit.next < chunks_.size() && !error_) {
+  while (played < rows && unit.next < chunks_.size() && !error_) {
     const Chunk chunk = chunks_[unit.next];
     // The block stays until this unit is done with it.
     const PriceBlock* block = blocks_[chunk.block].get();
     lock.unlock();
+    // Asked before every chunk: without threads, the caller plays chunk
+    // after chunk before it waits again.
+    if (options_.stop.stop_requested()) {
+      Fail(std::make_exception_ptr(Cancelled()));
+      return;
+    }
     try {
       if (stream.points == PathPoints::Ticks) {
         unit.simulation->Feed(std::span<const Quote>(block->streams[unit.stream])

@@ -501,6 +501,101 @@ class ShrunkFile final : public ByteSource {
   std::size_t position_ = 0;
 };
 
+// What a reader read: the rows, as bits, and its error.
+struct Read {
+  std::string rows;
+  std::string error;
+};
+
+Read SerialRows(const std::string& file) {
+  Read read;
+  try {
+    PriceReader reader("ticks.csv", MemoryBytes(file));
+    Quote quote{};
+    while (reader.NextTick(quote)) {
+      read.rows.append(reinterpret_cast<const char*>(&quote), sizeof quote);
+    }
+  } catch (const InputError& error) {
+    read.error = error.what();
+  }
+  return read;
+}
+
+// Ticks a second apart with lines of other lengths among them: a long one
+// (blanks after the ask), blank lines, and CRLF endings for a stretch.
+std::string VariedTicks(std::size_t count) {
+  std::string text = "time,bid,ask\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    text += std::to_string(1700000000 + i) + ",1.1000" + std::to_string(i % 10) + ",1.1002";
+    text += i == 100 ? std::string(300, ' ') : "";
+    text += i > 600 && i < 900 ? "\r\n" : "\n";
+    text += i % 97 == 0 ? "\n\n" : "";
+  }
+  return text;
+}
+
+struct Cut {
+  const char* source;
+  std::size_t blockSize;
+};
+
+// Blocks cut anywhere (inside a line, at its line break, between the CR
+// and LF of a line, inside one long line) read as the serial reader reads,
+// whether the file is read in place, at positions or in sequence: the
+// same rows and the same error. After an error the parallel reader has
+// handed over only the rows of the blocks before the failing one.
+TEST(ParallelReader, BlocksOfAnySizeReadAsOneReaderReads) {
+  const std::string clean = Ticks(3000);
+  const std::string varied = VariedTicks(1500);
+  const std::string bad = [] {
+    std::string text = Ticks(3000);
+    return text.insert(text.find('\n', text.size() / 2) + 1, "1700001500,x,1\n");
+  }();
+  const std::vector<Cut> cuts = {{"in place", 3},    {"in place", 7},      {"in place", 64},
+                                 {"in place", 4096}, {"at positions", 7},  {"at positions", 4096},
+                                 {"in sequence", 7}, {"in sequence", 4096}};
+  for (const std::string* file : {&clean, &varied, &bad}) {
+    const Read serial = SerialRows(*file);
+    ASSERT_EQ(serial.error.empty(), file != &bad) << serial.error;
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(std::string(cut.source) + ", blocks of " + std::to_string(cut.blockSize) +
+                   (file == &clean    ? ", clean"
+                    : file == &varied ? ", varied"
+                                      : ", bad row"));
+      std::unique_ptr<ByteSource> source;
+      if (std::string(cut.source) == "at positions") {
+        source = std::make_unique<ShrunkFile>(*file, file->size());
+      } else {
+        source = MemoryBytes(*file, std::string(cut.source) == "in place");
+      }
+      Read parallel;
+      try {
+        PriceReader reader("ticks.csv", std::move(source));
+        ThreadPool pool(4);
+        ReadTicksInParallel(
+            reader, pool,
+            [&](std::vector<Quote>& rows, std::uint64_t) {
+              parallel.rows.append(reinterpret_cast<const char*>(rows.data()),
+                                   rows.size() * sizeof(Quote));
+            },
+            cut.blockSize);
+      } catch (const InputError& error) {
+        parallel.error = error.what();
+      }
+      EXPECT_EQ(parallel.error, serial.error);
+      if (serial.error.empty()) {
+        EXPECT_TRUE(parallel.rows == serial.rows)
+            << parallel.rows.size() / sizeof(Quote) << " rows against "
+            << serial.rows.size() / sizeof(Quote);
+      } else {
+        EXPECT_TRUE(serial.rows.starts_with(parallel.rows))
+            << parallel.rows.size() / sizeof(Quote) << " rows are not the first of "
+            << serial.rows.size() / sizeof(Quote);
+      }
+    }
+  }
+}
+
 TEST(Engine, AFileThatShrinksWhileItIsReadIsAnError) {
   const std::string file = Ticks(200000);
   const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};

@@ -17,7 +17,7 @@ namespace tarnvex::replay {
 namespace {
 
 // One run of the engine: the units planned, the file read once into blocks
-// of quotes, the units played over them in one pass or in waves, and the
+// of prices, the units played over them in one pass or in waves, and the
 // results gathered.
 class Engine {
  public:

@@ -1,6 +1,6 @@
 // The replay units of a run. Every replay is played by units: a unit is a
 // Simulation of the replay's settings and some of its orders over one
-// stream of quotes. The plan says which streams the file is turned into,
+// stream of quotes. The plan says which streams the file is seen as,
 // which stream and window each replay has, and how a replay's orders are
 // dealt out to units that run side by side.
 #pragma once

@@ -305,8 +305,8 @@ void Simulation::PlayBar(const Quote* points, std::size_t count) {
   }
   lastTime_ = time;
   // The first price of a bar comes after a gap; the others continue it.
-  const auto play = [&](Live& live, std::size_t from) {
-    for (std::size_t p = from; p < count; ++p) {
+  const auto play = [&](Live& live) {
+    for (std::size_t p = 0; p < count; ++p) {
       if (!Step<true>(live, time, points[p].bid, points[p].ask, p != 0)) {
         return false;
       }
@@ -314,7 +314,7 @@ void Simulation::PlayBar(const Quote* points, std::size_t count) {
     return true;
   };
   if (!live_.empty()) {
-    std::erase_if(live_, [&](Live& live) { return !play(live, 0); });
+    std::erase_if(live_, [&](Live& live) { return !play(live); });
   }
   // Orders open at the first price of the first bar at or after their
   // time, and are managed at that price too, before the path moves on: a
@@ -324,7 +324,7 @@ void Simulation::PlayBar(const Quote* points, std::size_t count) {
   while (next_ < requests_.size() && requests_[next_].time <= time) {
     if (!window_ || (time >= window_->from && time < window_->to)) {
       Open(next_, time, points[0].bid, points[0].ask);
-      if (!play(live_.back(), 0)) {
+      if (!play(live_.back())) {
         live_.pop_back();
       }
     }

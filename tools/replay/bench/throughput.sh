@@ -13,7 +13,7 @@ replay_seconds=$(best_of_three run)
 echo "file:        $file ($lines ticks, $((bytes / 1000000)) MB, $(($(wc -l <"$orders") - 1)) orders)"
 echo "wc -l:       ${wc_seconds} s"
 echo "replay:      ${replay_seconds} s, $(echo "$lines / $replay_seconds" | bc) ticks/s, $(echo "$bytes / $replay_seconds / 1000000" | bc) MB/s"
-echo "replay/wc:   $(echo "scale=2; $replay_seconds / $wc_seconds" | bc)x (target: at most 3x)"
+echo "replay/wc:   $(echo "scale=2; $replay_seconds / $wc_seconds" | bc)x (target: at most 2x)"
 one() { "$tool" "$file" -s "$sample/stealth.toml" -o "$orders" --summary-only --no-progress --jobs 1; }
 one_seconds=$(best_of_three one)
 echo "one thread:  ${one_seconds} s, $(echo "$lines / $one_seconds" | bc) ticks/s (--jobs 1)"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <tarnvex/replay/errors.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,8 +54,34 @@ TEST(ThreadPool, RunsTasksInTheOrderSubmittedOnOneThread) {
     pool.Submit([&order, i] { order.push_back(i); });
   }
   pool.Submit([&order] { order.push_back(-1); }, /*urgent=*/true);
+  pool.Submit([&order] { order.push_back(-2); }, /*urgent=*/true);
   pool.Wait();
-  EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2, 3, 4}));
+  EXPECT_EQ(order, (std::vector<int>{-1, -2, 0, 1, 2, 3, 4}));
+}
+
+TEST(ThreadPool, StartsThreadsAsTheWorkNeedsThemUpToTheCount) {
+  // Each task waits until all of them have started: they can only finish
+  // if the pool has started a thread for each.
+  constexpr unsigned kThreads = 8;
+  ThreadPool pool(kThreads);
+  EXPECT_EQ(pool.Threads(), kThreads);
+  std::atomic<unsigned> started{0};
+  std::atomic<bool> stuck{false};
+  for (unsigned i = 0; i < kThreads; ++i) {
+    pool.Submit([&] {
+      ++started;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (started.load() < kThreads && !stuck.load()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          stuck = true;
+        }
+        std::this_thread::yield();
+      }
+    });
+  }
+  pool.Wait();
+  EXPECT_FALSE(stuck.load()) << "the tasks could not all run at once: fewer than " << kThreads
+                             << " threads were started";
 }
 
 TEST(ThreadPool, TheFirstExceptionReachesTheCallerAndCancelsTheRest) {
@@ -389,6 +417,66 @@ TEST(Engine, ScanningFindsTheSpanAndTheDaysWithPrices) {
   }
 }
 
+// Asks to stop once it has seen a number of prices (on whichever thread
+// plays them), and counts every price it sees.
+class StoppingObserver final : public Observer {
+ public:
+  StoppingObserver(std::stop_source& stop, std::size_t after) : stop_(stop), after_(after) {}
+  void OnPrice(std::size_t /*order*/, double /*time*/, double /*bid*/, double /*ask*/) override {
+    if (seen_.fetch_add(1) + 1 == after_) {
+      stop_.request_stop();
+    }
+  }
+  void OnLevels(std::size_t /*order*/, double /*time*/, double /*stopLoss*/,
+                double /*takeProfit*/) override {}
+  [[nodiscard]] std::size_t Seen() const { return seen_.load(); }
+
+ private:
+  std::stop_source& stop_;
+  std::size_t after_;
+  std::atomic<std::size_t> seen_{0};
+};
+
+struct StopCase {
+  const char* name;
+  unsigned jobs;
+  bool waves;         // more replays than stream in one pass
+  std::size_t after;  // prices seen before the stop; 0: asked before the run
+};
+
+TEST(Engine, AStopRequestEndsTheRunWithCancelledSoon) {
+  const std::string file = Ticks(300000);
+  const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};
+  const std::vector<StopCase> cases = {
+      {"asked before, streaming, one thread", 1, false, 0},
+      {"asked before, in waves, eight threads", 8, true, 0},
+      {"asked while streaming, one thread", 1, false, 1000},
+      {"asked while streaming, eight threads", 8, false, 1000},
+      {"asked in a wave, one thread", 1, true, 1000},
+      {"asked in a wave, eight threads", 8, true, 1000},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreadPool pool(c.jobs);
+    std::vector<ReplayRequest> requests(c.waves ? StreamingUnits(pool) + 1 : 1,
+                                        ReplayRequest{IdleSettings(), Path::Ohlc});
+    PriceReader reader("ticks.csv", MemoryBytes(file, /*positional=*/true));
+    FileRows readerRows(reader);
+    std::stop_source stop;
+    if (c.after == 0) {
+      stop.request_stop();
+    }
+    StoppingObserver observer(stop, c.after);
+    EngineOptions options;
+    options.stop = stop.get_token();
+    options.observer = &observer;
+    EXPECT_THROW(RunReplays(readerRows, pool, orders, requests, options), Cancelled);
+    // The order stays open from the first price to the last: left to run, the
+    // observer would see every one. Stopped, it sees about a chunk more.
+    EXPECT_LT(observer.Seen(), 100000u);
+  }
+}
+
 // A file that had size bytes when it was opened and has fewer now.
 class ShrunkFile final : public ByteSource {
  public:
@@ -413,6 +501,101 @@ class ShrunkFile final : public ByteSource {
   std::size_t position_ = 0;
 };
 
+// What a reader read: the rows, as bits, and its error.
+struct Read {
+  std::string rows;
+  std::string error;
+};
+
+Read SerialRows(const std::string& file) {
+  Read read;
+  try {
+    PriceReader reader("ticks.csv", MemoryBytes(file));
+    Quote quote{};
+    while (reader.NextTick(quote)) {
+      read.rows.append(reinterpret_cast<const char*>(&quote), sizeof quote);
+    }
+  } catch (const InputError& error) {
+    read.error = error.what();
+  }
+  return read;
+}
+
+// Ticks a second apart with lines of other lengths among them: a long one
+// (blanks after the ask), blank lines, and CRLF endings for a stretch.
+std::string VariedTicks(std::size_t count) {
+  std::string text = "time,bid,ask\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    text += std::to_string(1700000000 + i) + ",1.1000" + std::to_string(i % 10) + ",1.1002";
+    text += i == 100 ? std::string(300, ' ') : "";
+    text += i > 600 && i < 900 ? "\r\n" : "\n";
+    text += i % 97 == 0 ? "\n\n" : "";
+  }
+  return text;
+}
+
+struct Cut {
+  const char* source;
+  std::size_t blockSize;
+};
+
+// Blocks cut anywhere (inside a line, at its line break, between the CR
+// and LF of a line, inside one long line) read as the serial reader reads,
+// whether the file is read in place, at positions or in sequence: the
+// same rows and the same error. After an error the parallel reader has
+// handed over only the rows of the blocks before the failing one.
+TEST(ParallelReader, BlocksOfAnySizeReadAsOneReaderReads) {
+  const std::string clean = Ticks(3000);
+  const std::string varied = VariedTicks(1500);
+  const std::string bad = [] {
+    std::string text = Ticks(3000);
+    return text.insert(text.find('\n', text.size() / 2) + 1, "1700001500,x,1\n");
+  }();
+  const std::vector<Cut> cuts = {{"in place", 3},    {"in place", 7},      {"in place", 64},
+                                 {"in place", 4096}, {"at positions", 7},  {"at positions", 4096},
+                                 {"in sequence", 7}, {"in sequence", 4096}};
+  for (const std::string* file : {&clean, &varied, &bad}) {
+    const Read serial = SerialRows(*file);
+    ASSERT_EQ(serial.error.empty(), file != &bad) << serial.error;
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE(std::string(cut.source) + ", blocks of " + std::to_string(cut.blockSize) +
+                   (file == &clean    ? ", clean"
+                    : file == &varied ? ", varied"
+                                      : ", bad row"));
+      std::unique_ptr<ByteSource> source;
+      if (std::string(cut.source) == "at positions") {
+        source = std::make_unique<ShrunkFile>(*file, file->size());
+      } else {
+        source = MemoryBytes(*file, std::string(cut.source) == "in place");
+      }
+      Read parallel;
+      try {
+        PriceReader reader("ticks.csv", std::move(source));
+        ThreadPool pool(4);
+        ReadTicksInParallel(
+            reader, pool,
+            [&](std::vector<Quote>& rows, std::uint64_t) {
+              parallel.rows.append(reinterpret_cast<const char*>(rows.data()),
+                                   rows.size() * sizeof(Quote));
+            },
+            cut.blockSize);
+      } catch (const InputError& error) {
+        parallel.error = error.what();
+      }
+      EXPECT_EQ(parallel.error, serial.error);
+      if (serial.error.empty()) {
+        EXPECT_TRUE(parallel.rows == serial.rows)
+            << parallel.rows.size() / sizeof(Quote) << " rows against "
+            << serial.rows.size() / sizeof(Quote);
+      } else {
+        EXPECT_TRUE(serial.rows.starts_with(parallel.rows))
+            << parallel.rows.size() / sizeof(Quote) << " rows are not the first of "
+            << serial.rows.size() / sizeof(Quote);
+      }
+    }
+  }
+}
+
 TEST(Engine, AFileThatShrinksWhileItIsReadIsAnError) {
   const std::string file = Ticks(200000);
   const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};
@@ -432,6 +615,102 @@ TEST(Engine, AFileThatShrinksWhileItIsReadIsAnError) {
         EXPECT_EQ(std::string(error.what()),
                   "ticks.csv: the file shrank while it was read: it had " +
                       std::to_string(file.size()) + " bytes, now " + std::to_string(kept));
+      }
+    }
+  }
+}
+
+// A price file of its own, removed at the end.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& text) {
+    char pattern[] = "/tmp/tarnvex-engine-test-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    path_ = pattern;
+    std::size_t written = 0;
+    while (fd >= 0 && written < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+      if (n <= 0) {
+        break;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  ~TemporaryFile() { std::remove(path_.c_str()); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Cuts the file to a size at the first price it sees, while the blocks
+// after it are being read.
+class CuttingObserver final : public Observer {
+ public:
+  CuttingObserver(std::string path, off_t size) : path_(std::move(path)), size_(size) {}
+  void OnPrice(std::size_t /*order*/, double /*time*/, double /*bid*/, double /*ask*/) override {
+    if (!cut_.exchange(true)) {
+      EXPECT_EQ(::truncate(path_.c_str(), size_), 0);
+    }
+  }
+  void OnLevels(std::size_t /*order*/, double /*time*/, double /*stopLoss*/,
+                double /*takeProfit*/) override {}
+
+ private:
+  std::string path_;
+  off_t size_;
+  std::atomic<bool> cut_{false};
+};
+
+struct CutCase {
+  const char* name;
+  std::size_t kept;  // bytes left of the file
+  bool whileRead;    // cut once the replay has begun, else before
+};
+
+// Read in place, a file cut short would be a crash (SIGBUS) at the first
+// page past its new end; it is the same error as when it is read at
+// positions, whether the cut falls inside a page, at a page's first byte
+// or before the first row, and whether it comes before the reading or
+// while the blocks are being read.
+TEST(Engine, AMappedFileThatShrinksIsAnErrorNotACrash) {
+  const std::string text = Ticks(2000000);
+  const std::vector<OrderRequest> orders = {{1700000000, 0, 2}};
+  const std::vector<ReplayRequest> requests = {{IdleSettings(), Path::Ohlc}};
+  const std::vector<CutCase> cases = {
+      {"inside a page", text.size() / 2 + 7, false},
+      {"at a page's first byte", std::size_t{4096} * 300, false},
+      {"to the header alone", 13, false},
+      {"while read, inside a page", 1000, true},
+      {"while read, at a page's first byte", std::size_t{4096} * 4, true},
+  };
+  for (const unsigned jobs : {1u, 8u}) {
+    for (const CutCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+      const TemporaryFile file(text);
+      PriceReader reader("ticks.csv", OpenFile(file.Path()));
+      ASSERT_FALSE(reader.Source()->Mapped().empty());
+      FileRows readerRows(reader);
+      ThreadPool pool(jobs);
+      CuttingObserver cutter(file.Path(), static_cast<off_t>(c.kept));
+      EngineOptions options;
+      if (c.whileRead) {
+        options.observer = &cutter;
+      } else {
+        ASSERT_EQ(::truncate(file.Path().c_str(), static_cast<off_t>(c.kept)), 0);
+      }
+      try {
+        RunReplays(readerRows, pool, orders, requests, options);
+        ADD_FAILURE() << "no error";
+      } catch (const InputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "ticks.csv: the file shrank while it was read: it had " +
+                      std::to_string(text.size()) + " bytes, now " + std::to_string(c.kept));
       }
     }
   }

@@ -2,10 +2,11 @@
 // paths of --path all, the orders dealt out to groups, every combination of
 // a sweep, is a number of replay units over the quote streams of one price
 // file: a unit is a Simulation of some settings and some orders over one
-// stream. The engine reads the file once, turns each block into quotes at
-// the reader's boundary and moves every unit over the blocks in order, all
-// on one pool of threads. Units that fit in one pass stream the file; more
-// run in waves over the quotes kept in memory.
+// stream. The engine reads the file once into blocks (ticks as the quotes
+// of each stream, bars as they are, which each unit sees through its
+// path) and moves every unit over the blocks in order, all on one pool of
+// threads. Units that fit in one pass stream the file; more run in waves
+// over the blocks kept in memory.
 #pragma once
 
 #include <tarnvex/replay/request.h>
@@ -79,12 +80,12 @@ PriceCalendar ScanPrices(PriceRows& prices, ThreadPool& pool, const EngineOption
 
 // How many units stream the file in one pass at most: a few per thread
 // (a single replay's groups, the paths of --path all). More units, a
-// sweep's, are run in waves over the quotes held in memory: the file is
-// parsed on every thread first, and each chunk of quotes is then played by
+// sweep's, are run in waves over the prices held in memory: the file is
+// parsed on every thread first, and each chunk of prices is then played by
 // a whole wave while it is in the cache, with no parsing in between.
 std::size_t StreamingUnits(const ThreadPool& pool);
 // The units of one wave: enough to keep every thread busy, few enough that
-// their work on a chunk of quotes stays in the cache.
+// their work on a chunk of prices stays in the cache.
 std::size_t WaveSize(const ThreadPool& pool);
 
 }  // namespace tarnvex::replay

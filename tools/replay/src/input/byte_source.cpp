@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input/file_map.h"
+
 namespace tarnvex::replay {
 namespace {
 
@@ -29,7 +31,29 @@ class FileBytes final : public ByteSource {
     }
     path_ = path;
   }
-  ~FileBytes() override { ::close(fd_); }
+  ~FileBytes() override {
+    map_.reset();
+    ::close(fd_);
+  }
+  std::string_view Mapped() override {
+    if (!triedMap_ && regular_) {
+      triedMap_ = true;
+      map_ = FileMap::Map(fd_, size_);
+    }
+    return map_ ? map_->Bytes() : std::string_view();
+  }
+  bool Shrank(std::uint64_t end, std::uint64_t& now) override {
+    if (map_) {
+      return map_->Shrank(end, now);
+    }
+    now = size_;
+    return false;
+  }
+  void Release(std::uint64_t from, std::uint64_t to) override {
+    if (map_) {
+      map_->Release(from, to);
+    }
+  }
   bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override {
     if (!regular_) {
       return false;
@@ -71,6 +95,8 @@ class FileBytes final : public ByteSource {
   std::uint64_t size_ = 0;
   std::string path_;
   bool regular_ = false;
+  bool triedMap_ = false;
+  std::unique_ptr<FileMap> map_;
 };
 
 class MemoryBytesSource final : public ByteSource {
@@ -86,6 +112,7 @@ class MemoryBytesSource final : public ByteSource {
     std::memcpy(buffer, bytes_.data() + from, got);
     return true;
   }
+  std::string_view Mapped() override { return positional_ ? bytes_ : std::string_view(); }
   std::size_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = std::min(size, bytes_.size() - position_);
     std::memcpy(buffer, bytes_.data() + position_, n);

@@ -24,12 +24,26 @@ class ByteSource {
                       std::size_t& /*got*/) {
     return false;
   }
+  // All of the source in memory, to be read in place from several threads
+  // at once (a mapped file); empty when it cannot be. Pages of a file that
+  // shrinks after it was mapped read as zeros: ask Shrank before trusting
+  // what was read.
+  virtual std::string_view Mapped() { return {}; }
+  // Whether the bytes of Mapped() before end may no longer be the file's:
+  // it has lost bytes since it was mapped. now is its size.
+  virtual bool Shrank(std::uint64_t /*end*/, std::uint64_t& now) {
+    now = Size();
+    return false;
+  }
+  // The bytes [from, to) of Mapped() are read no more. Safe to call from
+  // several threads at once.
+  virtual void Release(std::uint64_t /*from*/, std::uint64_t /*to*/) {}
 };
 
 // Opens a file; throws InputError naming it when it cannot be opened.
 std::unique_ptr<ByteSource> OpenFile(const std::string& path);
-// Bytes in memory; positional ones are read at positions by the parallel
-// readers, like a file, the others in sequence, like a pipe.
+// Bytes in memory; positional ones are read in place by the parallel
+// readers, like a mapped file, the others in sequence, like a pipe.
 std::unique_ptr<ByteSource> MemoryBytes(std::string_view bytes, bool positional = false);
 
 }  // namespace tarnvex::replay

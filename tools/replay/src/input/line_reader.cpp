@@ -22,7 +22,11 @@ LineReader::LineReader(std::string name, std::unique_ptr<ByteSource> source)
 }
 
 LineReader::LineReader(std::string name, std::string_view bytes)
-    : name_(std::move(name)), data_(bytes.data()), end_(bytes.size()), atEnd_(true) {}
+    : name_(std::move(name)), data_(bytes.data()), end_(bytes.size()), atEnd_(true) {
+  if (data_ == nullptr) {
+    data_ = "";  // no bytes, but memchr is never given a null pointer
+  }
+}
 
 bool LineReader::Next(std::string_view& line) {
   for (;;) {

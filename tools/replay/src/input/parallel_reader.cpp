@@ -12,6 +12,10 @@ namespace tarnvex::replay {
 namespace {
 
 constexpr std::size_t kLongestBlock = std::size_t{64} << 20;
+// Pages of a mapped file go back in runs at least this long: each release
+// interrupts every processor the threads have run on (to forget the pages),
+// which many small ones would pay for again and again.
+constexpr std::size_t kReleaseRun = std::size_t{1} << 20;
 
 // One block of the file and what its parse gave. Blocks are recycled, so
 // their memory is allocated (and faulted in) once.
@@ -94,6 +98,48 @@ void ReadBlockAt(ByteSource& source, std::uint64_t body, std::uint64_t size, std
   block.size = static_cast<std::size_t>(rangeEnd - block.start);
 }
 
+// Finds the lines that start in [block.start, block.start + blockSize) of
+// a mapped file of size bytes, the last one read to its end, in place. A
+// file that has shrunk since it was mapped is an error of its own, found
+// once the block has been parsed (see ByteSource::Shrank).
+template <typename Block>
+void CutBlockIn(std::string_view map, std::uint64_t body, std::size_t blockSize, Block& block) {
+  block.fileError.clear();
+  const std::uint64_t size = map.size();
+  const std::uint64_t rangeEnd = std::min(size, block.start + blockSize);
+  block.size = static_cast<std::size_t>(rangeEnd - block.start);
+  // The first block starts where the rows do, at the start of a line (after
+  // a header, or a byte order mark); a later one at the first line that
+  // starts in its range, after a line break from the byte before it on.
+  std::uint64_t begin = block.start;
+  if (block.start > body) {
+    const auto from = static_cast<std::size_t>(block.start - 1);
+    const void* newline = std::memchr(map.data() + from, '\n', rangeEnd - from);
+    begin = newline == nullptr
+                ? rangeEnd
+                : static_cast<std::size_t>(static_cast<const char*>(newline) - map.data()) + 1;
+  }
+  if (begin >= rangeEnd) {
+    // A long line from an earlier block covers the range.
+    block.view = map.substr(static_cast<std::size_t>(rangeEnd), 0);
+    return;
+  }
+  // The last line that starts in the range ends at the first line break
+  // from the range's last byte on.
+  const auto last = static_cast<std::size_t>(rangeEnd - 1);
+  const std::size_t searched = std::min<std::uint64_t>(size, begin + kLongestBlock) - last;
+  const void* newline = std::memchr(map.data() + last, '\n', searched);
+  std::uint64_t end = size;
+  if (newline != nullptr) {
+    end = static_cast<std::size_t>(static_cast<const char*>(newline) - map.data()) + 1;
+  } else if (last + searched < size) {
+    block.fileError =
+        "a line is longer than " + std::to_string(kLongestBlock) + " bytes; is this a CSV file?";
+    return;
+  }
+  block.view = map.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
 template <typename Row>
 void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
                 ParsedBlock<Row>& block) {
@@ -155,7 +201,9 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
     lineBase += block->lines;
     bytes += block->size;
     consume(block->rows, bytes);
+    const std::uint64_t start = block->start;
     spare.push_back(std::move(block));
+    return start;
   };
   const auto fresh = [&spare]() {
     if (spare.empty()) {
@@ -165,10 +213,59 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
     spare.pop_back();
     return block;
   };
-  // A file is read at positions, each block by the thread that parses it:
-  // it takes the lines that start in its range of bytes, the last one read
-  // on past the range's end.
+  // A file is cut into blocks by the threads that parse them: each block
+  // takes the lines that start in its range of bytes, the last one read on
+  // past the range's end. A mapped file is parsed in place, and its pages
+  // go back once the rows before them are taken.
   ByteSource* source = reader.Source();
+  const std::string_view mapped = source != nullptr ? source->Mapped() : std::string_view();
+  if (!mapped.empty()) {
+    const std::uint64_t body = reader.BytesRead();
+    const auto cutAndParse = [&reader, next, source, mapped, body, blockSize](Block& block) {
+      CutBlockIn(mapped, body, blockSize, block);
+      if (block.fileError.empty()) {
+        ParseBlock<Row>(reader, next, block);
+      }
+      // Up to the last byte the block looked at.
+      std::uint64_t end = block.start + block.size;
+      if (!block.view.empty()) {
+        end = static_cast<std::uint64_t>(block.view.data() - mapped.data()) + block.view.size();
+      }
+      std::uint64_t now = 0;
+      if (source->Shrank(end, now)) {
+        block.fileError = "the file shrank while it was read: it had " +
+                          std::to_string(mapped.size()) + " bytes, now " + std::to_string(now);
+      }
+      // A large block's own pages at once; the others' pages, and those a
+      // block shares with the blocks beside it, once they are taken.
+      if (block.view.size() >= kReleaseRun) {
+        const auto begin = static_cast<std::uint64_t>(block.view.data() - mapped.data());
+        source->Release(begin, begin + block.view.size());
+      }
+    };
+    // Every later block starts after the start of the one taken.
+    std::uint64_t released = 0;
+    const auto takeAndRelease = [&]() {
+      const std::uint64_t start = take();
+      if (start - released >= kReleaseRun) {
+        source->Release(released, start);
+        released = start;
+      }
+    };
+    for (std::uint64_t start = body; start < mapped.size(); start += blockSize) {
+      std::unique_ptr<Block> block = fresh();
+      block->start = start;
+      block->first = {};
+      pending.Push(std::move(block), cutAndParse);
+      while (pending.Pending() >= inFlight) {
+        takeAndRelease();
+      }
+    }
+    while (pending.Pending() > 0) {
+      takeAndRelease();
+    }
+    return;
+  }
   std::size_t probe = 0;
   char none = 0;
   if (source != nullptr && source->ReadAt(0, &none, 0, probe)) {

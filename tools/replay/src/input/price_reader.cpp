@@ -10,6 +10,7 @@
 
 #include "input/number_text.h"
 #include "input/times/time_parser.h"
+#include "util/plain_decimal.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {
@@ -169,6 +170,9 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
 double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
   double value = 0;
+  if (ParsePlainDecimal(field.text, value)) [[likely]] {
+    return value;
+  }
   const char* end = field.text.data() + field.text.size();
   // The decimal mark is the file's; thousands separators take the cold path.
   const auto result = fast_float::from_chars_advanced(

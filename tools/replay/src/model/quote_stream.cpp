@@ -59,36 +59,32 @@ void AppendTrades(std::span<const Quote> trades, const StreamSpec& spec, double 
   }
 }
 
-void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spreadPoints,
-                  std::vector<Quote>& out) {
-  const std::size_t first = out.size();
-  out.resize(first + bars.size() * QuotesPerRow(spec.points));
-  Quote* quote = out.data() + first;
-  for (const Bar& bar : bars) {
-    const double spread = (std::isnan(bar.spread) ? spreadPoints : bar.spread) * spec.pointSize;
-    // The ask of a point: the ask bar's, else the bid plus the spread.
-    const auto add = [&](double bid, double ask) {
-      *quote++ = Quote{bar.time, bid, std::isnan(ask) ? bid + spread : ask};
-    };
-    switch (spec.points) {
-      case PathPoints::OpenHighLowClose:
-        add(bar.open, bar.askOpen);
-        add(bar.high, bar.askHigh);
-        add(bar.low, bar.askLow);
-        add(bar.close, bar.askClose);
-        break;
-      case PathPoints::OpenLowHighClose:
-        add(bar.open, bar.askOpen);
-        add(bar.low, bar.askLow);
-        add(bar.high, bar.askHigh);
-        add(bar.close, bar.askClose);
-        break;
-      case PathPoints::CloseOnly:
-      case PathPoints::Ticks:
-        add(bar.close, bar.askClose);
-        break;
-    }
+std::size_t BarQuotes(const Bar& bar, const StreamSpec& spec, double spreadPoints, Quote* points) {
+  const double spread = (std::isnan(bar.spread) ? spreadPoints : bar.spread) * spec.pointSize;
+  Quote* point = points;
+  // The ask of a point: the ask bar's, else the bid plus the spread.
+  const auto add = [&](double bid, double ask) {
+    *point++ = Quote{bar.time, bid, std::isnan(ask) ? bid + spread : ask};
+  };
+  switch (spec.points) {
+    case PathPoints::OpenHighLowClose:
+      add(bar.open, bar.askOpen);
+      add(bar.high, bar.askHigh);
+      add(bar.low, bar.askLow);
+      add(bar.close, bar.askClose);
+      break;
+    case PathPoints::OpenLowHighClose:
+      add(bar.open, bar.askOpen);
+      add(bar.low, bar.askLow);
+      add(bar.high, bar.askHigh);
+      add(bar.close, bar.askClose);
+      break;
+    case PathPoints::CloseOnly:
+    case PathPoints::Ticks:
+      add(bar.close, bar.askClose);
+      break;
   }
+  return static_cast<std::size_t>(point - points);
 }
 
 }  // namespace tarnvex::replay

@@ -1,7 +1,7 @@
 // The boundary between the price file and the replays: every row becomes
-// quotes (time, bid, ask) here, and nothing downstream knows whether they
-// came from ticks or bars. A bar becomes the prices of one order of its
-// path, all at the bar's time, the ask resolved from the spread once.
+// quotes (time, bid, ask) here, and the host and broker downstream do not
+// know whether they came from ticks or bars. A bar becomes the prices of
+// one order of its path, all at the bar's time, each with its own ask.
 #pragma once
 
 #include <tarnvex/replay/prices.h>
@@ -37,10 +37,13 @@ struct StreamSpec {
   bool operator==(const StreamSpec&) const = default;
 };
 
-// The rows of one block of the file as the quotes of every stream, for all
-// of a replay's units to share (read-only) until the last is done with it.
-struct QuoteBlock {
+// The rows of one block of the file, for all of a run's units to share
+// (read-only) until the last is done with it: ticks as the quotes of every
+// stream, bars as they are, which each unit sees through its path as it
+// plays them (the bars take less memory than the quotes of their paths).
+struct PriceBlock {
   std::vector<std::vector<Quote>> streams;
+  std::vector<Bar> bars;
   std::size_t rows = 0;
 };
 
@@ -48,10 +51,10 @@ struct QuoteBlock {
 // spreadPoints above it.
 void AppendTrades(std::span<const Quote> trades, const StreamSpec& spec, double spreadPoints,
                   std::vector<Quote>& out);
-// Appends the quotes of the bars to out (ticks are quotes as they are).
-// Ask bars give the ask of each point; without them the bar's spread
-// column, or spreadPoints for a bar without one, is added to the bid.
-void AppendQuotes(std::span<const Bar> bars, const StreamSpec& spec, double spreadPoints,
-                  std::vector<Quote>& out);
+// The quotes of a bar along the stream's path into points (room for 4),
+// and how many there are. Ask bars give the ask of each point; without
+// them the bar's spread column, or spreadPoints for a bar without one, is
+// added to the point's bid.
+std::size_t BarQuotes(const Bar& bar, const StreamSpec& spec, double spreadPoints, Quote* points);
 
 }  // namespace tarnvex::replay

@@ -61,11 +61,9 @@ const char* RefusalName(Refusal refusal) {
 }
 
 Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> orders,
-                       bool recordEvents, Observer* observer, const BrokerRules& broker,
-                       std::size_t quotesPerBar)
+                       bool recordEvents, Observer* observer, const BrokerRules& broker)
     : settings_(settings),
       broker_(broker),
-      quotesPerBar_(std::max<std::size_t>(quotesPerBar, 1)),
       requests_(orders),
       record_(recordEvents),
       observer_(observer) {
@@ -195,11 +193,15 @@ void Simulation::Modify(Live& live, double time, const char* by, double stopLoss
   }
 }
 
+template <bool kBars>
 bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBar) {
   double* s = live.snapshot;
   // The order's exit price at the price before: a level it had not reached
   // then and reaches now lies on the way between the two.
-  const double before = s[OrderType] == 0 ? s[Bid] : s[Ask];
+  double before = 0;
+  if constexpr (kBars) {
+    before = s[OrderType] == 0 ? s[Bid] : s[Ask];
+  }
   s[Bid] = bid;
   s[Ask] = ask;
   live.lastTime = time;
@@ -215,7 +217,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   const double stopLoss = s[StopLoss];
   const double takeProfit = s[TakeProfit];
   const auto fill = [&](double level, bool wasShort) {
-    if (inBar && wasShort) {
+    if (kBars && inBar && wasShort) {
       s[buy ? Bid : Ask] = level;
     }
   };
@@ -261,21 +263,29 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   return true;
 }
 
-void Simulation::Tick(const Quote& quote, bool inBar) {
-  if (window_ && window_->closeAtEnd && quote.time >= window_->to) {
-    // The window ended at the price before: nothing after it may decide
-    // anything, so what is open closes there, as at the end of the data.
-    for (Live& live : live_) {
-      Close(live, lastTime_, CloseReason::EndOfData);
-    }
-    live_.clear();
-    done_ = true;
+bool Simulation::EndOfWindow(double time) {
+  if (!window_ || !window_->closeAtEnd || time < window_->to) {
+    return false;
+  }
+  // The window ended at the price before: nothing after it may decide
+  // anything, so what is open closes there, as at the end of the data.
+  for (Live& live : live_) {
+    Close(live, lastTime_, CloseReason::EndOfData);
+  }
+  live_.clear();
+  done_ = true;
+  return true;
+}
+
+void Simulation::Tick(const Quote& quote) {
+  if (EndOfWindow(quote.time)) {
     return;
   }
   lastTime_ = quote.time;
   if (!live_.empty()) {
-    std::erase_if(live_,
-                  [&](Live& live) { return !Step(live, quote.time, quote.bid, quote.ask, inBar); });
+    std::erase_if(live_, [&](Live& live) {
+      return !Step<false>(live, quote.time, quote.bid, quote.ask, false);
+    });
   }
   // Orders open at the first price at or after their time; the host
   // manages them from the next price on. In a window, one whose first
@@ -288,26 +298,85 @@ void Simulation::Tick(const Quote& quote, bool inBar) {
   }
 }
 
-void Simulation::Feed(std::span<const Quote> quotes) {
+void Simulation::PlayBar(const Quote* points, std::size_t count) {
+  const double time = points[0].time;
+  if (EndOfWindow(time)) {
+    return;
+  }
+  lastTime_ = time;
+  // The first price of a bar comes after a gap; the others continue it.
+  const auto play = [&](Live& live) {
+    for (std::size_t p = 0; p < count; ++p) {
+      if (!Step<true>(live, time, points[p].bid, points[p].ask, p != 0)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!live_.empty()) {
+    std::erase_if(live_, [&](Live& live) { return !play(live); });
+  }
+  // Orders open at the first price of the first bar at or after their
+  // time, and are managed at that price too, before the path moves on: a
+  // level set there is reached on the way to the bar's next price, and
+  // filled at the level. In a window, an order whose bar lies outside it
+  // belongs to another window and stays unopened.
+  while (next_ < requests_.size() && requests_[next_].time <= time) {
+    if (!window_ || (time >= window_->from && time < window_->to)) {
+      Open(next_, time, points[0].bid, points[0].ask);
+      if (!play(live_.back())) {
+        live_.pop_back();
+      }
+    }
+    ++next_;
+  }
+}
+
+void Simulation::Feed(std::span<const Quote> ticks) {
   std::size_t i = 0;
-  while (i < quotes.size() && !done_) {
+  while (i < ticks.size() && !done_) {
     if (live_.empty()) {
       // Nothing open: on to the first tick at or after the next order.
-      std::size_t due = quotes.size();
+      std::size_t due = ticks.size();
       if (next_ < requests_.size()) {
         const double time = requests_[next_].time;
         due = static_cast<std::size_t>(
-            std::lower_bound(quotes.begin() + static_cast<std::ptrdiff_t>(i), quotes.end(), time,
-                             [](const Quote& quote, double t) { return quote.time < t; }) -
-            quotes.begin());
+            std::lower_bound(ticks.begin() + static_cast<std::ptrdiff_t>(i), ticks.end(), time,
+                             [](const Quote& tick, double t) { return tick.time < t; }) -
+            ticks.begin());
       }
       if (due > i) {
-        lastTime_ = quotes[due - 1].time;
+        lastTime_ = ticks[due - 1].time;
         i = due;
         continue;
       }
     }
-    Tick(quotes[i], quotesPerBar_ > 1 && i % quotesPerBar_ != 0);
+    Tick(ticks[i]);
+    ++i;
+  }
+}
+
+void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints) {
+  std::size_t i = 0;
+  while (i < bars.size() && !done_) {
+    if (live_.empty()) {
+      // Nothing open: on to the first bar at or after the next order.
+      std::size_t due = bars.size();
+      if (next_ < requests_.size()) {
+        const double time = requests_[next_].time;
+        due = static_cast<std::size_t>(
+            std::lower_bound(bars.begin() + static_cast<std::ptrdiff_t>(i), bars.end(), time,
+                             [](const Bar& bar, double t) { return bar.time < t; }) -
+            bars.begin());
+      }
+      if (due > i) {
+        lastTime_ = bars[due - 1].time;
+        i = due;
+        continue;
+      }
+    }
+    Quote points[4];
+    PlayBar(points, BarQuotes(bars[i], stream, spreadPoints, points));
     ++i;
   }
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "model/quote_stream.h"
+
 namespace tarnvex::replay {
 
 // A replay of part of the data, [from, to) in seconds. An order belongs to
@@ -41,16 +43,20 @@ class Observer {
 class Simulation {
  public:
   // orders must be sorted by time. With recordEvents off only the outcome
-  // of each order is kept, which is what sweeps need.
-  // quotesPerBar is the number of prices a bar of the stream shows (4 for
-  // open, high, low and close), 1 for ticks or a bar's close alone: between
-  // two prices of one bar the price passed every price in between.
+  // of each order is kept, which is what sweeps need. A Simulation is fed
+  // either ticks or bars.
   Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
-             Observer* observer = nullptr, const BrokerRules& broker = {},
-             std::size_t quotesPerBar = 1);
-  // The next quotes, in time order, starting at the first price of a bar;
-  // skips quickly over quotes while no order is open or due.
-  void Feed(std::span<const Quote> quotes);
+             Observer* observer = nullptr, const BrokerRules& broker = {});
+  // The next ticks, in time order; skips quickly over them while no order
+  // is open or due. An order opens at a tick and is managed from the next
+  // one on.
+  void Feed(std::span<const Quote> ticks);
+  // The next bars, in time order, each seen as the prices of the stream's
+  // path (BarQuotes); skips quickly over them while no order is open or
+  // due. An order opens at a bar's first price and is managed there too:
+  // that price stands for the first ticks after the open. Between two
+  // prices of one bar the price passed every price in between.
+  void Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints);
   // Closes what is still open at the last price and sums up (without the
   // count of prices, which is the stream's).
   RunResult Finish();
@@ -63,10 +69,18 @@ class Simulation {
     double snapshot[OrderSnapshotLength];
     double lastTime;
   };
-  // inBar: the quote continues a bar from the price before it.
-  void Tick(const Quote& quote, bool inBar);
+  void Tick(const Quote& quote);
+  // The prices of one bar, all at its time; every open order sees them in
+  // turn.
+  void PlayBar(const Quote* points, std::size_t count);
+  // Whether the window, if it closes at its end, ended before time; then
+  // what is open closes at the price before.
+  bool EndOfWindow(double time);
   void Open(std::size_t index, double time, double bid, double ask);
-  // One price seen by one open order; false once it has closed.
+  // One price seen by one open order; false once it has closed. On bars
+  // (kBars), inBar says that the price continues the bar from the price
+  // before it; a tick never does.
+  template <bool kBars>
   bool Step(Live& live, double time, double bid, double ask, bool inBar);
   void Close(Live& live, double time, CloseReason reason);
   void Modify(Live& live, double time, const char* by, double stopLoss, double takeProfit);
@@ -74,7 +88,6 @@ class Simulation {
 
   Settings settings_;
   BrokerRules broker_;
-  std::size_t quotesPerBar_;
   std::span<const OrderRequest> requests_;
   bool record_;
   Observer* observer_;

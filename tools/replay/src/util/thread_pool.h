@@ -17,15 +17,20 @@ namespace tarnvex::replay {
 class ThreadPool {
  public:
   // With threads of 1 or less no thread is started: the tasks queue up and
-  // run on the caller, in RunQueued and Wait. Throws std::system_error (with
-  // the threads started so far joined) when a thread cannot be started.
+  // run on the caller, in RunQueued and Wait. Otherwise the threads start
+  // as the work needs them, up to threads: one at once (std::system_error
+  // when it cannot be started), another whenever more tasks are queued
+  // than threads are free to take them. A short run does not pay for
+  // threads it would not use. A later thread that cannot be started leaves
+  // the pool with the ones it has.
   explicit ThreadPool(unsigned threads);
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  [[nodiscard]] unsigned Threads() const { return static_cast<unsigned>(workers_.size()); }
-  [[nodiscard]] bool Serial() const { return workers_.empty(); }
+  // The threads the pool may start, whether it has yet or not.
+  [[nodiscard]] unsigned Threads() const { return threads_; }
+  [[nodiscard]] bool Serial() const { return threads_ == 0; }
 
   // Queues a task; tasks start in the order they were submitted, urgent
   // ones before all others. A task that throws cancels the pool: the tasks
@@ -46,15 +51,25 @@ class ThreadPool {
  private:
   void Work();
   void Failed(std::exception_ptr error);
+  // Starts one more worker; false when the system refuses.
+  bool Start();
+  // The next task, urgent ones first; the lock is held.
+  std::function<void()> TakeLocked();
+  [[nodiscard]] bool EmptyLocked() const { return urgent_.empty() && queue_.empty(); }
 
   mutable std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable idle_;
+  std::deque<std::function<void()>> urgent_;  // each queue in the order submitted
   std::deque<std::function<void()>> queue_;
   std::size_t running_ = 0;
+  unsigned threads_ = 0;
+  unsigned started_ = 0;  // workers started or being started
+  std::size_t free_ = 0;  // of those, the ones not running a task
   bool stopping_ = false;
   bool cancelled_ = false;
   std::exception_ptr error_;
+  std::mutex startMutex_;  // guards workers_, which Submit may grow from any thread
   std::vector<std::thread> workers_;
 };
 

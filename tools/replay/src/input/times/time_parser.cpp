@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "util/plain_decimal.h"
 #include "util/text.h"
 #include "util/time_format.h"
 
@@ -18,6 +19,9 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ParseNumber(std::string_view text, double& value) {
+  if (ParsePlainDecimal(text, value)) {
+    return true;
+  }
   const char* end = text.data() + text.size();
   auto result = fast_float::from_chars(text.data(), end, value);
   return result.ec == std::errc() && result.ptr == end && std::isfinite(value);

@@ -115,8 +115,11 @@ std::unique_ptr<ThreadPool> StartPool(unsigned jobs) {
   }
 }
 
-unsigned GroupsFor(const ThreadPool& pool) {
-  return std::clamp(std::max(pool.Threads(), 1U) / 2, 1U, 8U);
+unsigned GroupsFor(const ThreadPool& pool, bool inMemory) {
+  const unsigned threads = std::max(pool.Threads(), 1U);
+  // A file's reading keeps half the threads busy; prices in memory cost
+  // little to convert, and every thread can play a group.
+  return inMemory ? threads : std::clamp(threads / 2, 1U, 8U);
 }
 
 }  // namespace tarnvex::replay

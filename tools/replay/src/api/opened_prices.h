@@ -52,7 +52,8 @@ EngineOptions EngineOptionsFor(const Request& request, const PriceRows& rows, St
 // The one pool of the run: the request's jobs, or one thread per core.
 std::unique_ptr<ThreadPool> StartPool(unsigned jobs);
 // The orders of a single replay are dealt out to groups that play side by
-// side, half as many as there are threads.
-unsigned GroupsFor(const ThreadPool& pool);
+// side: streaming a file, half as many as there are threads (at most
+// eight); over prices in memory, one a thread.
+unsigned GroupsFor(const ThreadPool& pool, bool inMemory);
 
 }  // namespace tarnvex::replay

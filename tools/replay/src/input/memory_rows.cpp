@@ -12,7 +12,10 @@
 namespace tarnvex::replay {
 namespace {
 
-constexpr std::size_t kRowsAtOnce = 65536;
+// Rows converted a block at a time: large enough that the blocks the
+// engine streams ahead of its slowest unit (a few) span hours of ticks, so
+// that the units playing them work side by side rather than in turn.
+constexpr std::size_t kRowsAtOnce = 262144;
 constexpr std::int64_t kMinute = 60'000'000'000;
 
 // The columns given, by name, for the messages.

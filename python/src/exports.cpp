@@ -112,22 +112,35 @@ Ints CurrentTimes(py::handle value, py::ssize_t rows) {
   return Ints::ensure(array);
 }
 
-// The row of a per-row argument: the one row, or the i-th.
+// The rows of an argument: the one row for every call (a stride of 0), or
+// the i-th; found once, outside the loops.
 template <typename T>
-const T* Row(const py::array_t<T, py::array::c_style | py::array::forcecast>& array, py::ssize_t i,
-             py::ssize_t width) {
-  return array.ndim() == 1 ? array.data() : array.data() + i * width;
+struct Rows {
+  const T* data;
+  py::ssize_t stride;
+  const T* operator[](py::ssize_t i) const { return data + i * stride; }
+};
+
+template <typename T>
+Rows<T> RowsOf(const py::array_t<T, py::array::c_style | py::array::forcecast>& array,
+               py::ssize_t width) {
+  return {array.data(), array.ndim() == 1 ? 0 : width};
+}
+
+Rows<double> SnapshotRows(const Doubles& snapshots) {
+  return {snapshots.data(), OrderSnapshotLength};
 }
 
 py::array_t<double> OrderPriceOf(py::handle snapshotsArg) {
   const Doubles snapshots = Snapshots(snapshotsArg);
   const py::ssize_t n = RowsOf(snapshots);
+  const Rows<double> rows = SnapshotRows(snapshots);
   py::array_t<double> out(n);
   double* answers = out.mutable_data();
   {
     const py::gil_scoped_release unlocked;
     for (py::ssize_t i = 0; i < n; ++i) {
-      answers[i] = OrderPrice(snapshots.data() + i * OrderSnapshotLength);
+      answers[i] = OrderPrice(rows[i]);
     }
   }
   return out;
@@ -136,14 +149,15 @@ py::array_t<double> OrderPriceOf(py::handle snapshotsArg) {
 py::array_t<double> CalcProfitOf(py::handle paramsArg, py::handle snapshotsArg) {
   const Doubles snapshots = Snapshots(snapshotsArg);
   const py::ssize_t n = RowsOf(snapshots);
-  const Doubles params = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
+  const Rows<double> rows = SnapshotRows(snapshots);
+  const Rows<double> params =
+      RowsOf(PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false), TradeParamsLength);
   py::array_t<double> out(n);
   double* answers = out.mutable_data();
   {
     const py::gil_scoped_release unlocked;
     for (py::ssize_t i = 0; i < n; ++i) {
-      answers[i] =
-          CalcProfit(Row(params, i, TradeParamsLength), snapshots.data() + i * OrderSnapshotLength);
+      answers[i] = CalcProfit(params[i], rows[i]);
     }
   }
   return out;
@@ -152,12 +166,13 @@ py::array_t<double> CalcProfitOf(py::handle paramsArg, py::handle snapshotsArg) 
 py::array_t<std::int32_t> IsSafeOf(py::handle snapshotsArg) {
   const Doubles snapshots = Snapshots(snapshotsArg);
   const py::ssize_t n = RowsOf(snapshots);
+  const Rows<double> rows = SnapshotRows(snapshots);
   py::array_t<std::int32_t> out(n);
   std::int32_t* answers = out.mutable_data();
   {
     const py::gil_scoped_release unlocked;
     for (py::ssize_t i = 0; i < n; ++i) {
-      answers[i] = IsSafe(snapshots.data() + i * OrderSnapshotLength);
+      answers[i] = IsSafe(rows[i]);
     }
   }
   return out;
@@ -170,8 +185,12 @@ py::tuple DecisionOf(Decision decide, py::handle flagsArg, py::handle paramsArg,
                      py::handle snapshotsArg) {
   const Doubles snapshots = Snapshots(snapshotsArg);
   const py::ssize_t n = RowsOf(snapshots);
-  const Ints flags = PerRow<Ints>(flagsArg, "flags", ModeFlagsLength, n, true);
-  const Doubles params = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
+  const Rows<double> rows = SnapshotRows(snapshots);
+  // The converted arrays are held while the rows point into them.
+  const Ints flagsArray = PerRow<Ints>(flagsArg, "flags", ModeFlagsLength, n, true);
+  const Doubles paramsArray = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
+  const Rows<std::int32_t> flags = RowsOf(flagsArray, ModeFlagsLength);
+  const Rows<double> params = RowsOf(paramsArray, TradeParamsLength);
   py::array_t<std::int32_t> actions(n);
   py::array_t<double> stops(n);
   py::array_t<double> targets(n);
@@ -181,8 +200,7 @@ py::tuple DecisionOf(Decision decide, py::handle flagsArg, py::handle paramsArg,
   {
     const py::gil_scoped_release unlocked;
     for (py::ssize_t i = 0; i < n; ++i) {
-      decide(Row(flags, i, ModeFlagsLength), Row(params, i, TradeParamsLength),
-             snapshots.data() + i * OrderSnapshotLength, action + i, stop + i, target + i);
+      decide(flags[i], params[i], rows[i], action + i, stop + i, target + i);
     }
   }
   return py::make_tuple(actions, stops, targets);
@@ -192,17 +210,19 @@ py::array_t<std::int32_t> SafeModeOf(py::handle flagsArg, py::handle paramsArg,
                                      py::handle snapshotsArg, py::handle timeArg) {
   const Doubles snapshots = Snapshots(snapshotsArg);
   const py::ssize_t n = RowsOf(snapshots);
-  const Ints flags = PerRow<Ints>(flagsArg, "flags", ModeFlagsLength, n, true);
-  const Doubles params = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
-  const Ints times = CurrentTimes(timeArg, n);
+  const Rows<double> rows = SnapshotRows(snapshots);
+  const Ints flagsArray = PerRow<Ints>(flagsArg, "flags", ModeFlagsLength, n, true);
+  const Doubles paramsArray = PerRow<Doubles>(paramsArg, "params", TradeParamsLength, n, false);
+  const Ints timesArray = CurrentTimes(timeArg, n);
+  const Rows<std::int32_t> flags = RowsOf(flagsArray, ModeFlagsLength);
+  const Rows<double> params = RowsOf(paramsArray, TradeParamsLength);
+  const Rows<std::int32_t> times = {timesArray.data(), timesArray.ndim() == 0 ? 0 : 1};
   py::array_t<std::int32_t> out(n);
   std::int32_t* answers = out.mutable_data();
   {
     const py::gil_scoped_release unlocked;
     for (py::ssize_t i = 0; i < n; ++i) {
-      answers[i] = SafeMode(Row(flags, i, ModeFlagsLength), Row(params, i, TradeParamsLength),
-                            snapshots.data() + i * OrderSnapshotLength,
-                            times.ndim() == 0 ? *times.data() : times.data()[i]);
+      answers[i] = SafeMode(flags[i], params[i], rows[i], *times[i]);
     }
   }
   return out;

@@ -111,8 +111,6 @@ std::string PartNumber(double value) {
   return Exact(value);
 }
 
-std::string JsonText(const std::string& text) { return JsonString(text); }
-
 // A hash of everything a part says (its place, the sweep it belongs to,
 // its shape and every figure of every row), each double as the part writes
 // it: a part whose number, rows or figures were changed no longer matches
@@ -235,7 +233,7 @@ void WritePart(std::ostream& out, const SweepPart& part) {
       << R"(", "orders": ")" << id.orders << R"(", "options": ")" << id.options
       << "\"},\n  \"axes\": [";
   for (std::size_t a = 0; a < r.axes.size(); ++a) {
-    out << (a == 0 ? "" : ", ") << "{\"name\": " << JsonText(r.axes[a].setting->name)
+    out << (a == 0 ? "" : ", ") << "{\"name\": " << JsonString(r.axes[a].setting->name)
         << ", \"values\": [";
     for (std::size_t v = 0; v < r.axes[a].values.size(); ++v) {
       out << (v == 0 ? "" : ", ") << PartNumber(r.axes[a].values[v]);
@@ -253,7 +251,7 @@ void WritePart(std::ostream& out, const SweepPart& part) {
       << r.ranking.minOrders << ", \"neighbours\": " << (r.ranking.neighbours ? "true" : "false")
       << "},\n  \"money\": {\"point_value\": "
       << (r.money.pointValue ? PartNumber(*r.money.pointValue) : "null")
-      << ", \"currency\": " << JsonText(r.money.currency) << "},\n  \"grid\": " << r.grid
+      << ", \"currency\": " << JsonString(r.money.currency) << "},\n  \"grid\": " << r.grid
       << ", \"seed\": " << (r.seed ? std::to_string(*r.seed) : "null")
       << ", \"combinations\": " << r.replayed << ",\n  \"fields\": [";
   const std::vector<std::string> names = FigureNames();
@@ -351,7 +349,7 @@ void ReadPaths(const PartReader& in, const Json& json, SweepTable& r) {
     const auto* const path = std::find_if(std::begin(kAllPaths), std::end(kAllPaths),
                                           [&](Path p) { return name == PathName(p); });
     if (path == std::end(kAllPaths)) {
-      in.Fail("unknown path " + JsonText(name));
+      in.Fail("unknown path " + JsonString(name));
     }
     r.layout.bars = true;
     r.layout.paths.push_back(*path);

@@ -15,9 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,6 +71,18 @@ std::vector<std::string> Leftovers(const ScratchDir& dir) {
   }
   ::closedir(folder);
   return left;
+}
+
+// Pieces of a command line or a message, a blank between each.
+std::string Words(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) {
+    if (!out.empty()) {
+      out += ' ';
+    }
+    out += piece;
+  }
+  return out;
 }
 
 TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
@@ -367,8 +381,8 @@ TEST(ReplayFailures, EveryOutputIsCheckedAgainstTheInputsAndTheOtherOutputs) {
     for (const std::string& option : mode.outputs) {
       const std::string what = std::string(mode.name) + ", " + option;
       for (const auto& [input, path] : mode.inputs) {
-        refused(what + " " + path, mode.command + " " + option + " " + path,
-                option + " " + path + " is " + input + ": an output never replaces an input");
+        refused(Words({what, path}), Words({mode.command, option, path}),
+                Words({option, path, "is", input}) + ": an output never replaces an input");
       }
       for (const std::string& other : mode.outputs) {
         if (other == option) {
@@ -380,8 +394,8 @@ TEST(ReplayFailures, EveryOutputIsCheckedAgainstTheInputsAndTheOtherOutputs) {
               {"-", "-"},
               {"-", "/dev/stdout"},
               {"/dev/fd/1", "-"}}) {
-          refused(what + " " + mine + " and " + other + " " + theirs,
-                  mode.command + " " + option + " " + mine + " " + other + " " + theirs,
+          refused(Words({what, mine, "and", other, theirs}),
+                  Words({mode.command, option, mine, other, theirs}),
                   "are the same file: give each output a file of its own");
         }
       }
@@ -599,7 +613,7 @@ TEST(ReplayFailures, TheNewerFeaturesFailCleanlyOrWork) {
     std::vector<std::string> changed;
     const std::map<std::string, std::string> after = Contents(dir);
     for (const auto& [name, bytes] : before) {
-      if (after.count(name) == 0 || after.at(name) != bytes) {
+      if (!after.contains(name) || after.at(name) != bytes) {
         changed.push_back(name);
       }
     }

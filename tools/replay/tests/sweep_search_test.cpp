@@ -186,7 +186,7 @@ TEST(ReplayShards, MergeRefusesAPartWhoseContentWasEdited) {
   const std::string digest = "its digest does not match its content (was it edited?)";
   const std::vector<Edit> edits = {
       {"its number", "\"part\": 2,", "\"part\": 1,", digest},
-      {"its digest", "\"digest\": \"", "\"digest\": \"0", digest},
+      {"its digest", R"("digest": ")", R"("digest": "0)", digest},
       {"a row's combination", "{\"combination\": 24,", "{\"combination\": 14,", digest},
       {"a total", "[[8, 0, 4, 4, 0, -", "[[8, 0, 4, 4, 0, -1", digest},
       {"a count of orders", "[[8, 0, 4, 4,", "[[9, 0, 4, 4,", digest},
@@ -195,7 +195,7 @@ TEST(ReplayShards, MergeRefusesAPartWhoseContentWasEdited) {
       {"the seed", "\"seed\": 7,", "\"seed\": 8,", digest},
       {"the currency", "\"EUR\"", "\"USD\"", digest},
       {"the point value", "\"point_value\": 10", "\"point_value\": 100", digest},
-      {"the ranking", "\"by\": \"total\"", "\"by\": \"drawdown\"", digest},
+      {"the ranking", R"("by": "total")", R"("by": "drawdown")", digest},
       {"the least orders", "\"min_orders\": 0", "\"min_orders\": 3", digest},
       {"the neighbours", "\"neighbours\": false", "\"neighbours\": true", digest},
       {"a row dropped", row(1) + "\n", "", digest},
@@ -203,7 +203,7 @@ TEST(ReplayShards, MergeRefusesAPartWhoseContentWasEdited) {
       {"the grid", "\"grid\": 70,", "\"grid\": 71,",
        "its 9 combinations of 71 are not those of its axes"},
       {"the combinations", "\"combinations\": 9,", "\"combinations\": 8,", digest},
-      {"the sweep's hashes", "\"settings\": \"1", "\"settings\": \"2",
+      {"the sweep's hashes", R"("settings": "1)", R"("settings": "2)",
        "its fingerprint does not match its parts (was it edited?)"},
   };
   for (const Edit& edit : edits) {

@@ -12,35 +12,6 @@ std::string QuotedFieldMessage(std::string_view piece) {
 
 namespace {
 
-// One copy per separator, so that each looks for a constant.
-template <char kSeparator>
-void SplitAt(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
-  const char separator = kSeparator;
-  fields.clear();
-  std::size_t start = 0;
-  while (fields.size() < limit) {
-    const std::size_t comma = line.find(separator, start);
-    const std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
-    std::size_t first = start;
-    std::size_t last = stop;
-    while (first < last && (line[first] == ' ' || line[first] == '\t')) {
-      ++first;
-    }
-    while (last > first && (line[last - 1] == ' ' || line[last - 1] == '\t')) {
-      --last;
-    }
-    if (last - first >= 2 && line[first] == '"' && line[last - 1] == '"') {
-      ++first;
-      --last;
-    }
-    fields.push_back(Field{line.substr(first, last - first), first});
-    if (comma == std::string_view::npos) {
-      return;
-    }
-    start = comma + 1;
-  }
-}
-
 // The end of a field that starts at first: the separator after its
 // closing quote when it opens with one, else the next separator.
 template <char kSeparator>
@@ -58,12 +29,19 @@ std::size_t QuotedFieldEnd(std::string_view line, std::size_t first) {
   return line.find(kSeparator, first);
 }
 
-template <char kSeparator>
-void SplitQuotedAt(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
+// One copy per separator, so that each looks for a constant; a quoted
+// field holds the separator only where kQuoted says so.
+template <char kSeparator, bool kQuoted>
+void SplitAt(std::string_view line, std::vector<Field>& fields, std::size_t limit) {
   fields.clear();
   std::size_t start = 0;
   while (fields.size() < limit) {
-    const std::size_t comma = QuotedFieldEnd<kSeparator>(line, start);
+    std::size_t comma = 0;
+    if constexpr (kQuoted) {
+      comma = QuotedFieldEnd<kSeparator>(line, start);
+    } else {
+      comma = line.find(kSeparator, start);
+    }
     const std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
     std::size_t first = start;
     std::size_t last = stop;
@@ -85,41 +63,35 @@ void SplitQuotedAt(std::string_view line, std::vector<Field>& fields, std::size_
   }
 }
 
-}  // namespace
-
-FieldSplitter QuotedSplitterFor(char separator) {
+// The splitter for a separator, quoted fields holding it or not.
+template <bool kQuoted>
+FieldSplitter SplitterOf(char separator) {
   switch (separator) {
     case ';':
-      return &SplitQuotedAt<';'>;
+      return &SplitAt<';', kQuoted>;
     case '\t':
-      return &SplitQuotedAt<'\t'>;
+      return &SplitAt<'\t', kQuoted>;
     case '|':
-      return &SplitQuotedAt<'|'>;
+      return &SplitAt<'|', kQuoted>;
     default:
-      return &SplitQuotedAt<','>;
+      return &SplitAt<',', kQuoted>;
   }
 }
+
+}  // namespace
+
+FieldSplitter QuotedSplitterFor(char separator) { return SplitterOf<true>(separator); }
 
 void SplitQuotedFields(std::string_view line, std::vector<Field>& fields, std::size_t limit,
                        char separator) {
   QuotedSplitterFor(separator)(line, fields, limit);
 }
 
-FieldSplitter SplitterFor(char separator) {
-  switch (separator) {
-    case ';':
-      return &SplitAt<';'>;
-    case '\t':
-      return &SplitAt<'\t'>;
-    case '|':
-      return &SplitAt<'|'>;
-    default:
-      return &SplitAt<','>;
-  }
-}
+FieldSplitter SplitterFor(char separator) { return SplitterOf<false>(separator); }
 
 void SplitFields(std::string_view line, std::vector<Field>& fields, std::size_t limit,
                  char separator) {
   SplitterFor(separator)(line, fields, limit);
 }
+
 }  // namespace tarnvex::replay

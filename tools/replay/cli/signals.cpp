@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include "output/output_file.h"
@@ -24,7 +25,21 @@ void Die(int signal) {
   ::raise(signal);
 }
 
+// A handler leaves errno as it found it: the code it interrupted may be
+// about to read it (an unlink of a file already gone sets it).
+class KeepErrno {
+ public:
+  KeepErrno() : saved_(errno) {}
+  KeepErrno(const KeepErrno&) = delete;
+  KeepErrno& operator=(const KeepErrno&) = delete;
+  ~KeepErrno() { errno = saved_; }
+
+ private:
+  int saved_;
+};
+
 extern "C" void AskToStop(int signal) {
+  const KeepErrno keep;
   RemoveTemporaryFiles();
   received.store(signal);
   // Nothing else ever takes the stop state's lock (no stop callbacks are
@@ -36,6 +51,8 @@ extern "C" void AskToStop(int signal) {
 }
 
 extern "C" void StopNow(int signal) {
+  // Dying can wait until the handler returns (the signal is blocked in it).
+  const KeepErrno keep;
   RemoveTemporaryFiles();
   const int first = received.load();
   Die(first != 0 ? first : signal);

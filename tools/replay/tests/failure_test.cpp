@@ -706,45 +706,98 @@ TEST(ReplayFailures, DevStdoutIsWrittenWhereItPoints) {
   EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
 }
 
-// Spawns the tool with its outputs in dir, and kills it with signal once its
-// first output's temporary file exists. The second output is a pipe nobody
-// reads, so the tool waits there with the first one written in full.
+// Whether process pid has its handler of signal in place and sleeps.
+bool CatchesAndSleeps(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  bool sleeps = false;
+  bool catches = false;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("State:")) {
+      sleeps = line.find("(sleeping)") != std::string::npos;
+    } else if (line.starts_with("SigCgt:")) {
+      const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+      catches = ((caught >> (signal - 1)) & 1U) != 0;
+    }
+  }
+  return sleeps && catches;
+}
+
+// Spawns the tool in dir and kills it with each signal once it waits where
+// the case says; it must die of that signal, leave no temporary file and
+// keep the output that was there. Waiting on the second output (a pipe
+// nobody reads) the first one is written in full to its temporary file.
+// Waiting for prices from a pipe nobody writes to, the read is retried
+// after the signal, and the tool ends at the deadline it sets itself.
 TEST(ReplayFailures, SignalsRemoveTheTemporaryFiles) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE("signal " + std::to_string(signal));
-    ScratchDir dir;
-    dir.Write("ticks.csv", kTicks);
-    dir.Write("settings.toml", Settings(""));
-    dir.Write("events.csv", kOld);
-    dir.Run("mkfifo '" + dir.Path("fifo") + "'");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::chdir(dir.Path("").c_str()) != 0) {
-        ::_exit(100);
+  struct Case {
+    const char* name;
+    std::vector<const char*> prices;
+    const char* outputs[4];
+    bool pricesFromPipe;
+  };
+  const Case cases[] = {
+      {"an output waits for its reader",
+       {"ticks.csv"},
+       {"--events", "events.csv", "--json", "fifo"},
+       false},
+      {"the prices wait for their writer",
+       {"-"},
+       {"--events", "events.csv", "--json", "out.json"},
+       true},
+  };
+  for (const Case& test : cases) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(test.name) + ", signal " + std::to_string(signal));
+      ScratchDir dir;
+      dir.Write("ticks.csv", kTicks);
+      dir.Write("settings.toml", Settings(""));
+      dir.Write("events.csv", kOld);
+      dir.Run("mkfifo '" + dir.Path("fifo") + "'");
+      std::vector<std::string> words{REPLAY_TOOL};
+      words.insert(words.end(), test.prices.begin(), test.prices.end());
+      words.insert(words.end(), {"-s", "settings.toml", "--open", "buy"});
+      words.insert(words.end(), std::begin(test.outputs), std::end(test.outputs));
+      std::vector<char*> argv;
+      argv.reserve(words.size() + 1);
+      for (std::string& word : words) {
+        argv.push_back(word.data());
       }
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execl(REPLAY_TOOL, REPLAY_TOOL, "ticks.csv", "-s", "settings.toml", "--open", "buy",
-              "--events", "events.csv", "--json", "fifo", static_cast<char*>(nullptr));
-      ::_exit(101);
-    }
-    bool waiting = false;
-    for (int i = 0; i < 500 && !waiting; ++i) {
-      waiting = !Leftovers(dir).empty();
-      if (!waiting) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      argv.push_back(nullptr);
+      int silent[2] = {-1, -1};  // a pipe kept open and never written to
+      ASSERT_EQ(::pipe(silent), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (::chdir(dir.Path("").c_str()) != 0) {
+          ::_exit(100);
+        }
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(test.pricesFromPipe ? silent[0] : null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::close(silent[1]);
+        ::execv(REPLAY_TOOL, argv.data());
+        ::_exit(101);
       }
+      ::close(silent[0]);
+      bool waiting = false;
+      for (int i = 0; i < 500 && !waiting; ++i) {
+        waiting = test.pricesFromPipe ? CatchesAndSleeps(child, signal) : !Leftovers(dir).empty();
+        if (!waiting) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      }
+      EXPECT_TRUE(waiting) << "the tool never waited";
+      ::kill(child, signal);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ::close(silent[1]);
+      EXPECT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal);
+      EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+      EXPECT_EQ(ReadText(dir.Path("events.csv")), kOld);
+      EXPECT_FALSE(Exists(dir.Path("out.json")));
     }
-    EXPECT_TRUE(waiting) << "no temporary file appeared";
-    ::kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal);
-    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
-    EXPECT_EQ(ReadText(dir.Path("events.csv")), kOld);
   }
 }
 

@@ -308,18 +308,7 @@ void WriteHtml(std::ostream& out, const SweepResult& result, const HeatmapAxes& 
     }
   }
   json += "],\"axes\":[";
-  {
-    JsonList list(json);
-    for (const SweepAxis& axis : axes) {
-      std::string& item = list.Next();
-      item += "{\"name\":" + ScriptText(axis.setting->name) + ",\"values\":[";
-      JsonList values(item);
-      for (const double value : axis.values) {
-        values.Next() += Number(value);
-      }
-      item += "]}";
-    }
-  }
+  AppendAxes(json, axes);
   // The heatmap's cells: the combinations that differ from the best only
   // in the heatmap's two settings.
   const auto inHeatmap = [&](const SweepRow& row) {

@@ -74,6 +74,19 @@ void AppendHead(std::string& out, const RunContext& context, const char* mode) {
   AppendFigureNames(out);
 }
 
+void AppendAxes(std::string& out, std::span<const SweepAxis> axes) {
+  JsonList list(out);
+  for (const SweepAxis& axis : axes) {
+    std::string& item = list.Next();
+    item += "{\"name\":" + ScriptText(axis.setting->name) + ",\"values\":[";
+    JsonList values(item);
+    for (const double value : axis.values) {
+      values.Next() += Number(value);
+    }
+    item += "]}";
+  }
+}
+
 std::string MoneyJson(double points, const MoneyUnit& money, bool size) {
   const std::optional<double> value = Money(points, money);
   if (!value || !std::isfinite(*value)) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ std::string& Key(JsonList& list, const char* key);
 // "money", "settings", "figures" (the names, labels and formats of the
 // summary figures), without the closing brace.
 void AppendHead(std::string& out, const RunContext& context, const char* mode);
+
+// A sweep's settings and their values, as the items of a list:
+// {"name": ..., "values": [...]} each.
+void AppendAxes(std::string& out, std::span<const SweepAxis> axes);
 
 // Points in money as the text summary writes them, to the cent with their
 // sign (a size without it), the currency left to the page; null without a

@@ -91,18 +91,7 @@ void WriteHtml(std::ostream& out, const WalkForwardResult& result, const Heatmap
     }
   }
   json += "],\"axes\":[";
-  {
-    JsonList list(json);
-    for (const SweepAxis& axis : result.axes) {
-      std::string& item = list.Next();
-      item += "{\"name\":" + ScriptText(axis.setting->name) + ",\"values\":[";
-      JsonList values(item);
-      for (const double value : axis.values) {
-        values.Next() += Number(value);
-      }
-      item += "]}";
-    }
-  }
+  AppendAxes(json, result.axes);
   json += "],\"folds\":[";
   {
     JsonList list(json);

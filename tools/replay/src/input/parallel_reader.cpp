@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "input/times/time_parser.h"
 #include "util/ordered_blocks.h"
@@ -213,6 +214,23 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
     spare.pop_back();
     return block;
   };
+  // The blocks of the bytes [from, to), one range of blockSize each, given
+  // to work on the pool and taken in order, at most inFlight at a time.
+  const auto inRanges = [&](std::uint64_t from, std::uint64_t to,
+                            const std::function<void(Block&)>& work, const auto& takeOne) {
+    for (std::uint64_t start = from; start < to; start += blockSize) {
+      std::unique_ptr<Block> block = fresh();
+      block->start = start;
+      block->first = {};
+      pending.Push(std::move(block), work);
+      while (pending.Pending() >= inFlight) {
+        takeOne();
+      }
+    }
+    while (pending.Pending() > 0) {
+      takeOne();
+    }
+  };
   // A file is cut into blocks by the threads that parse them: each block
   // takes the lines that start in its range of bytes, the last one read on
   // past the range's end. A mapped file is parsed in place, and its pages
@@ -252,18 +270,7 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
         released = start;
       }
     };
-    for (std::uint64_t start = body; start < mapped.size(); start += blockSize) {
-      std::unique_ptr<Block> block = fresh();
-      block->start = start;
-      block->first = {};
-      pending.Push(std::move(block), cutAndParse);
-      while (pending.Pending() >= inFlight) {
-        takeAndRelease();
-      }
-    }
-    while (pending.Pending() > 0) {
-      takeAndRelease();
-    }
+    inRanges(body, mapped.size(), cutAndParse, takeAndRelease);
     return;
   }
   std::size_t probe = 0;
@@ -277,18 +284,7 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
         ParseBlock<Row>(reader, next, block);
       }
     };
-    for (std::uint64_t start = body; start < size; start += blockSize) {
-      std::unique_ptr<Block> block = fresh();
-      block->start = start;
-      block->first = {};
-      pending.Push(std::move(block), readAndParse);
-      while (pending.Pending() >= inFlight) {
-        take();
-      }
-    }
-    while (pending.Pending() > 0) {
-      take();
-    }
+    inRanges(body, size, readAndParse, take);
     return;
   }
   std::vector<char> carry;

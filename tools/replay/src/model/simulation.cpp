@@ -2,11 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <span>
 
 namespace tarnvex::replay {
 namespace {
 
 bool HasLevel(double price) { return !(price > -Epsilon && price < Epsilon); }
+
+// The first of the items from `from` on whose time is at or after `time`.
+template <class Item>
+std::size_t FirstFrom(std::span<const Item> items, std::size_t from, double time) {
+  return static_cast<std::size_t>(
+      std::lower_bound(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(), time,
+                       [](const Item& item, double t) { return item.time < t; }) -
+      items.begin());
+}
 
 }  // namespace
 
@@ -337,14 +348,8 @@ void Simulation::Feed(std::span<const Quote> ticks) {
   while (i < ticks.size() && !done_) {
     if (live_.empty()) {
       // Nothing open: on to the first tick at or after the next order.
-      std::size_t due = ticks.size();
-      if (next_ < requests_.size()) {
-        const double time = requests_[next_].time;
-        due = static_cast<std::size_t>(
-            std::lower_bound(ticks.begin() + static_cast<std::ptrdiff_t>(i), ticks.end(), time,
-                             [](const Quote& tick, double t) { return tick.time < t; }) -
-            ticks.begin());
-      }
+      const std::size_t due =
+          next_ < requests_.size() ? FirstFrom(ticks, i, requests_[next_].time) : ticks.size();
       if (due > i) {
         lastTime_ = ticks[due - 1].time;
         i = due;
@@ -361,14 +366,8 @@ void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, doubl
   while (i < bars.size() && !done_) {
     if (live_.empty()) {
       // Nothing open: on to the first bar at or after the next order.
-      std::size_t due = bars.size();
-      if (next_ < requests_.size()) {
-        const double time = requests_[next_].time;
-        due = static_cast<std::size_t>(
-            std::lower_bound(bars.begin() + static_cast<std::ptrdiff_t>(i), bars.end(), time,
-                             [](const Bar& bar, double t) { return bar.time < t; }) -
-            bars.begin());
-      }
+      const std::size_t due =
+          next_ < requests_.size() ? FirstFrom(bars, i, requests_[next_].time) : bars.size();
       if (due > i) {
         lastTime_ = bars[due - 1].time;
         i = due;

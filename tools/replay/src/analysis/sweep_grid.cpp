@@ -250,6 +250,10 @@ std::vector<std::uint64_t> DrawCombinations(std::uint64_t grid, std::uint64_t bu
   return drawn;
 }
 
+std::vector<std::uint64_t> SearchedCombinations(std::uint64_t grid, const Search& search) {
+  return search.random ? DrawCombinations(grid, search.budget, search.seed) : AllCombinations(grid);
+}
+
 std::vector<std::uint64_t> ShareOf(const std::vector<std::uint64_t>& combinations, std::size_t k,
                                    std::size_t parts) {
   std::vector<std::uint64_t> share;

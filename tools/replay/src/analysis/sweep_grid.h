@@ -32,6 +32,8 @@ Settings CombinationSettings(const Settings& base, const std::vector<SweepAxis>&
 std::vector<std::uint64_t> AllCombinations(std::uint64_t grid);
 std::vector<std::uint64_t> DrawCombinations(std::uint64_t grid, std::uint64_t budget,
                                             std::uint64_t seed);
+// The combinations a search replays: drawn for a random one, all otherwise.
+std::vector<std::uint64_t> SearchedCombinations(std::uint64_t grid, const Search& search);
 // Part k (1 to parts) of the combinations: every parts-th one from the
 // k-th on, so that every part gets some of every region of the grid.
 std::vector<std::uint64_t> ShareOf(const std::vector<std::uint64_t>& combinations, std::size_t k,

@@ -32,9 +32,7 @@ PlannedSweep Plan(const Request& request, PriceKind kind) {
   if (request.search.random) {
     table.seed = request.search.seed;
   }
-  plan.combinations = request.search.random
-                          ? DrawCombinations(table.grid, request.search.budget, request.search.seed)
-                          : AllCombinations(table.grid);
+  plan.combinations = SearchedCombinations(table.grid, request.search);
   table.replayed = plan.combinations.size();
   return plan;
 }

@@ -51,10 +51,8 @@ WalkForwardResult WalkForward(const Request& request) {
   const PriceCalendar calendar =
       ScanPrices(days.Rows(), *pool, EngineOptionsFor(request, days.Rows(), Stage::Reading));
   const std::vector<PlannedFold> folds = PlanFolds(windows, calendar);
-  const std::uint64_t grid = GridSize(request.axes);
   const std::vector<std::uint64_t> combinations =
-      request.search.random ? DrawCombinations(grid, request.search.budget, request.search.seed)
-                            : AllCombinations(grid);
+      SearchedCombinations(GridSize(request.axes), request.search);
   if (folds.size() * combinations.size() > kMostCombinations) {
     throw UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
                      std::to_string(combinations.size()) + " combinations are more than " +

@@ -9,16 +9,18 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 
 
-def _path(variable, default):
-    return Path(os.environ.get(variable, ROOT / default))
+def _built(variable, default):
+    """A program of the build: where the environment says, else the release
+    build of this checkout."""
+    path = Path(os.environ.get(variable, ROOT / default))
+    if not path.exists():
+        pytest.fail(f"no {path.name} at {path}: build the release preset first")
+    return path
 
 
 @pytest.fixture(scope="session")
 def tool():
-    path = _path("TARNVEX_REPLAY_TOOL", "build/release/tools/replay/tarnvex-replay")
-    if not path.exists():
-        pytest.fail(f"no tarnvex-replay at {path}: build the release preset first")
-    return path
+    return _built("TARNVEX_REPLAY_TOOL", "build/release/tools/replay/tarnvex-replay")
 
 
 @pytest.fixture(scope="session")
@@ -28,10 +30,7 @@ def sample():
 
 @pytest.fixture(scope="session")
 def answers_tool():
-    path = _path("TARNVEX_ANSWERS_TOOL", "build/release/tests/equality/tarnvex-equality-answers")
-    if not path.exists():
-        pytest.fail(f"no tarnvex-equality-answers at {path}: build the release preset first")
-    return path
+    return _built("TARNVEX_ANSWERS_TOOL", "build/release/tests/equality/tarnvex-equality-answers")
 
 
 @pytest.fixture(scope="session")

@@ -42,6 +42,12 @@ ctest --preset release -j "$jobs"
 stage "format and lint"
 sources=$(git ls-files '*.h' '*.c' '*.cpp')
 clang-format --dry-run --Werror $sources
+# No committed file, picture included, carries a path of the machine that
+# made it (a report's header, say, names its price file as given).
+if git ls-files -z | xargs -0 grep -l -a -F -e "$PWD/" -- 2>/dev/null; then
+  echo "the files above hold the path $PWD/ of this machine" >&2
+  exit 1
+fi
 # Every C++ file of the release build, as it was compiled.
 python3 -c 'import json, sys; print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1])) if e["file"].endswith(".cpp")})))' \
   build/release/compile_commands.json |

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "cli/command.h"
 #include "cli/signals.h"
@@ -57,6 +58,15 @@ int Failure() {
   } catch (const replay::InputError& error) {
     std::cerr << "tarnvex-replay: " << error.what() << "\n";
     return 1;
+  } catch (const replay::UsageError& error) {
+    // The library names options by id; the command line writes --id VALUE.
+    std::cerr << "tarnvex-replay: "
+              << error.Spelled([](std::string_view id, std::string_view value) {
+                   std::string spelled = "--" + std::string(id);
+                   return value.empty() ? spelled : spelled + " " + std::string(value);
+                 })
+              << kUsageHint << "\n";
+    return 2;
   } catch (const std::invalid_argument& error) {
     std::cerr << "tarnvex-replay: " << error.what() << kUsageHint << "\n";
     return 2;

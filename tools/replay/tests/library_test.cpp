@@ -289,8 +289,8 @@ TEST(ReplayLibrary, ErrorsAreTypedAndSayWhere) {
       {"a settings value out of range", [](Request& r) { r.settings.params[PointSize] = 0; }, "", 0,
        0, "PointSize must be above zero"},
       {"paths for ticks", [](Request& r) { r.paths = {Path::Close}; }, "", 0, 0,
-       "--path applies to bar files"},
-      {"a negative spread", [](Request& r) { r.spread = -1; }, "", 0, 0, "--spread -1"},
+       "path applies to bar files"},
+      {"a negative spread", [](Request& r) { r.spread = -1; }, "", 0, 0, "spread -1"},
       {"columns of different lengths", [&](Request& r) { r.prices = memory(short_); }, "", 0, 0,
        "every column must have as many rows as the times (3)"},
   };

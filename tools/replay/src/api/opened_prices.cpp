@@ -9,6 +9,7 @@
 
 #include "input/compressed_source.h"
 #include "input/layout/point_size.h"
+#include "input/times/time_zone.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {
@@ -19,12 +20,47 @@ const std::string& Given(const Request& request) {
   return request.prices.InMemory() ? request.prices.name : request.prices.path;
 }
 
+// The clock's messages name the options as the command line writes them;
+// marked here for every front.
+UsageError Remarked(const UsageError& error, const char* id, const std::string& value) {
+  std::string text = error.what();
+  for (const char* written : {"--timezone", "--utc-offset"}) {
+    for (std::size_t at = text.find(written); at != std::string::npos;
+         at = text.find(written, at + 1)) {
+      text.replace(at, std::string_view(written).size(), UsageError::Mark(written + 2));
+    }
+  }
+  return {id, value, text};
+}
+
+// Times in memory are local times when the layout says so.
+std::shared_ptr<const LocalClock> ClockOf(const LayoutOptions& layout) {
+  if (!layout.timezone.empty() && !layout.utcOffset.empty()) {
+    throw UsageError("timezone", layout.timezone,
+                     "give " + UsageError::Mark("timezone") + " or " +
+                         UsageError::Mark("utc-offset") + ", not both");
+  }
+  try {
+    if (!layout.timezone.empty()) {
+      return LocalClock::Zone(layout.timezone);
+    }
+    if (!layout.utcOffset.empty()) {
+      return LocalClock::Offset(layout.utcOffset);
+    }
+  } catch (const UsageError& error) {
+    const bool zone = !layout.timezone.empty();
+    throw Remarked(error, zone ? "timezone" : "utc-offset",
+                   zone ? layout.timezone : layout.utcOffset);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 OpenedPrices::OpenedPrices(const Request& request, ReaderMode mode) {
   if (request.prices.InMemory()) {
     memory_ = std::make_unique<MemoryRows>(*request.prices.columns, request.prices.name,
-                                           request.layout.skipBadRows);
+                                           request.layout.skipBadRows, ClockOf(request.layout));
     rows_ = memory_.get();
     return;
   }
@@ -67,8 +103,9 @@ RunContext ContextOf(const Request& request, PriceKind kind) {
 std::vector<Path> ChosenPaths(const Request& request, PriceKind kind) {
   if (kind == PriceKind::Ticks) {
     if (!request.paths.empty()) {
-      throw UsageError("--path applies to bar files; " + QuoteName(Given(request)) +
-                       " holds ticks");
+      throw UsageError("path", "",
+                       UsageError::Mark("path") + " applies to bar files; " +
+                           QuoteName(Given(request)) + " holds ticks");
     }
     return {};
   }
@@ -77,15 +114,17 @@ std::vector<Path> ChosenPaths(const Request& request, PriceKind kind) {
 
 double SpreadPoints(const Request& request, const PriceRows& rows) {
   if (rows.AskFromSpread() && !request.spread) {
-    throw UsageError(QuoteName(Given(request)) +
-                     " is a trades file (one price a row): give the spread in points with "
-                     "--spread POINTS");
+    throw UsageError("spread", "",
+                     QuoteName(Given(request)) +
+                         " is a trades file (one price a row): give the spread in points with " +
+                         UsageError::Mark("spread", "POINTS"));
   }
   if (rows.Kind() == PriceKind::Bars && !rows.HasSpread() && !rows.HasAskBars() &&
       !request.spread) {
-    throw UsageError(QuoteName(Given(request)) +
-                     " is a bar file without a spread column: give the spread in points with "
-                     "--spread POINTS");
+    throw UsageError("spread", "",
+                     QuoteName(Given(request)) +
+                         " is a bar file without a spread column: give the spread in points with " +
+                         UsageError::Mark("spread", "POINTS"));
   }
   return request.spread.value_or(0);
 }

@@ -7,8 +7,10 @@
 #include <pybind11/stl.h>
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/settings.h>
 #include <tarnvex/replay/writers.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -154,6 +156,41 @@ py::dict Facts(const replay::InspectResult& r) {
   return facts;
 }
 
+// An option's keyword argument: spread, min_stop_distance; a setting is an
+// entry of settings=, a swept one of grid=, the windows train= and test=.
+std::string PythonName(std::string_view id) {
+  if (id.empty()) {
+    return {};
+  }
+  if (replay::FindSetting(id) != nullptr || id == "NAME") {
+    return "settings";
+  }
+  if (id == "sweep") {
+    return "grid";
+  }
+  if (id == "walk-forward") {
+    return "train";
+  }
+  std::string name(id);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+// How a message names an option: spread=-1, settings['PointSize'].
+std::string PythonSpelling(std::string_view id, std::string_view value) {
+  if (id == "NAME") {
+    return "settings={NAME: VALUE}";
+  }
+  if (replay::FindSetting(id) != nullptr) {
+    return "settings['" + std::string(id) + "']";
+  }
+  if (id == "walk-forward") {
+    return value.empty() ? "train and test" : "train and test (" + std::string(value) + ")";
+  }
+  const std::string name = PythonName(id);
+  return value.empty() ? name : name + "=" + std::string(value);
+}
+
 void TranslateErrors() {
   static py::handle inputError;
   static py::handle usageError;
@@ -171,7 +208,9 @@ void TranslateErrors() {
           inputError(error.what(), error.file(), error.line(), error.column(), error.message());
       PyErr_SetObject(inputError.ptr(), raised.ptr());
     } catch (const replay::UsageError& error) {
-      PyErr_SetString(usageError.ptr(), error.what());
+      const py::object raised =
+          usageError(error.Spelled(PythonSpelling), PythonName(error.option()), error.value());
+      PyErr_SetObject(usageError.ptr(), raised.ptr());
     } catch (const replay::Cancelled&) {
       PyErr_SetString(PyExc_KeyboardInterrupt, "stopped");
     }

@@ -172,18 +172,24 @@ void TakeSkipBadRows(RequestDraft& d, const std::string& v) {
   d.request.layout.skipBadRows = SwitchOf("skip-bad-rows", v);
 }
 
+// Given again, each value adds its paths (a front may list several).
 void TakePath(RequestDraft& d, const std::string& v) {
+  std::vector<Path> paths;
   if (v == "all") {
-    d.request.paths.assign(std::begin(kAllPaths), std::end(kAllPaths));
-    return;
-  }
-  const auto found = FindPath(v);
-  if (!found) {
+    paths.assign(std::begin(kAllPaths), std::end(kAllPaths));
+  } else if (const auto found = FindPath(v)) {
+    paths = {*found};
+  } else {
     Refuse("path", v,
            M("path") + ": " + QuoteInput(v) +
                " is none of ohlc, olhc, pessimistic, optimistic, close, all");
   }
-  d.request.paths = {*found};
+  for (const Path path : paths) {
+    if (std::find(d.request.paths.begin(), d.request.paths.end(), path) != d.request.paths.end()) {
+      Refuse("path", v, M("path") + ": " + PathName(path) + " is given twice");
+    }
+    d.request.paths.push_back(path);
+  }
 }
 
 void TakeSpread(RequestDraft& d, const std::string& v) {
@@ -369,7 +375,7 @@ const std::vector<OptionInfo>& AllOptions() {
       {"skip-bad-rows", K::Switch, "layout",
        "leave out rows that fail instead of refusing the file; they are counted and reported",
        TakeSkipBadRows},
-      {"path", K::Choice, "prices",
+      {"path", K::Many, "prices",
        "bars: the prices inside a bar: ohlc (default), olhc, pessimistic, optimistic, close, or "
        "all",
        TakePath},
@@ -478,6 +484,15 @@ RequestBuilder& RequestBuilder::Set(std::string_view id, std::string_view value)
     return *this;
   }
   throw UsageError(std::string(id), given, "unknown option " + QuoteInput(id));
+}
+
+RequestBuilder& RequestBuilder::Setting(std::string_view name, std::string_view value) {
+  if (FindSetting(name) == nullptr) {
+    throw UsageError("settings", std::string(name),
+                     M("settings") + ": unknown setting " + QuoteInput(name) +
+                         "; the settings are: " + KnownSettingNames());
+  }
+  return Set(name, value);
 }
 
 RequestBuilder& RequestBuilder::SetNumber(std::string_view id, double value) {

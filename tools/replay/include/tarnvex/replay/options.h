@@ -74,6 +74,9 @@ class RequestBuilder {
   // Sets an option of AllOptions, or a setting by its name, to a value as
   // given. Given twice, the last value counts (a swept axis adds one more).
   RequestBuilder& Set(std::string_view id, std::string_view value);
+  // A setting by its name alone (a front that gathers the settings apart
+  // from the options): an unknown name is refused as the option settings.
+  RequestBuilder& Setting(std::string_view name, std::string_view value);
   // A number the front has read already, as its shortest exact text.
   RequestBuilder& SetNumber(std::string_view id, double value);
   // Orders held in memory instead of an orders file or open; each is

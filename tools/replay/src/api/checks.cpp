@@ -8,8 +8,10 @@
 #include <string>
 
 #include "analysis/sweep_grid.h"
+#include "input/times/time_parser.h"
 #include "util/numbers.h"
 #include "util/text.h"
+#include "util/time_format.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -99,21 +101,21 @@ void CheckOrders(const std::vector<OrderRequest>& orders) {
   double previous = -std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < orders.size(); ++i) {
     const OrderRequest& order = orders[i];
-    const std::string row = "order " + std::to_string(i + 1);
+    // Named by its place as given (its line), else by its place here.
+    const std::string row = "order " + std::to_string(order.line != 0 ? order.line : i + 1);
     if (order.type != 0 && order.type != 1) {
       throw UsageError("orders", std::to_string(order.type),
                        M("orders") + ": " + row + ": the type " + std::to_string(order.type) +
                            " is neither 0 (buy) nor 1 (sell)");
     }
     if (!(order.time >= kEarliestTime && order.time <= kLatestTime)) {
-      throw UsageError("orders", Exact(order.time),
-                       M("orders") + ": " + row + ": the time " + Exact(order.time) +
-                           " is outside SafeMode's 32-bit clock (" + Exact(kEarliestTime) + " to " +
-                           Exact(kLatestTime) + " seconds since 1970)");
+      const std::string time =
+          std::isfinite(order.time) ? FormatIsoTime(order.time) : Exact(order.time);
+      throw UsageError("orders", time, M("orders") + ": " + row + ": " + OutsideClockMessage(time));
     }
     if (order.time < previous) {
-      throw UsageError("orders", Exact(order.time),
-                       M("orders") + ": " + row + ": the orders are not sorted by time");
+      throw UsageError("orders", FormatIsoTime(order.time),
+                       M("orders") + ": " + row + ": the orders are not in time order");
     }
     previous = order.time;
   }

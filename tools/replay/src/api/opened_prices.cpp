@@ -3,6 +3,7 @@
 #include <tarnvex/replay/errors.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -20,16 +21,44 @@ const std::string& Given(const Request& request) {
   return request.prices.InMemory() ? request.prices.name : request.prices.path;
 }
 
-// The clock's messages name the options as the command line writes them;
-// marked here for every front.
-UsageError Remarked(const UsageError& error, const char* id, const std::string& value) {
+// The layout's and the clock's messages name the options as the command
+// line writes them; marked here for every front, the first one named the
+// option at fault.
+constexpr const char* kLayoutOptions[] = {"--columns",       "--time-format",  "--time-unit",
+                                          "--timezone",      "--utc-offset",   "--skip-rows",
+                                          "--decimal-comma", "--skip-bad-rows"};
+
+UsageError Remarked(const UsageError& error, const LayoutOptions& layout) {
+  if (!error.option().empty()) {
+    return error;
+  }
   std::string text = error.what();
-  for (const char* written : {"--timezone", "--utc-offset"}) {
-    for (std::size_t at = text.find(written); at != std::string::npos;
-         at = text.find(written, at + 1)) {
-      text.replace(at, std::string_view(written).size(), UsageError::Mark(written + 2));
+  std::size_t first = std::string::npos;
+  std::string id;
+  for (const char* written : kLayoutOptions) {
+    const std::string_view name(written);
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      // Not a longer option that begins alike.
+      const std::size_t end = at + name.size();
+      if (end < text.size() &&
+          (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+        continue;
+      }
+      if (at < first) {
+        first = at;
+        id = name.substr(2);
+      }
+      text.replace(at, name.size(), UsageError::Mark(name.substr(2)));
     }
   }
+  if (id.empty()) {
+    return error;
+  }
+  const std::string value = id == "timezone"      ? layout.timezone
+                            : id == "utc-offset"  ? layout.utcOffset
+                            : id == "time-unit"   ? layout.timeUnit
+                            : id == "time-format" ? layout.timeFormat
+                                                  : std::string();
   return {id, value, text};
 }
 
@@ -48,9 +77,7 @@ std::shared_ptr<const LocalClock> ClockOf(const LayoutOptions& layout) {
       return LocalClock::Offset(layout.utcOffset);
     }
   } catch (const UsageError& error) {
-    const bool zone = !layout.timezone.empty();
-    throw Remarked(error, zone ? "timezone" : "utc-offset",
-                   zone ? layout.timezone : layout.utcOffset);
+    throw Remarked(error, layout);
   }
   return nullptr;
 }
@@ -64,9 +91,13 @@ OpenedPrices::OpenedPrices(const Request& request, ReaderMode mode) {
     rows_ = memory_.get();
     return;
   }
-  reader_ = std::make_unique<PriceReader>(request.prices.name,
-                                          OpenPrices(request.prices.path, request.prices.name),
-                                          request.layout, mode);
+  try {
+    reader_ = std::make_unique<PriceReader>(request.prices.name,
+                                            OpenPrices(request.prices.path, request.prices.name),
+                                            request.layout, mode);
+  } catch (const UsageError& error) {
+    throw Remarked(error, request.layout);
+  }
   file_ = std::make_unique<FileRows>(*reader_);
   rows_ = file_.get();
 }

@@ -500,23 +500,12 @@ RequestBuilder& RequestBuilder::SetNumber(std::string_view id, double value) {
 }
 
 RequestBuilder& RequestBuilder::Orders(std::vector<OrderRequest> orders) {
-  for (std::size_t i = 0; i < orders.size(); ++i) {
-    const OrderRequest& order = orders[i];
-    const std::string row = "order " + std::to_string(i + 1);
-    if (order.type != 0 && order.type != 1) {
-      Refuse("orders", std::to_string(order.type),
-             M("orders") + ": " + row + ": the type " + std::to_string(order.type) +
-                 " is neither 0 (buy) nor 1 (sell)");
-    }
-    if (!(order.time >= kEarliestTime && order.time <= kLatestTime)) {
-      Refuse("orders", Exact(order.time),
-             M("orders") + ": " + row + ": the time " + Exact(order.time) +
-                 " is outside SafeMode's 32-bit clock (" + Exact(kEarliestTime) + " to " +
-                 Exact(kLatestTime) + " seconds since 1970)");
-    }
-  }
-  std::stable_sort(orders.begin(), orders.end(),
-                   [](const OrderRequest& a, const OrderRequest& b) { return a.time < b.time; });
+  // By time, orders of one time in the order given; a NaN time last, for
+  // the check to name it.
+  std::stable_sort(orders.begin(), orders.end(), [](const OrderRequest& a, const OrderRequest& b) {
+    return a.time < b.time || (!std::isnan(a.time) && std::isnan(b.time));
+  });
+  CheckOrders(orders);
   draft_->request.orders = std::move(orders);
   draft_->ordersInMemory = true;
   return *this;

@@ -84,7 +84,18 @@ Array PerRow(py::handle value, const char* name, py::ssize_t width, py::ssize_t 
                           ",) or (" + std::to_string(rows) + ", " + std::to_string(width) +
                           ") is needed, not " + ShapeText(array));
   }
-  if (whole && kind != 'b') {
+  if (whole && kind == 'u') {
+    // Read as unsigned: 2^64 - 1 taken as int64 would wrap to -1.
+    const py::array wide =
+        Contiguous<py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>>(array);
+    const auto* data = static_cast<const std::uint64_t*>(wide.data());
+    for (py::ssize_t i = 0; i < wide.size(); ++i) {
+      if (data[i] > static_cast<std::uint64_t>(INT32_MAX)) {
+        throw py::value_error(std::string(name) + ": " + std::to_string(data[i]) +
+                              " does not fit 32 bits");
+      }
+    }
+  } else if (whole && kind != 'b') {
     // Switches are 32-bit: a value beyond would be changed on the way in.
     const py::array wide =
         Contiguous<py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>(array);

@@ -272,3 +272,11 @@ def test_a_copy_too_large_for_memory_is_a_memory_error():
                           env={**os.environ, "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"})
     assert done.returncode == 0, done.stderr
     assert done.stdout.strip() == "MemoryError"
+
+
+def test_an_unsigned_switch_beyond_32_bits_is_refused_not_wrapped():
+    flags = np.array([0, 2 ** 64 - 1, 0, 0], dtype=np.uint64)
+    params = np.zeros(len(tarnvex.PARAM_SLOTS))
+    snapshots = np.zeros((1, len(tarnvex.SNAPSHOT_SLOTS)))
+    with pytest.raises(ValueError, match="18446744073709551615 does not fit 32 bits"):
+        tarnvex.manage_profit(flags, params, snapshots)

@@ -21,45 +21,28 @@ const std::string& Given(const Request& request) {
   return request.prices.InMemory() ? request.prices.name : request.prices.path;
 }
 
-// The layout's and the clock's messages name the options as the command
-// line writes them; marked here for every front, the first one named the
-// option at fault.
-constexpr const char* kLayoutOptions[] = {"--columns",       "--time-format",  "--time-unit",
-                                          "--timezone",      "--utc-offset",   "--skip-rows",
-                                          "--decimal-comma", "--skip-bad-rows"};
+constexpr const char* kLayoutOptions[] = {"columns",       "time-format",  "time-unit",
+                                          "timezone",      "utc-offset",   "skip-rows",
+                                          "decimal-comma", "skip-bad-rows"};
+
+// The value of a layout option, for the error that names it.
+std::string LayoutValue(const std::string& id, const LayoutOptions& layout) {
+  return id == "timezone"      ? layout.timezone
+         : id == "utc-offset"  ? layout.utcOffset
+         : id == "time-unit"   ? layout.timeUnit
+         : id == "time-format" ? layout.timeFormat
+                               : std::string();
+}
 
 UsageError Remarked(const UsageError& error, const LayoutOptions& layout) {
-  if (!error.option().empty()) {
-    return error;
+  UsageError marked = MarkOptions(error, kLayoutOptions);
+  if (marked.option().empty()) {
+    return marked;
   }
-  std::string text = error.what();
-  std::size_t first = std::string::npos;
-  std::string id;
-  for (const char* written : kLayoutOptions) {
-    const std::string_view name(written);
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-      // Not a longer option that begins alike.
-      const std::size_t end = at + name.size();
-      if (end < text.size() &&
-          (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
-        continue;
-      }
-      if (at < first) {
-        first = at;
-        id = name.substr(2);
-      }
-      text.replace(at, name.size(), UsageError::Mark(name.substr(2)));
-    }
-  }
-  if (id.empty()) {
-    return error;
-  }
-  const std::string value = id == "timezone"      ? layout.timezone
-                            : id == "utc-offset"  ? layout.utcOffset
-                            : id == "time-unit"   ? layout.timeUnit
-                            : id == "time-format" ? layout.timeFormat
-                                                  : std::string();
-  return {id, value, text};
+  return {marked.option(), LayoutValue(marked.option(), layout),
+          marked.Spelled([](std::string_view id, std::string_view value) {
+            return UsageError::Mark(id, value);
+          })};
 }
 
 // Times in memory are local times when the layout says so.
@@ -115,6 +98,37 @@ void OpenedPrices::Note(RunContext& context) const {
   if (reader_->SkipsBadRows()) {
     context.skipped = reader_->Skipped();
   }
+}
+
+UsageError MarkOptions(const UsageError& error, std::span<const char* const> ids) {
+  if (!error.option().empty()) {
+    return error;
+  }
+  std::string text = error.what();
+  std::size_t first = std::string::npos;
+  std::string option;
+  for (const char* id : ids) {
+    const std::string written = std::string("--") + id;
+    for (std::size_t at = text.find(written); at != std::string::npos;
+         at = text.find(written, at + 1)) {
+      // Not a longer option that begins alike.
+      const std::size_t end = at + written.size();
+      if (end < text.size() &&
+          (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+        continue;
+      }
+      if (at < first) {
+        first = at;
+        option = id;
+      }
+      text.replace(at, written.size(), UsageError::Mark(id));
+    }
+  }
+  return option.empty() ? error : UsageError(option, "", text);
+}
+
+UsageError RemarkLayout(const UsageError& error, const LayoutOptions& layout) {
+  return Remarked(error, layout);
 }
 
 RunContext ContextOf(const Request& request, PriceKind kind) {

@@ -123,7 +123,7 @@ def _prices(prices, name, local):
     if not isinstance(prices, pd.DataFrame):
         raise TypeError("prices: a path or a pandas DataFrame is needed, not "
                         f"{type(prices).__name__}")
-    name = name or "DataFrame"
+    name = _text("name", name) or "DataFrame"
     columns = {"time": np.ascontiguousarray(_nanoseconds(prices.index, name, local),
                                             dtype=np.int64)}
     given = {str(column).lower().replace(" ", "_"): column for column in prices.columns}

@@ -208,11 +208,15 @@ def test_an_empty_frame_replays_as_a_file_of_a_header_alone(tool, sample, tmp_pa
     ({"skip_rows": "1"}, TypeError, "skip_rows"),
     ({"decimal_comma": "yes"}, TypeError, "decimal_comma"),
     ({"spread": True}, TypeError, "spread"),
+    ({"name": 5}, TypeError, "name"),
+    ({"path": 1}, TypeError, "path"),
+    ({"open": 1, "orders": None}, TypeError, "open"),
 ])
 def test_arguments_of_the_wrong_type_are_type_errors(arguments, error, words, sample):
+    arguments = dict(arguments)
+    orders = arguments.pop("orders", sample / "orders.csv")
     with pytest.raises(error) as raised:
-        tarnvex.replay(sample / "ticks.csv", sample / "step.toml", sample / "orders.csv",
-                       **arguments)
+        tarnvex.replay(_ticks(sample), sample / "step.toml", orders, **arguments)
     assert str(raised.value).startswith(words)
 
 

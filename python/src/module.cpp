@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "arguments.h"
 #include "exports.h"
@@ -213,6 +214,14 @@ void TranslateErrors() {
       PyErr_SetObject(usageError.ptr(), raised.ptr());
     } catch (const replay::Cancelled&) {
       PyErr_SetString(PyExc_KeyboardInterrupt, "stopped");
+    } catch (const std::system_error& error) {
+      // Threads the system would not start: an OSError, with the advice.
+      const py::object raised = py::reinterpret_steal<py::object>(
+          PyObject_CallFunction(PyExc_OSError, "is", error.code().value(),
+                                (std::string(error.what()) + " (give fewer jobs)").c_str()));
+      if (raised) {
+        PyErr_SetObject(PyExc_OSError, raised.ptr());
+      }
     }
   });
 }

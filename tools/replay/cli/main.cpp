@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "cli/command.h"
 #include "cli/signals.h"
@@ -72,6 +73,10 @@ int Failure() {
     return 2;
   } catch (const replay::Cancelled&) {
     std::cerr << "tarnvex-replay: stopped\n";
+    return 3;
+  } catch (const std::system_error& error) {
+    // Threads the system would not start.
+    std::cerr << "tarnvex-replay: " << error.what() << " (give fewer --jobs)\n";
     return 3;
   } catch (const std::bad_alloc&) {
     std::cerr << "tarnvex-replay: out of memory: give fewer combinations, paths or --jobs, or a "

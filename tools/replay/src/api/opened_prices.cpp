@@ -194,8 +194,8 @@ std::unique_ptr<ThreadPool> StartPool(unsigned jobs) {
   try {
     return std::make_unique<ThreadPool>(threads);
   } catch (const std::system_error& error) {
-    throw std::runtime_error("cannot start " + std::to_string(threads) +
-                             " threads: " + error.code().message() + " (give fewer --jobs)");
+    // Each front adds its advice (fewer jobs) in its own words.
+    throw std::system_error(error.code(), "cannot start " + std::to_string(threads) + " threads");
   }
 }
 

@@ -59,6 +59,8 @@ double SpreadPoints(const Request& request, const PriceRows& rows);
 // the given stage.
 EngineOptions EngineOptionsFor(const Request& request, const PriceRows& rows, Stage stage);
 // The one pool of the run: the request's jobs, or one thread per core.
+// Throws std::system_error "cannot start N threads: why" when the system
+// will not start them.
 std::unique_ptr<ThreadPool> StartPool(unsigned jobs);
 // The orders of a single replay are dealt out to groups that play side by
 // side: streaming a file, half as many as there are threads (at most

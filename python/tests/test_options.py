@@ -284,3 +284,23 @@ def test_an_unsigned_switch_beyond_32_bits_is_refused_not_wrapped():
     snapshots = np.zeros((1, len(tarnvex.SNAPSHOT_SLOTS)))
     with pytest.raises(ValueError, match="18446744073709551615 does not fit 32 bits"):
         tarnvex.manage_profit(flags, params, snapshots)
+
+
+@pytest.mark.parametrize("cli_arguments,py_arguments,cli_words,py_words,option", [
+    (["--skip-rows", "-1"], {"skip_rows": -1}, "--skip-rows -1:", "skip_rows=-1:", "skip_rows"),
+    (["--decimal-comma"], {"decimal_comma": True}, "--decimal-comma: the fields of",
+     "decimal_comma: the fields of", "decimal_comma"),
+    (["--time-unit", "weeks"], {"time_unit": "weeks"}, "--time-unit 'weeks' is none of",
+     "time_unit 'weeks' is none of", "time_unit"),
+    (["--PointSize", "0"], {"point_size": 0}, "--PointSize: PointSize must be above zero",
+     "PointSize must be above zero", "settings"),
+])
+def test_inspect_reads_its_options_alike_in_both_fronts(cli_arguments, py_arguments, cli_words,
+                                                         py_words, option, tool, sample, tmp_path):
+    done = subprocess.run([str(tool), "inspect", str(sample / "ticks.csv"), *cli_arguments],
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 2 and cli_words in done.stderr, done.stderr
+    with pytest.raises(tarnvex.UsageError) as raised:
+        tarnvex.inspect(sample / "ticks.csv", **py_arguments)
+    assert py_words in str(raised.value) and "--" not in str(raised.value)
+    assert raised.value.option == option

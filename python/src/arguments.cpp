@@ -12,8 +12,8 @@ namespace py = pybind11;
 namespace tarnvex::python {
 namespace {
 
-bool Has(const py::dict& spec, const char* key) {
-  return spec.contains(key) && !spec[key].is_none();
+bool Has(const py::dict& given, const char* key) {
+  return given.contains(key) && !given[key].is_none();
 }
 
 // A column of the prices, read in place: the Python layer made it a
@@ -32,11 +32,11 @@ std::span<const T> Column(const py::dict& columns, const char* name, HeldRequest
   return {array.data(), static_cast<std::size_t>(array.size())};
 }
 
-replay::PriceSource PricesOf(const py::dict& spec, HeldRequest& held) {
-  if (Has(spec, "path")) {
-    return replay::PriceSource::File(spec["path"].cast<std::string>());
+replay::PriceSource PricesOf(const py::dict& given, HeldRequest& held) {
+  if (Has(given, "path")) {
+    return replay::PriceSource::File(given["path"].cast<std::string>());
   }
-  const py::dict columns = spec["columns"].cast<py::dict>();
+  const py::dict columns = given["columns"].cast<py::dict>();
   replay::PriceColumns prices;
   prices.time = Column<std::int64_t>(columns, "time", held);
   prices.bid = Column<double>(columns, "bid", held);
@@ -51,13 +51,13 @@ replay::PriceSource PricesOf(const py::dict& spec, HeldRequest& held) {
   prices.askHigh = Column<double>(columns, "ask_high", held);
   prices.askLow = Column<double>(columns, "ask_low", held);
   prices.askClose = Column<double>(columns, "ask_close", held);
-  return replay::PriceSource::Memory(prices, spec["name"].cast<std::string>());
+  return replay::PriceSource::Memory(prices, given["name"].cast<std::string>());
 }
 
 // Orders given as arrays: times in nanoseconds since 1970 UTC, 0 buy 1 sell.
-std::vector<replay::OrderRequest> OrdersOf(const py::dict& spec, HeldRequest& held) {
-  const std::span<const std::int64_t> times = Column<std::int64_t>(spec, "order_times", held);
-  const std::span<const std::int32_t> types = Column<std::int32_t>(spec, "order_types", held);
+std::vector<replay::OrderRequest> OrdersOf(const py::dict& given, HeldRequest& held) {
+  const std::span<const std::int64_t> times = Column<std::int64_t>(given, "order_times", held);
+  const std::span<const std::int32_t> types = Column<std::int32_t>(given, "order_types", held);
   if (times.size() != types.size()) {
     throw py::value_error("orders: as many types as times are needed");
   }
@@ -71,34 +71,34 @@ std::vector<replay::OrderRequest> OrdersOf(const py::dict& spec, HeldRequest& he
 
 }  // namespace
 
-HeldRequest RequestOf(const py::dict& spec) {
+HeldRequest RequestOf(const py::dict& given) {
   HeldRequest held;
   replay::RequestBuilder builder;
-  builder.Prices(PricesOf(spec, held));
+  builder.Prices(PricesOf(given, held));
   // The options by id, each value as text: the Python layer checked their
   // types and wrote them as the builder reads them.
-  for (const py::handle item : spec["options"].cast<py::list>()) {
+  for (const py::handle item : given["options"].cast<py::list>()) {
     const auto pair = item.cast<py::tuple>();
     builder.Set(pair[0].cast<std::string>(), pair[1].cast<std::string>());
   }
   // Kept apart so that a Result can replay with other paths or a chart.
-  if (Has(spec, "paths")) {
-    for (const py::handle path : spec["paths"].cast<py::list>()) {
+  if (Has(given, "paths")) {
+    for (const py::handle path : given["paths"].cast<py::list>()) {
       builder.Set("path", path.cast<std::string>());
     }
   }
-  if (Has(spec, "chart_orders")) {
-    builder.Set("chart-orders", py::str(spec["chart_orders"]).cast<std::string>());
+  if (Has(given, "chart_orders")) {
+    builder.Set("chart-orders", py::str(given["chart_orders"]).cast<std::string>());
   }
-  if (Has(spec, "settings")) {
-    for (const auto& [name, value] : spec["settings"].cast<py::dict>()) {
+  if (Has(given, "settings")) {
+    for (const auto& [name, value] : given["settings"].cast<py::dict>()) {
       builder.Setting(name.cast<std::string>(), value.cast<std::string>());
     }
   }
-  if (Has(spec, "order_times")) {
-    builder.Orders(OrdersOf(spec, held));
+  if (Has(given, "order_times")) {
+    builder.Orders(OrdersOf(given, held));
   }
-  const bool inspect = Has(spec, "inspect") && spec["inspect"].cast<bool>();
+  const bool inspect = Has(given, "inspect") && given["inspect"].cast<bool>();
   held.request = builder.Build(inspect);
   return held;
 }

@@ -19,6 +19,6 @@ struct HeldRequest {
 
 // Throws replay::UsageError for arguments that do not hold, InputError for
 // a settings or orders file the engine cannot read.
-HeldRequest RequestOf(const pybind11::dict& spec);
+HeldRequest RequestOf(const pybind11::dict& given);
 
 }  // namespace tarnvex::python

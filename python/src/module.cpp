@@ -35,8 +35,8 @@ std::string Text(Write&& write) {
 
 // A run of the engine on a request, without the GIL, stopped by Ctrl-C.
 template <typename Result>
-Result RunOn(const py::dict& spec, Result (*run)(const replay::Request&)) {
-  HeldRequest held = RequestOf(spec);
+Result RunOn(const py::dict& given, Result (*run)(const replay::Request&)) {
+  HeldRequest held = RequestOf(given);
   return Interruptible<Result>([&held, run](std::stop_token stop) {
     held.request.stop = std::move(stop);
     return run(held.request);
@@ -311,10 +311,11 @@ PYBIND11_MODULE(_tarnvex, module) {
         return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
       });
 
-  module.def("_replay", [](const py::dict& spec) { return RunOn(spec, &replay::Replay); });
-  module.def("_sweep", [](const py::dict& spec) { return RunOn(spec, &replay::Sweep); });
+  module.def("_replay", [](const py::dict& given) { return RunOn(given, &replay::Replay); });
+  module.def("_sweep", [](const py::dict& given) { return RunOn(given, &replay::Sweep); });
   module.def("_walk_forward",
-             [](const py::dict& spec) { return RunOn(spec, &replay::WalkForward); });
-  module.def("_inspect", [](const py::dict& spec) { return Facts(RunOn(spec, &replay::Inspect)); });
+             [](const py::dict& given) { return RunOn(given, &replay::WalkForward); });
+  module.def("_inspect",
+             [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
   module.def("_html_report_available", &replay::HtmlReportAvailable);
 }

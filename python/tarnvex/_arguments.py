@@ -215,18 +215,18 @@ def _paths(path):
     return list(path)
 
 
-def _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage, commission,
-          point_value, currency, columns, time_format, time_unit, timezone, utc_offset,
-          skip_bad_rows, jobs, name, skip_rows=None, decimal_comma=False):
+def _request(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
+             commission, point_value, currency, columns, time_format, time_unit, timezone,
+             utc_offset, skip_bad_rows, jobs, name, skip_rows=None, decimal_comma=False):
     options = _Options()
     local = "timezone" if timezone is not None else "utc_offset" if utc_offset is not None \
         else None
-    spec = {}
-    spec.update(_prices(prices, name, local))
+    request = {}
+    request.update(_prices(prices, name, local))
     _layout(options, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
             decimal_comma, skip_bad_rows)
-    spec.update(_settings(options, settings))
-    spec.update(_orders(options, orders, open))
+    request.update(_settings(options, settings))
+    request.update(_orders(options, orders, open))
     options.add("spread", _number("spread", spread))
     options.add("min-stop-distance", _number("min_stop_distance", min_stop_distance))
     if slippage != 0:
@@ -236,16 +236,16 @@ def _spec(prices, settings, orders, open, path, spread, min_stop_distance, slipp
     options.add("point-value", _number("point_value", point_value))
     options.add("currency", _text("currency", currency))
     options.add("jobs", _whole("jobs", jobs))
-    spec.update({
+    request.update({
         "options": options.items,
         "paths": _paths(path),
         # What a Result shows money in.
         "point_value": float(point_value) if point_value is not None else None,
     })
-    return spec
+    return request
 
 
-def _grid(spec, grid):
+def _grid(request, grid):
     """{name: values} as the swept axes: NAME=V1,V2,... with each value
     written so that it reads back as the same double."""
     if not isinstance(grid, dict) or not grid:
@@ -262,10 +262,10 @@ def _grid(spec, grid):
             if not _is_number(value):
                 raise TypeError(f"grid: {key} takes numbers, not {type(value).__name__}")
             texts.append(repr(float(value)))
-        spec["options"].append(("sweep", f"{key}={','.join(texts)}"))
+        request["options"].append(("sweep", f"{key}={','.join(texts)}"))
 
 
-def _ranking(spec, rank_by, min_orders, neighbours, search, budget, seed):
+def _ranking(request, rank_by, min_orders, neighbours, search, budget, seed):
     options = _Options()
     options.add("rank-by", _text("rank_by", rank_by))
     if _whole("min_orders", min_orders) != "0":
@@ -278,19 +278,19 @@ def _ranking(spec, rank_by, min_orders, neighbours, search, budget, seed):
     # refused, as the command line refuses it.
     if search == "random" or _whole("seed", seed) != "1":
         options.add("seed", _whole("seed", seed))
-    spec["options"].extend(options.items)
+    request["options"].extend(options.items)
 
 
-def _windows(spec, train, test, step, anchored):
+def _windows(request, train, test, step, anchored):
     windows = f"{_text('train', train)}:{_text('test', test)}"
     if step is not None:
         windows += f":{_text('step', step)}"
-    spec["options"].append(("walk-forward", windows))
+    request["options"].append(("walk-forward", windows))
     if _switch("anchored", anchored) == "true":
-        spec["options"].append(("anchored", "true"))
+        request["options"].append(("anchored", "true"))
 
 
-def _inspect_spec(path, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
+def _inspect_request(path, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
                   decimal_comma, skip_bad_rows, point_size, jobs):
     if not isinstance(path, (str, os.PathLike)):
         raise TypeError(f"path: a price file's path is needed, not {type(path).__name__}")
@@ -298,7 +298,7 @@ def _inspect_spec(path, columns, time_format, time_unit, timezone, utc_offset, s
     _layout(options, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
             decimal_comma, skip_bad_rows)
     options.add("jobs", _whole("jobs", jobs))
-    spec = {"path": os.fspath(path), "inspect": True, "options": options.items}
+    request = {"path": os.fspath(path), "inspect": True, "options": options.items}
     if point_size is not None:
-        spec["settings"] = {"PointSize": _number("point_size", point_size)}
-    return spec
+        request["settings"] = {"PointSize": _number("point_size", point_size)}
+    return request

@@ -9,7 +9,7 @@ import os
 import pandas as pd
 
 from . import _tarnvex
-from ._arguments import _grid, _inspect_spec, _ranking, _spec, _text, _windows
+from ._arguments import _grid, _inspect_request, _ranking, _request, _text, _windows
 from ._results import Result, WalkForward, _times, _write
 
 
@@ -32,10 +32,11 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     name prices given as a DataFrame. The layout arguments (columns,
     time_format, time_unit, skip_rows, decimal_comma) read a price file;
     given with a DataFrame they are refused."""
-    spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
-                 commission, point_value, currency, columns, time_format, time_unit, timezone,
-                 utc_offset, skip_bad_rows, jobs, name, skip_rows, decimal_comma)
-    return Result(_tarnvex._replay(spec), spec)
+    request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
+                       slippage, commission, point_value, currency, columns, time_format,
+                       time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
+                       decimal_comma)
+    return Result(_tarnvex._replay(request), request)
 
 
 def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
@@ -50,12 +51,13 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
     search="random" draws budget of them from the seed. report: a path to
     write the sweep's HTML report to, its heatmap over the two settings of
     heatmap ("NAME,NAME"; the first two swept by default)."""
-    spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
-                 commission, point_value, currency, columns, time_format, time_unit, timezone,
-                 utc_offset, skip_bad_rows, jobs, name, skip_rows, decimal_comma)
-    _grid(spec, grid)
-    _ranking(spec, rank_by, min_orders, neighbours, search, budget, seed)
-    result = _tarnvex._sweep(spec)
+    request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
+                       slippage, commission, point_value, currency, columns, time_format,
+                       time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
+                       decimal_comma)
+    _grid(request, grid)
+    _ranking(request, rank_by, min_orders, neighbours, search, budget, seed)
+    result = _tarnvex._sweep(request)
     frame = pd.read_csv(io.StringIO(result.csv()), index_col="rank", float_precision="round_trip")
     for column in frame.columns:
         if column.endswith(("max_drawdown_start", "max_drawdown_end")):
@@ -76,13 +78,14 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     """Chooses the best combination of grid on each training window and
     replays it on the test window after it: train, test and step as "90d",
     "12w", "6m". Returns a WalkForward."""
-    spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
-                 commission, point_value, currency, columns, time_format, time_unit, timezone,
-                 utc_offset, skip_bad_rows, jobs, name, skip_rows, decimal_comma)
-    _grid(spec, grid)
-    _ranking(spec, rank_by, min_orders, False, search, budget, seed)
-    _windows(spec, train, test, step, anchored)
-    return WalkForward(_tarnvex._walk_forward(spec), heatmap)
+    request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
+                       slippage, commission, point_value, currency, columns, time_format,
+                       time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
+                       decimal_comma)
+    _grid(request, grid)
+    _ranking(request, rank_by, min_orders, False, search, budget, seed)
+    _windows(request, train, test, step, anchored)
+    return WalkForward(_tarnvex._walk_forward(request), heatmap)
 
 
 def inspect(path, *, columns=None, time_format=None, time_unit=None, timezone=None,
@@ -92,9 +95,9 @@ def inspect(path, *, columns=None, time_format=None, time_unit=None, timezone=No
     a dict: its layout, the first and last time, the rows, gaps, spread and
     the PointSize its prices suggest ("text" is what the command line's
     inspect prints; "refusal" why it cannot be replayed, or None)."""
-    spec = _inspect_spec(path, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
-                         decimal_comma, skip_bad_rows, point_size, jobs)
-    facts = _tarnvex._inspect(spec)
+    request = _inspect_request(path, columns, time_format, time_unit, timezone, utc_offset,
+                               skip_rows, decimal_comma, skip_bad_rows, point_size, jobs)
+    facts = _tarnvex._inspect(request)
     for key in ("first", "last"):
         if facts.get(key) is not None:
             facts[key] = pd.Timestamp(_times([facts[key]])[0])

@@ -23,11 +23,9 @@ struct RequestDraft {
   std::string settingsFile;
   // The settings given by name, in the order given; the last one counts.
   std::vector<std::pair<const SettingInfo*, double>> settings;
-  std::vector<std::string> sweeps;
   std::string ordersFile;
   std::optional<std::int32_t> open;
   bool ordersInMemory = false;
-  std::string search;
   std::string budget;
   std::string seed;
   std::string walkForward;
@@ -216,7 +214,6 @@ void TakeSweep(RequestDraft& d, const std::string& v) {
     }
   }
   d.request.axes.push_back(std::move(axis));
-  d.sweeps.push_back(v);
 }
 
 void TakeOrders(RequestDraft& d, const std::string& v) { d.ordersFile = TextOf("orders", v); }
@@ -284,7 +281,6 @@ void TakeSearch(RequestDraft& d, const std::string& v) {
   if (v != "grid" && v != "random") {
     Refuse("search", v, M("search") + ": " + QuoteInput(v) + " is none of grid, random");
   }
-  d.search = v;
   d.request.search.random = v == "random";
 }
 

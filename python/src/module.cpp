@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/options.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/settings.h>
 #include <tarnvex/replay/writers.h>
@@ -318,4 +319,16 @@ PYBIND11_MODULE(_tarnvex, module) {
   module.def("_inspect",
              [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
   module.def("_html_report_available", &replay::HtmlReportAvailable);
+  // The library's option table, for the tests that hold both fronts to it.
+  module.def("_options", [] {
+    py::list options;
+    for (const replay::OptionInfo& option : replay::AllOptions()) {
+      py::dict entry;
+      entry["id"] = option.id;
+      entry["group"] = option.group;
+      entry["help"] = option.help;
+      options.append(entry);
+    }
+    return options;
+  });
 }

@@ -92,13 +92,41 @@ CASES = [
      True, "--sweep 'StopGapPoints=': no values", "grid 'StopGapPoints=': no values", "grid"),
     ("an unknown swept setting", "sweep", ["--sweep", "Luck=1,2"], {"grid": {"Luck": [1, 2]}},
      True, "unknown setting 'Luck'", "unknown setting 'Luck'", "grid"),
+    ("bad rows skipped", "replay", ["--skip-bad-rows"], {"skip_bad_rows": True}, False, None,
+     None, None),
+    ("a decimal comma in a file of commas", "replay", ["--decimal-comma"],
+     {"decimal_comma": True}, True, "--decimal-comma: the fields of",
+     "decimal_comma: the fields of", "decimal_comma"),
+    ("a time format and a time unit", "replay", ["--time-format", "%Y", "--time-unit", "s"],
+     {"time_format": "%Y", "time_unit": "s"}, True, "give --time-unit or --time-format",
+     "give time_unit or time_format", "time_unit"),
+    ("a settings file and one setting", "replay", ["--StepPoints", "45"],
+     {"settings": {"StepPoints": 45}}, False, None, None, None),
+    ("an order of no side", "replay", ["--open", "hold"], {"open": "hold", "orders": None}, True,
+     "--open", "open: 'hold' is neither buy nor sell", "open"),
+    ("no orders", "replay", [], {"orders": None}, True,
+     "say which orders to open: --orders FILE or --open buy|sell",
+     "say which orders to open: orders=FILE or open=buy|sell", "orders"),
+    ("one order at the first price", "replay", ["--open", "sell"],
+     {"open": "sell", "orders": None}, False, None, None, None),
+    ("windows", "walk_forward", ["--walk-forward", "2d:1d", "--anchored"],
+     {"train": "2d", "test": "1d", "anchored": True}, False, None, None, None),
+    ("windows of no unit", "walk_forward", ["--walk-forward", "2x:1d"],
+     {"train": "2x", "test": "1d"}, True, "--walk-forward '2x:1d'", "train and test '2x:1d'",
+     "train"),
 ]
+# Options Python does not take as a run's argument: the shard of a sweep
+# (Python sweeps in one process), the breakdown (Result.breakdown(period)),
+# what a replay records (a Result records what it shows).
+NOT_PYTHON_ARGUMENTS = {"shard", "breakdown", "record-events", "chart-orders"}
 
 
-def _cli(tool, sample, tmp_path, run, arguments):
-    base = [str(tool), str(sample / "ticks.csv"), "-s", str(sample / "step.toml"), "-o",
-            str(sample / "orders.csv"), "--no-progress"]
-    if run == "sweep":
+def _cli(tool, sample, tmp_path, run, arguments, orders=True):
+    base = [str(tool), str(sample / "ticks.csv"), "-s", str(sample / "step.toml"),
+            "--no-progress"]
+    if orders:
+        base += ["-o", str(sample / "orders.csv")]
+    if run in ("sweep", "walk_forward"):
         base += SWEEP["cli"]
     return subprocess.run(base + arguments, cwd=tmp_path, capture_output=True, text=True)
 
@@ -110,11 +138,14 @@ def _python(sample, run, arguments):
         base = _toml(sample / "step.toml")
         base.update(arguments.pop("settings"))
         settings = base
+    orders = arguments.pop("orders", sample / "orders.csv")
     if run == "sweep":
         arguments = {**SWEEP["py"], **arguments}
-        return tarnvex.sweep(sample / "ticks.csv", settings, orders=sample / "orders.csv",
-                             **arguments)
-    return tarnvex.replay(sample / "ticks.csv", settings, sample / "orders.csv", **arguments)
+        return tarnvex.sweep(sample / "ticks.csv", settings, orders=orders, **arguments)
+    if run == "walk_forward":
+        arguments = {**SWEEP["py"], **arguments}
+        return tarnvex.walk_forward(sample / "ticks.csv", settings, orders=orders, **arguments)
+    return tarnvex.replay(sample / "ticks.csv", settings, orders, **arguments)
 
 
 def _toml(path):
@@ -127,7 +158,7 @@ def _toml(path):
 @pytest.mark.parametrize("case", CASES, ids=[case[0] for case in CASES])
 def test_each_option_is_read_alike_by_both_fronts(case, tool, sample, tmp_path):
     _, run, cli_arguments, py_arguments, refused, cli_words, py_words, option = case
-    done = _cli(tool, sample, tmp_path, run, cli_arguments)
+    done = _cli(tool, sample, tmp_path, run, cli_arguments, orders="orders" not in py_arguments)
     if not refused:
         assert done.returncode == 0, done.stderr
         _python(sample, run, py_arguments)
@@ -140,6 +171,16 @@ def test_each_option_is_read_alike_by_both_fronts(case, tool, sample, tmp_path):
     assert raised.value.option == option
     # Python's words never borrow the command line's.
     assert "--" not in str(raised.value)
+
+
+def test_every_option_of_the_table_is_held_to_both_fronts():
+    # An option added to the library's table without a case above would
+    # go untested through one of the fronts.
+    table = {option["id"] for option in tarnvex._tarnvex._options()}
+    named = {argument[2:] for case in CASES for argument in case[2] if argument.startswith("--")}
+    named |= {"settings", "orders"}  # every case gives a settings file and most an orders file
+    assert table - NOT_PYTHON_ARGUMENTS <= named, table - NOT_PYTHON_ARGUMENTS - named
+    assert all(option["help"] for option in tarnvex._tarnvex._options())
 
 
 def _ticks(sample):

@@ -289,7 +289,7 @@ TEST(ReplayLibrary, ErrorsAreTypedAndSayWhere) {
        [&](Request& r) { r.prices = PriceSource::File(backwards); }, backwards, 3, 1,
        "goes backwards"},
       {"a row in memory with the bid above the ask", [&](Request& r) { r.prices = memory(asks); },
-       "frame", 2, 2, "is above the ask"},
+       "frame", 2, 2, "is above the ask 1.2 (the row of 2024-03-07T00:00:01.000Z)"},
       {"a settings value out of range", [](Request& r) { r.settings.params[PointSize] = 0; }, "", 0,
        0, "PointSize must be above zero"},
       {"paths for ticks", [](Request& r) { r.paths = {Path::Close}; }, "", 0, 0,

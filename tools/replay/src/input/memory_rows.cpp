@@ -109,7 +109,18 @@ MemoryRows::MemoryRows(const PriceColumns& columns, std::string name, bool skipB
 }
 
 void MemoryRows::Fail(std::size_t index, std::size_t column, const std::string& message) const {
-  throw InputError(name_, index + 1, column, message);
+  // A row in memory has no line to look at: its time names it too (the
+  // messages about the time quote it already).
+  const double time = TimeOfNanoseconds(columns_.time[index]);
+  if (column == 1 || !(time >= kEarliestTime && time <= kLatestTime)) {
+    throw InputError(name_, index + 1, column, message);
+  }
+  std::string stamp = FormatIsoTime(time);
+  if (clock_) {
+    stamp.pop_back();  // the local time of the clock, not UTC
+    stamp += " " + clock_->Name();
+  }
+  throw InputError(name_, index + 1, column, message + " (the row of " + stamp + ")");
 }
 
 double MemoryRows::Time(std::size_t index, const double* previous) const {

@@ -3,7 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 #include <tarnvex/replay/errors.h>
-#include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/options.h>
 
 #include <string>
 
@@ -12,20 +12,8 @@ namespace py = pybind11;
 namespace tarnvex::python {
 namespace {
 
-using replay::UsageError;
-
-bool Has(const py::dict& spec, const char* key) {
-  return spec.contains(key) && !spec[key].is_none();
-}
-
-template <typename T>
-T Get(const py::dict& spec, const char* key, T otherwise) {
-  return Has(spec, key) ? spec[key].cast<T>() : otherwise;
-}
-
-template <typename T>
-std::optional<T> Maybe(const py::dict& spec, const char* key) {
-  return Has(spec, key) ? std::optional<T>(spec[key].cast<T>()) : std::nullopt;
+bool Has(const py::dict& given, const char* key) {
+  return given.contains(key) && !given[key].is_none();
 }
 
 // A column of the prices, read in place: the Python layer made it a
@@ -40,14 +28,15 @@ std::span<const T> Column(const py::dict& columns, const char* name, HeldRequest
     throw py::type_error(std::string("the prices' column ") + name + " is not an array of numbers");
   }
   held.held.push_back(array);
+  // A column of no rows is given all the same: point at the array.
   return {array.data(), static_cast<std::size_t>(array.size())};
 }
 
-replay::PriceSource PricesOf(const py::dict& spec, HeldRequest& held) {
-  if (Has(spec, "path")) {
-    return replay::PriceSource::File(spec["path"].cast<std::string>());
+replay::PriceSource PricesOf(const py::dict& given, HeldRequest& held) {
+  if (Has(given, "path")) {
+    return replay::PriceSource::File(given["path"].cast<std::string>());
   }
-  const py::dict columns = spec["columns"].cast<py::dict>();
+  const py::dict columns = given["columns"].cast<py::dict>();
   replay::PriceColumns prices;
   prices.time = Column<std::int64_t>(columns, "time", held);
   prices.bid = Column<double>(columns, "bid", held);
@@ -62,141 +51,55 @@ replay::PriceSource PricesOf(const py::dict& spec, HeldRequest& held) {
   prices.askHigh = Column<double>(columns, "ask_high", held);
   prices.askLow = Column<double>(columns, "ask_low", held);
   prices.askClose = Column<double>(columns, "ask_close", held);
-  return replay::PriceSource::Memory(prices, spec["name"].cast<std::string>());
+  return replay::PriceSource::Memory(prices, given["name"].cast<std::string>());
 }
 
-replay::Settings SettingsOf(const py::dict& spec, const std::vector<replay::SweepAxis>& axes) {
-  replay::SettingsBuilder builder;
-  if (Has(spec, "settings_file")) {
-    builder.LoadToml(spec["settings_file"].cast<std::string>());
+// Orders given as arrays: times in nanoseconds since 1970 UTC, 0 buy 1 sell.
+std::vector<replay::OrderRequest> OrdersOf(const py::dict& given, HeldRequest& held) {
+  const std::span<const std::int64_t> times = Column<std::int64_t>(given, "order_times", held);
+  const std::span<const std::int32_t> types = Column<std::int32_t>(given, "order_types", held);
+  if (times.size() != types.size()) {
+    throw py::value_error("orders: as many types as times are needed");
   }
-  if (Has(spec, "settings")) {
-    for (const auto& [key, value] : spec["settings"].cast<py::dict>()) {
-      const std::string name = key.cast<std::string>();
-      const replay::SettingInfo* setting = replay::FindSetting(name);
-      if (setting == nullptr) {
-        throw UsageError("settings: unknown setting '" + name +
-                         "'; the settings are: " + replay::KnownSettingNames());
-      }
-      try {
-        builder.Set(*setting, value.cast<double>(), name);
-      } catch (const replay::InputError& error) {
-        throw UsageError("settings: " + error.message());
-      }
-    }
-  }
-  for (const replay::SweepAxis& axis : axes) {
-    if (!builder.IsSet(*axis.setting)) {
-      builder.Set(*axis.setting, axis.values.front(), "grid");
-    }
-  }
-  if (!Has(spec, "settings_file")) {
-    try {
-      return builder.Finish();
-    } catch (const replay::InputError& error) {
-      throw UsageError("settings: " + error.message());
-    }
-  }
-  return builder.Finish();
-}
-
-std::vector<replay::OrderRequest> OrdersOf(const py::dict& spec, HeldRequest& held) {
-  if (Has(spec, "orders_file")) {
-    return replay::ReadOrdersFile(spec["orders_file"].cast<std::string>());
-  }
-  if (Has(spec, "open")) {
-    const std::string side = spec["open"].cast<std::string>();
-    return {replay::OrderRequest{replay::kEarliestTime, side == "buy" ? 0 : 1, 0}};
-  }
-  if (!Has(spec, "order_times")) {
-    return {};
-  }
-  const std::span<const std::int64_t> times = Column<std::int64_t>(spec, "order_times", held);
-  const std::span<const std::int32_t> types = Column<std::int32_t>(spec, "order_types", held);
   std::vector<replay::OrderRequest> orders;
   orders.reserve(times.size());
   for (std::size_t i = 0; i < times.size(); ++i) {
     orders.push_back(replay::OrderRequest{replay::TimeOfNanoseconds(times[i]), types[i], i + 1});
   }
-  // As an orders file: by time, orders of the same time in the order given.
-  std::stable_sort(
-      orders.begin(), orders.end(),
-      [](const replay::OrderRequest& a, const replay::OrderRequest& b) { return a.time < b.time; });
   return orders;
 }
 
 }  // namespace
 
-HeldRequest RequestOf(const py::dict& spec) {
+HeldRequest RequestOf(const py::dict& given) {
   HeldRequest held;
-  replay::Request& r = held.request;
-  r.prices = PricesOf(spec, held);
-  replay::LayoutOptions& layout = r.layout;
-  layout.columns = Get<std::vector<std::string>>(spec, "layout_columns", {});
-  layout.timeFormat = Get<std::string>(spec, "time_format", "");
-  layout.timeUnit = Get<std::string>(spec, "time_unit", "");
-  layout.timezone = Get<std::string>(spec, "timezone", "");
-  layout.utcOffset = Get<std::string>(spec, "utc_offset", "");
-  layout.skipBadRows = Get<bool>(spec, "skip_bad_rows", false);
-  for (const std::string& axis : Get<std::vector<std::string>>(spec, "axes", {})) {
-    r.axes.push_back(replay::ParseSweepAxis(axis));
+  replay::RequestBuilder builder;
+  builder.Prices(PricesOf(given, held));
+  // The options by id, each value as text: the Python layer checked their
+  // types and wrote them as the builder reads them.
+  for (const py::handle item : given["options"].cast<py::list>()) {
+    const auto pair = item.cast<py::tuple>();
+    builder.Set(pair[0].cast<std::string>(), pair[1].cast<std::string>());
   }
-  if (Get<bool>(spec, "inspect", false)) {
-    // inspect compares the prices with a PointSize, when one is given.
-    r.settings.params[PointSize] = Get<double>(spec, "point_size", 0);
-  } else {
-    r.settings = SettingsOf(spec, r.axes);
-    r.orders = OrdersOf(spec, held);
-  }
-  for (const std::string& name : Get<std::vector<std::string>>(spec, "paths", {})) {
-    const auto path = replay::FindPath(name);
-    if (!path) {
-      throw UsageError("path: '" + name +
-                       "' is none of ohlc, olhc, pessimistic, optimistic, close, all");
+  // Kept apart so that a Result can replay with other paths or a chart.
+  if (Has(given, "paths")) {
+    for (const py::handle path : given["paths"].cast<py::list>()) {
+      builder.Set("path", path.cast<std::string>());
     }
-    r.paths.push_back(*path);
   }
-  r.spread = Maybe<double>(spec, "spread");
-  r.broker.minStopDistance = Maybe<double>(spec, "min_stop_distance");
-  r.broker.slippage = Get<double>(spec, "slippage", 0);
-  r.broker.commission = Get<double>(spec, "commission", 0);
-  r.money.pointValue = Maybe<double>(spec, "point_value");
-  r.money.currency = Get<std::string>(spec, "currency", "");
-  if (Has(spec, "breakdown")) {
-    r.breakdown = replay::FindPeriod(spec["breakdown"].cast<std::string>());
+  if (Has(given, "chart_orders")) {
+    builder.Set("chart-orders", py::str(given["chart_orders"]).cast<std::string>());
   }
-  if (Has(spec, "rank_by")) {
-    const std::string by = spec["rank_by"].cast<std::string>();
-    const auto found = replay::FindRankBy(by);
-    if (!found) {
-      throw UsageError("rank_by: '" + by + "' is none of " + replay::RankByNames());
+  if (Has(given, "settings")) {
+    for (const auto& [name, value] : given["settings"].cast<py::dict>()) {
+      builder.Setting(name.cast<std::string>(), value.cast<std::string>());
     }
-    r.ranking.by = *found;
   }
-  const long long minOrders = Get<long long>(spec, "min_orders", 0);
-  if (minOrders < 0) {
-    throw UsageError("min_orders: the number of orders is 0 or more, not " +
-                     std::to_string(minOrders));
+  if (Has(given, "order_times")) {
+    builder.Orders(OrdersOf(given, held));
   }
-  r.ranking.minOrders = static_cast<std::size_t>(minOrders);
-  r.ranking.neighbours = Get<bool>(spec, "neighbours", false);
-  if (Get<std::string>(spec, "search", "grid") == "random") {
-    r.search.random = true;
-    r.search.budget = Get<std::uint64_t>(spec, "budget", 0);
-    r.search.seed = Get<std::uint64_t>(spec, "seed", 1);
-  }
-  if (Has(spec, "train")) {
-    std::string windows =
-        spec["train"].cast<std::string>() + ":" + spec["test"].cast<std::string>();
-    if (Has(spec, "step")) {
-      windows += ":" + spec["step"].cast<std::string>();
-    }
-    r.walkForward = replay::ParseWalkForward(windows, Get<bool>(spec, "anchored", false));
-  }
-  const long long jobs = Get<long long>(spec, "jobs", 0);
-  replay::CheckJobs(jobs);
-  r.jobs = static_cast<unsigned>(jobs);
-  r.chartOrders = Get<std::size_t>(spec, "chart_orders", 0);
+  const bool inspect = Has(given, "inspect") && given["inspect"].cast<bool>();
+  held.request = builder.Build(inspect);
   return held;
 }
 

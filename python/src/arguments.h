@@ -1,6 +1,7 @@
 // A request of the engine from the arguments the Python layer gathered (a
-// dict of plain values and arrays), checked as the command line checks its
-// options.
+// dict of the prices, the options by id as text, the settings and the
+// orders as arrays), built by the library's RequestBuilder, which checks
+// them as it checks the command line's.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -18,6 +19,6 @@ struct HeldRequest {
 
 // Throws replay::UsageError for arguments that do not hold, InputError for
 // a settings or orders file the engine cannot read.
-HeldRequest RequestOf(const pybind11::dict& spec);
+HeldRequest RequestOf(const pybind11::dict& given);
 
 }  // namespace tarnvex::python

@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "tarnvex.h"
@@ -14,6 +15,18 @@ namespace {
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using Ints = py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>;
+
+// The array as contiguous values of the type: a copy where it is not held
+// so (a broadcast row, a slice). The kinds are checked before, so what can
+// fail is the copy's memory: MemoryError, never a null array.
+template <typename Array>
+Array Contiguous(const py::array& array) {
+  Array result = Array::ensure(array);
+  if (!result) {
+    throw std::bad_alloc();
+  }
+  return result;
+}
 
 std::string ShapeText(const py::array& array) {
   std::string text = "(";
@@ -47,7 +60,7 @@ Doubles Snapshots(py::handle value) {
   if (!one && !rows) {
     throw py::value_error("snapshots: an array of shape (N, 9) is needed, not " + ShapeText(array));
   }
-  return Doubles::ensure(array);
+  return Contiguous<Doubles>(array);
 }
 
 py::ssize_t RowsOf(const Doubles& snapshots) {
@@ -71,10 +84,21 @@ Array PerRow(py::handle value, const char* name, py::ssize_t width, py::ssize_t 
                           ",) or (" + std::to_string(rows) + ", " + std::to_string(width) +
                           ") is needed, not " + ShapeText(array));
   }
-  if (whole && kind != 'b') {
+  if (whole && kind == 'u') {
+    // Read as unsigned: 2^64 - 1 taken as int64 would wrap to -1.
+    const py::array wide =
+        Contiguous<py::array_t<std::uint64_t, py::array::c_style | py::array::forcecast>>(array);
+    const auto* data = static_cast<const std::uint64_t*>(wide.data());
+    for (py::ssize_t i = 0; i < wide.size(); ++i) {
+      if (data[i] > static_cast<std::uint64_t>(INT32_MAX)) {
+        throw py::value_error(std::string(name) + ": " + std::to_string(data[i]) +
+                              " does not fit 32 bits");
+      }
+    }
+  } else if (whole && kind != 'b') {
     // Switches are 32-bit: a value beyond would be changed on the way in.
     const py::array wide =
-        py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(array);
+        Contiguous<py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>(array);
     const auto* data = static_cast<const std::int64_t*>(wide.data());
     for (py::ssize_t i = 0; i < wide.size(); ++i) {
       if (data[i] < INT32_MIN || data[i] > INT32_MAX) {
@@ -83,7 +107,7 @@ Array PerRow(py::handle value, const char* name, py::ssize_t width, py::ssize_t 
       }
     }
   }
-  return Array::ensure(array);
+  return Contiguous<Array>(array);
 }
 
 // Whole seconds for SafeMode's 32-bit clock: one for every call, or one
@@ -99,8 +123,7 @@ Ints CurrentTimes(py::handle value, py::ssize_t rows) {
     throw py::value_error("current_time: a number or an array of shape (" + std::to_string(rows) +
                           ",) is needed, not " + ShapeText(array));
   }
-  const py::array_t<double, py::array::c_style | py::array::forcecast> seconds =
-      py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
+  const Doubles seconds = Contiguous<Doubles>(array);
   const double* data = seconds.data();
   for (py::ssize_t i = 0; i < seconds.size(); ++i) {
     if (!(data[i] >= INT32_MIN && data[i] <= INT32_MAX) ||
@@ -109,7 +132,7 @@ Ints CurrentTimes(py::handle value, py::ssize_t rows) {
                             " is not a whole number of seconds that fits 32 bits");
     }
   }
-  return Ints::ensure(array);
+  return Contiguous<Ints>(array);
 }
 
 // The rows of an argument: the one row for every call (a stride of 0), or

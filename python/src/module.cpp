@@ -6,11 +6,15 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/options.h>
 #include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/settings.h>
 #include <tarnvex/replay/writers.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "arguments.h"
 #include "exports.h"
@@ -32,8 +36,8 @@ std::string Text(Write&& write) {
 
 // A run of the engine on a request, without the GIL, stopped by Ctrl-C.
 template <typename Result>
-Result RunOn(const py::dict& spec, Result (*run)(const replay::Request&)) {
-  HeldRequest held = RequestOf(spec);
+Result RunOn(const py::dict& given, Result (*run)(const replay::Request&)) {
+  HeldRequest held = RequestOf(given);
   return Interruptible<Result>([&held, run](std::stop_token stop) {
     held.request.stop = std::move(stop);
     return run(held.request);
@@ -154,6 +158,41 @@ py::dict Facts(const replay::InspectResult& r) {
   return facts;
 }
 
+// An option's keyword argument: spread, min_stop_distance; a setting is an
+// entry of settings=, a swept one of grid=, the windows train= and test=.
+std::string PythonName(std::string_view id) {
+  if (id.empty()) {
+    return {};
+  }
+  if (replay::FindSetting(id) != nullptr || id == "NAME") {
+    return "settings";
+  }
+  if (id == "sweep") {
+    return "grid";
+  }
+  if (id == "walk-forward") {
+    return "train";
+  }
+  std::string name(id);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+// How a message names an option: spread=-1, settings['PointSize'].
+std::string PythonSpelling(std::string_view id, std::string_view value) {
+  if (id == "NAME") {
+    return "settings={NAME: VALUE}";
+  }
+  if (replay::FindSetting(id) != nullptr) {
+    return "settings['" + std::string(id) + "']";
+  }
+  if (id == "walk-forward") {
+    return value.empty() ? "train and test" : "train and test (" + std::string(value) + ")";
+  }
+  const std::string name = PythonName(id);
+  return value.empty() ? name : name + "=" + std::string(value);
+}
+
 void TranslateErrors() {
   static py::handle inputError;
   static py::handle usageError;
@@ -171,9 +210,19 @@ void TranslateErrors() {
           inputError(error.what(), error.file(), error.line(), error.column(), error.message());
       PyErr_SetObject(inputError.ptr(), raised.ptr());
     } catch (const replay::UsageError& error) {
-      PyErr_SetString(usageError.ptr(), error.what());
+      const py::object raised =
+          usageError(error.Spelled(PythonSpelling), PythonName(error.option()), error.value());
+      PyErr_SetObject(usageError.ptr(), raised.ptr());
     } catch (const replay::Cancelled&) {
       PyErr_SetString(PyExc_KeyboardInterrupt, "stopped");
+    } catch (const std::system_error& error) {
+      // Threads the system would not start: an OSError, with the advice.
+      const py::object raised = py::reinterpret_steal<py::object>(
+          PyObject_CallFunction(PyExc_OSError, "is", error.code().value(),
+                                (std::string(error.what()) + " (give fewer jobs)").c_str()));
+      if (raised) {
+        PyErr_SetObject(PyExc_OSError, raised.ptr());
+      }
     }
   });
 }
@@ -263,10 +312,23 @@ PYBIND11_MODULE(_tarnvex, module) {
         return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
       });
 
-  module.def("_replay", [](const py::dict& spec) { return RunOn(spec, &replay::Replay); });
-  module.def("_sweep", [](const py::dict& spec) { return RunOn(spec, &replay::Sweep); });
+  module.def("_replay", [](const py::dict& given) { return RunOn(given, &replay::Replay); });
+  module.def("_sweep", [](const py::dict& given) { return RunOn(given, &replay::Sweep); });
   module.def("_walk_forward",
-             [](const py::dict& spec) { return RunOn(spec, &replay::WalkForward); });
-  module.def("_inspect", [](const py::dict& spec) { return Facts(RunOn(spec, &replay::Inspect)); });
+             [](const py::dict& given) { return RunOn(given, &replay::WalkForward); });
+  module.def("_inspect",
+             [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
   module.def("_html_report_available", &replay::HtmlReportAvailable);
+  // The library's option table, for the tests that hold both fronts to it.
+  module.def("_options", [] {
+    py::list options;
+    for (const replay::OptionInfo& option : replay::AllOptions()) {
+      py::dict entry;
+      entry["id"] = option.id;
+      entry["group"] = option.group;
+      entry["help"] = option.help;
+      options.append(entry);
+    }
+    return options;
+  });
 }

@@ -28,7 +28,10 @@ class InputError(ValueError):
     def __init__(self, text: str, file: str = ..., line: int = ..., column: int = ...,
                  message: str | None = ...) -> None: ...
 
-class UsageError(ValueError): ...
+class UsageError(ValueError):
+    option: str
+    value: str
+    def __init__(self, text: str, option: str = ..., value: str = ...) -> None: ...
 
 _Array = Union[npt.ArrayLike, pd.DataFrame]
 _Path = Union[str, PathLike[str]]
@@ -101,6 +104,8 @@ def replay(
     time_unit: Literal["s", "ms", "us", "ns"] | None = ...,
     timezone: str | None = ...,
     utc_offset: str | None = ...,
+    skip_rows: int | None = ...,
+    decimal_comma: bool = ...,
     skip_bad_rows: bool = ...,
     jobs: int = ...,
     name: str | None = ...,
@@ -132,6 +137,8 @@ def sweep(
     time_unit: Literal["s", "ms", "us", "ns"] | None = ...,
     timezone: str | None = ...,
     utc_offset: str | None = ...,
+    skip_rows: int | None = ...,
+    decimal_comma: bool = ...,
     skip_bad_rows: bool = ...,
     jobs: int = ...,
     name: str | None = ...,
@@ -167,6 +174,8 @@ def walk_forward(
     time_unit: Literal["s", "ms", "us", "ns"] | None = ...,
     timezone: str | None = ...,
     utc_offset: str | None = ...,
+    skip_rows: int | None = ...,
+    decimal_comma: bool = ...,
     skip_bad_rows: bool = ...,
     jobs: int = ...,
     name: str | None = ...,
@@ -181,6 +190,8 @@ def inspect(
     time_unit: Literal["s", "ms", "us", "ns"] | None = ...,
     timezone: str | None = ...,
     utc_offset: str | None = ...,
+    skip_rows: int | None = ...,
+    decimal_comma: bool = ...,
     skip_bad_rows: bool = ...,
     point_size: float | None = ...,
     jobs: int = ...,

@@ -1,4 +1,9 @@
-"""A run's keyword arguments as the request the module takes."""
+"""A run's keyword arguments as the request the module takes.
+
+Each argument is checked for its Python type here (TypeError) and handed to
+the library's option table by id as text ("spread", "2.5"); the library
+checks every value as it checks the command line's, so that both accept
+and refuse the same values, and names the argument in its UsageError."""
 
 from __future__ import annotations
 
@@ -15,12 +20,95 @@ _PRICE_COLUMNS = ("bid", "ask", "price", "open", "high", "low", "close", "spread
                   "ask_high", "ask_low", "ask_close")
 
 
-def _nanoseconds(index, what):
-    """A DatetimeIndex as int64 nanoseconds since 1970 UTC (naive times are
-    UTC), without a copy where pandas holds them so."""
+def _is_whole(value):
+    return isinstance(value, (int, np.integer)) and not isinstance(value, (bool, np.bool_))
+
+
+def _is_number(value):
+    return isinstance(value, (int, float, np.integer, np.floating)) and \
+        not isinstance(value, (bool, np.bool_))
+
+
+def _number(name, value):
+    """A number as the text the library reads back as the same double."""
+    if value is None:
+        return None
+    if not _is_number(value):
+        raise TypeError(f"{name}: a number is needed, not {type(value).__name__}")
+    return str(int(value)) if _is_whole(value) else repr(float(value))
+
+
+def _whole(name, value):
+    if value is None:
+        return None
+    if not _is_whole(value):
+        raise TypeError(f"{name}: a whole number is needed, not {type(value).__name__}")
+    return str(int(value))
+
+
+def _switch(name, value):
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name}: True or False is needed, not {type(value).__name__}")
+    return "true" if value else "false"
+
+
+def _text(name, value):
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        raise TypeError(f"{name}: a string is needed, not {type(value).__name__}")
+    return value
+
+
+class _Options:
+    """The options given, by id, as the library's builder takes them."""
+
+    def __init__(self):
+        self.items = []
+
+    def add(self, option, text):
+        if text is not None:
+            self.items.append((option, text))
+
+
+def _columns(columns):
+    if columns is None or isinstance(columns, str):
+        return columns
+    if not isinstance(columns, (list, tuple)):
+        raise TypeError(f"columns: a list of names is needed, not {type(columns).__name__}")
+    for name in columns:
+        if not isinstance(name, str):
+            raise TypeError(f"columns: every name is a string ('-' skips a column), not "
+                            f"{type(name).__name__}")
+        if "," in name:
+            raise ValueError(f"columns: the name {name!r} holds a comma")
+    return ",".join(columns)
+
+
+def _layout(options, columns=None, time_format=None, time_unit=None, timezone=None,
+            utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False):
+    options.add("columns", _columns(columns))
+    options.add("time-format", _text("time_format", time_format))
+    options.add("time-unit", _text("time_unit", time_unit))
+    options.add("timezone", _text("timezone", timezone))
+    options.add("utc-offset", _text("utc_offset", utc_offset))
+    options.add("skip-rows", _whole("skip_rows", skip_rows))
+    if _switch("decimal_comma", decimal_comma) == "true":
+        options.add("decimal-comma", "true")
+    if _switch("skip_bad_rows", skip_bad_rows) == "true":
+        options.add("skip-bad-rows", "true")
+
+
+def _nanoseconds(index, what, local):
+    """A DatetimeIndex as int64 nanoseconds since 1970 (naive times are UTC,
+    or the local times of timezone= or utc_offset= when one is given),
+    without a copy where pandas holds them so."""
     if not isinstance(index, pd.DatetimeIndex):
         raise TypeError(f"{what}: a DatetimeIndex of the prices' times is needed, not "
                         f"{type(index).__name__}")
+    if local and index.tz is not None:
+        raise UsageError(f"{local}: the times of the index carry their zone ({index.tz}) "
+                         "already; give naive local times, or leave it out", local, str(index.tz))
     times = index.asi8
     if index.hasnans:
         row = int(np.flatnonzero(index.isna())[0]) + 1
@@ -29,52 +117,54 @@ def _nanoseconds(index, what):
     return times
 
 
-def _prices(prices, name):
+def _prices(prices, name, local):
     if isinstance(prices, (str, os.PathLike)):
         return {"path": os.fspath(prices)}
     if not isinstance(prices, pd.DataFrame):
         raise TypeError("prices: a path or a pandas DataFrame is needed, not "
                         f"{type(prices).__name__}")
-    name = name or "DataFrame"
-    columns = {"time": _nanoseconds(prices.index, name)}
+    name = _text("name", name) or "DataFrame"
+    columns = {"time": np.ascontiguousarray(_nanoseconds(prices.index, name, local),
+                                            dtype=np.int64)}
     given = {str(column).lower().replace(" ", "_"): column for column in prices.columns}
     for key in _PRICE_COLUMNS:
         if key in given:
             column = prices[given[key]]
-            if not pd.api.types.is_numeric_dtype(column.dtype):
+            if pd.api.types.is_bool_dtype(column.dtype) or \
+                    not pd.api.types.is_numeric_dtype(column.dtype):
                 raise TypeError(f"prices: the column {given[key]!r} holds {column.dtype}, not "
                                 "numbers")
             columns[key] = np.ascontiguousarray(column.to_numpy(dtype=np.float64))
     return {"columns": columns, "name": name}
 
 
-def _settings(settings):
+def _setting(key, value):
+    if not isinstance(key, str):
+        raise TypeError(f"settings: the names are strings, not {type(key).__name__}")
+    if isinstance(value, (bool, np.bool_)):
+        return "1" if value else "0"
+    if not _is_number(value):
+        raise TypeError(f"settings: {key} takes a number, not {type(value).__name__}")
+    return _number("settings", value)
+
+
+def _settings(options, settings):
     if isinstance(settings, (str, os.PathLike)):
-        return {"settings_file": os.fspath(settings)}
+        options.add("settings", os.fspath(settings))
+        return {}
     if isinstance(settings, dict):
-        values = {}
-        for key, value in settings.items():
-            if isinstance(value, (bool, np.bool_)):
-                value = 1.0 if value else 0.0
-            if not isinstance(value, (int, float, np.integer, np.floating)):
-                raise TypeError(f"settings: {key} takes a number, not {type(value).__name__}")
-            values[str(key)] = float(value)
-        return {"settings": values}
+        return {"settings": {key: _setting(key, value) for key, value in settings.items()}}
     raise TypeError("settings: a dict of the settings by name or a TOML path is needed, not "
                     f"{type(settings).__name__}")
 
 
-def _orders(orders, open):
-    if open is not None:
-        if orders is not None:
-            raise UsageError("orders and open: give one of them")
-        if open not in ("buy", "sell"):
-            raise UsageError(f"open: {open!r} is neither 'buy' nor 'sell'")
-        return {"open": open}
+def _orders(options, orders, open):
+    options.add("open", _text("open", open))
     if orders is None:
-        raise UsageError("say which orders to open: orders=... or open='buy' or 'sell'")
+        return {}
     if isinstance(orders, (str, os.PathLike)):
-        return {"orders_file": os.fspath(orders)}
+        options.add("orders", os.fspath(orders))
+        return {}
     if isinstance(orders, pd.DataFrame):
         frame = orders
         if "time" in frame.columns:
@@ -93,14 +183,19 @@ def _orders(orders, open):
         except (TypeError, ValueError):
             raise TypeError("orders: a DataFrame, a path or a list of (time, 'buy'|'sell') is "
                             "needed") from None
-    stamps = pd.to_datetime(list(times), utc=True)
+    try:
+        stamps = pd.to_datetime(list(times), utc=True)
+    except (OverflowError, pd.errors.OutOfBoundsDatetime) as error:
+        raise UsageError(f"orders: a time outside SafeMode's 32-bit clock ({error})",
+                         "orders") from None
     if stamps.hasnans:
         raise ValueError(f"orders: row {int(np.flatnonzero(stamps.isna())[0]) + 1}: no time")
     types = []
     for row, value in enumerate(sides, start=1):
         text = str(value).lower()
         if text not in ("buy", "sell"):
-            raise UsageError(f"orders: row {row}: the type {value!r} is neither buy nor sell")
+            raise UsageError(f"orders: row {row}: the type {value!r} is neither buy nor sell",
+                             "orders", str(value))
         types.append(0 if text == "buy" else 1)
     return {"order_times": np.ascontiguousarray(stamps.asi8, dtype=np.int64),
             "order_types": np.asarray(types, dtype=np.int32)}
@@ -111,90 +206,99 @@ def _paths(path):
         return []
     if isinstance(path, str):
         return list(PATHS) if path == "all" else [path]
-    return [str(p) for p in path]
+    if not isinstance(path, (list, tuple)):
+        raise TypeError(f"path: a path's name or a list of them is needed, not "
+                        f"{type(path).__name__}")
+    for name in path:
+        if not isinstance(name, str):
+            raise TypeError(f"path: the names are strings, not {type(name).__name__}")
+    return list(path)
 
 
-def _number(name, value):
-    if value is None:
-        return None
-    if isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating)):
-        raise TypeError(f"{name}: a number is needed, not {type(value).__name__}")
-    return float(value)
-
-
-def _text(name, value):
-    if value is None:
-        return None
-    if not isinstance(value, str):
-        raise TypeError(f"{name}: a string is needed, not {type(value).__name__}")
-    return value
-
-
-def _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage, commission,
-          point_value, currency, columns, time_format, time_unit, timezone, utc_offset,
-          skip_bad_rows, jobs, name):
-    if isinstance(jobs, bool) or not isinstance(jobs, (int, np.integer)):
-        raise TypeError(f"jobs: a whole number is needed, not {type(jobs).__name__}")
-    spec = {}
-    spec.update(_prices(prices, name))
-    spec.update(_settings(settings))
-    spec.update(_orders(orders, open))
-    if isinstance(columns, str):
-        columns = columns.split(",")
-    spec.update({
+def _request(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
+             commission, point_value, currency, columns, time_format, time_unit, timezone,
+             utc_offset, skip_bad_rows, jobs, name, skip_rows=None, decimal_comma=False):
+    options = _Options()
+    local = "timezone" if timezone is not None else "utc_offset" if utc_offset is not None \
+        else None
+    request = {}
+    request.update(_prices(prices, name, local))
+    _layout(options, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
+            decimal_comma, skip_bad_rows)
+    request.update(_settings(options, settings))
+    request.update(_orders(options, orders, open))
+    options.add("spread", _number("spread", spread))
+    options.add("min-stop-distance", _number("min_stop_distance", min_stop_distance))
+    if slippage != 0:
+        options.add("slippage", _number("slippage", slippage))
+    if commission != 0:
+        options.add("commission", _number("commission", commission))
+    options.add("point-value", _number("point_value", point_value))
+    options.add("currency", _text("currency", currency))
+    options.add("jobs", _whole("jobs", jobs))
+    request.update({
+        "options": options.items,
         "paths": _paths(path),
-        "spread": _number("spread", spread),
-        "min_stop_distance": _number("min_stop_distance", min_stop_distance),
-        "slippage": _number("slippage", slippage) or 0.0,
-        "commission": _number("commission", commission) or 0.0,
-        "point_value": _number("point_value", point_value),
-        "currency": _text("currency", currency) or "",
-        "layout_columns": list(columns) if columns is not None else [],
-        "time_format": _text("time_format", time_format) or "",
-        "time_unit": _text("time_unit", time_unit) or "",
-        "timezone": _text("timezone", timezone) or "",
-        "utc_offset": _text("utc_offset", utc_offset) or "",
-        "skip_bad_rows": bool(skip_bad_rows),
-        "jobs": int(jobs),
+        # What a Result shows money in.
+        "point_value": float(point_value) if point_value is not None else None,
     })
-    return spec
+    return request
 
 
-def _grid(grid):
+def _grid(request, grid):
     """{name: values} as the swept axes: NAME=V1,V2,... with each value
     written so that it reads back as the same double."""
     if not isinstance(grid, dict) or not grid:
         raise TypeError("grid: a dict of the swept settings and their values is needed")
-    axes = []
     for key, values in grid.items():
+        if not isinstance(key, str):
+            raise TypeError(f"grid: the names are strings, not {type(key).__name__}")
         if isinstance(values, (int, float, np.integer, np.floating)):
             values = [values]
         texts = []
         for value in values:
             if isinstance(value, (bool, np.bool_)):
                 value = int(value)
-            if not isinstance(value, (int, float, np.integer, np.floating)):
+            if not _is_number(value):
                 raise TypeError(f"grid: {key} takes numbers, not {type(value).__name__}")
             texts.append(repr(float(value)))
-        if not texts:
-            raise UsageError(f"grid: {key} has no values")
-        axes.append(f"{key}={','.join(texts)}")
-    return axes
+        request["options"].append(("sweep", f"{key}={','.join(texts)}"))
 
 
-def _ranking(spec, rank_by, min_orders, neighbours, search, budget, seed):
-    if search not in ("grid", "random"):
-        raise UsageError(f"search: {search!r} is none of 'grid', 'random'")
-    if search == "grid" and budget is not None:
-        raise UsageError("budget draws combinations at random: give search='random'")
-    if search == "random":
-        if budget is None:
-            raise UsageError("search='random' draws budget combinations: give the budget")
-        if isinstance(budget, bool) or not isinstance(budget, (int, np.integer)) or budget < 1:
-            raise UsageError(f"budget: {budget!r}: give 1 to 1000000 combinations")
-        if isinstance(seed, bool) or not isinstance(seed, (int, np.integer)) or \
-                not 0 <= seed < 2 ** 64:
-            raise UsageError(f"seed: {seed!r}: give a whole number from 0 to 2**64 - 1")
-    spec.update({"rank_by": rank_by, "min_orders": int(min_orders),
-                 "neighbours": bool(neighbours), "search": search,
-                 "budget": int(budget) if budget is not None else None, "seed": int(seed)})
+def _ranking(request, rank_by, min_orders, neighbours, search, budget, seed):
+    options = _Options()
+    options.add("rank-by", _text("rank_by", rank_by))
+    if _whole("min_orders", min_orders) != "0":
+        options.add("min-orders", _whole("min_orders", min_orders))
+    if _switch("neighbours", neighbours) == "true":
+        options.add("neighbours", "true")
+    options.add("search", _text("search", search))
+    options.add("budget", _whole("budget", budget))
+    # The seed counts only for a random search; another one for a grid is
+    # refused, as the command line refuses it.
+    if search == "random" or _whole("seed", seed) != "1":
+        options.add("seed", _whole("seed", seed))
+    request["options"].extend(options.items)
+
+
+def _windows(request, train, test, step, anchored):
+    windows = f"{_text('train', train)}:{_text('test', test)}"
+    if step is not None:
+        windows += f":{_text('step', step)}"
+    request["options"].append(("walk-forward", windows))
+    if _switch("anchored", anchored) == "true":
+        request["options"].append(("anchored", "true"))
+
+
+def _inspect_request(path, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
+                  decimal_comma, skip_bad_rows, point_size, jobs):
+    if not isinstance(path, (str, os.PathLike)):
+        raise TypeError(f"path: a price file's path is needed, not {type(path).__name__}")
+    options = _Options()
+    _layout(options, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
+            decimal_comma, skip_bad_rows)
+    options.add("jobs", _whole("jobs", jobs))
+    request = {"path": os.fspath(path), "inspect": True, "options": options.items}
+    if point_size is not None:
+        request["settings"] = {"PointSize": _number("point_size", point_size)}
+    return request

@@ -19,4 +19,12 @@ class InputError(ValueError):
 
 class UsageError(ValueError):
     """Arguments that do not fit: a value out of range, options that do not
-    go together or do not fit the prices."""
+    go together or do not fit the prices. ``option`` names the keyword
+    argument at fault ("spread", "min_orders"; "settings" for a setting;
+    "" for the arguments as a whole) and ``value`` the value as the engine
+    read it (text)."""
+
+    def __init__(self, text, option="", value=""):
+        super().__init__(text)
+        self.option = option
+        self.value = value

@@ -36,8 +36,17 @@ def _params(params):
 
 
 def _flags(flags):
+    """A DataFrame of switches as whole numbers; 1.7, NaN or a number beyond
+    32 bits is refused by its column and row, as the array form refuses it."""
     if isinstance(flags, pd.DataFrame):
-        return _slots(flags, FLAG_SLOTS, "flags").astype(np.int32)
+        values = _slots(flags, FLAG_SLOTS, "flags")
+        bad = ~(np.isfinite(values) & (values == np.floor(values)) & (values >= -2 ** 31) &
+                (values <= 2 ** 31 - 1))
+        if bad.any():
+            row, slot = (int(i) for i in np.argwhere(bad)[0])
+            raise ValueError(f"flags: {FLAG_SLOTS[slot]} of row {row + 1} is "
+                             f"{values[row, slot]!r}, not a whole number that fits 32 bits")
+        return values.astype(np.int64)
     return flags
 
 

@@ -9,18 +9,19 @@ import os
 import pandas as pd
 
 from . import _tarnvex
-from ._arguments import _grid, _number, _ranking, _spec, _text
+from ._arguments import _grid, _inspect_request, _ranking, _request, _text, _windows
 from ._results import Result, WalkForward, _times, _write
 
 
 def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
            min_stop_distance=None, slippage=0, commission=0, point_value=None, currency=None,
            columns=None, time_format=None, time_unit=None, timezone=None, utc_offset=None,
-           skip_bad_rows=False, jobs=0, name=None):
+           skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0, name=None):
     """Replays the orders through the library's exports on the prices.
 
     prices: a path (anything the command line reads: CSV, .gz, .zst) or a
-    DataFrame with a DatetimeIndex (tz-aware, or naive meaning UTC) and the
+    DataFrame with a DatetimeIndex (tz-aware; or naive, meaning UTC, or the
+    local times of timezone= or utc_offset= when one is given) and the
     columns bid and ask, or open, high, low, close (with spread in points,
     or ask_open, ask_high, ask_low, ask_close), or price (trades, with
     spread=). settings: a dict of every setting by name (SETTINGS) or a TOML
@@ -28,30 +29,35 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     or an orders CSV; or open="buy"|"sell" for one order at the first price.
     path: a bar path, "all" or a list of them (bars only; ohlc if None).
     min_stop_distance None is no minimum. name: how the JSON and messages
-    name prices given as a DataFrame."""
-    spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
-                 commission, point_value, currency, columns, time_format, time_unit, timezone,
-                 utc_offset, skip_bad_rows, jobs, name)
-    return Result(_tarnvex._replay(spec), spec)
+    name prices given as a DataFrame. The layout arguments (columns,
+    time_format, time_unit, skip_rows, decimal_comma) read a price file;
+    given with a DataFrame they are refused."""
+    request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
+                       slippage, commission, point_value, currency, columns, time_format,
+                       time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
+                       decimal_comma)
+    return Result(_tarnvex._replay(request), request)
 
 
 def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
           neighbours=False, search="grid", budget=None, seed=1, open=None, path=None,
           spread=None, min_stop_distance=None, slippage=0, commission=0, point_value=None,
           currency=None, columns=None, time_format=None, time_unit=None, timezone=None,
-          utc_offset=None, skip_bad_rows=False, jobs=0, name=None, report=None, heatmap=""):
+          utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0,
+          name=None, report=None, heatmap=""):
     """Replays every combination of grid ({setting: values}) and ranks them
     as the command line ranks them: a DataFrame of the command line's CSV
     columns, indexed by rank (its attrs say how it was ranked and drawn).
     search="random" draws budget of them from the seed. report: a path to
     write the sweep's HTML report to, its heatmap over the two settings of
     heatmap ("NAME,NAME"; the first two swept by default)."""
-    spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
-                 commission, point_value, currency, columns, time_format, time_unit, timezone,
-                 utc_offset, skip_bad_rows, jobs, name)
-    spec["axes"] = _grid(grid)
-    _ranking(spec, rank_by, min_orders, neighbours, search, budget, seed)
-    result = _tarnvex._sweep(spec)
+    request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
+                       slippage, commission, point_value, currency, columns, time_format,
+                       time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
+                       decimal_comma)
+    _grid(request, grid)
+    _ranking(request, rank_by, min_orders, neighbours, search, budget, seed)
+    result = _tarnvex._sweep(request)
     frame = pd.read_csv(io.StringIO(result.csv()), index_col="rank", float_precision="round_trip")
     for column in frame.columns:
         if column.endswith(("max_drawdown_start", "max_drawdown_end")):
@@ -67,40 +73,31 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
                  anchored=False, rank_by="total", min_orders=0, search="grid", budget=None,
                  seed=1, open=None, path=None, spread=None, min_stop_distance=None, slippage=0,
                  commission=0, point_value=None, currency=None, columns=None, time_format=None,
-                 time_unit=None, timezone=None, utc_offset=None, skip_bad_rows=False, jobs=0,
-                 name=None, heatmap=""):
+                 time_unit=None, timezone=None, utc_offset=None, skip_rows=None,
+                 decimal_comma=False, skip_bad_rows=False, jobs=0, name=None, heatmap=""):
     """Chooses the best combination of grid on each training window and
     replays it on the test window after it: train, test and step as "90d",
     "12w", "6m". Returns a WalkForward."""
-    spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
-                 commission, point_value, currency, columns, time_format, time_unit, timezone,
-                 utc_offset, skip_bad_rows, jobs, name)
-    spec["axes"] = _grid(grid)
-    _ranking(spec, rank_by, min_orders, False, search, budget, seed)
-    spec.update({"train": _text("train", train), "test": _text("test", test),
-                 "step": _text("step", step), "anchored": bool(anchored)})
-    return WalkForward(_tarnvex._walk_forward(spec), heatmap)
+    request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
+                       slippage, commission, point_value, currency, columns, time_format,
+                       time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
+                       decimal_comma)
+    _grid(request, grid)
+    _ranking(request, rank_by, min_orders, False, search, budget, seed)
+    _windows(request, train, test, step, anchored)
+    return WalkForward(_tarnvex._walk_forward(request), heatmap)
 
 
 def inspect(path, *, columns=None, time_format=None, time_unit=None, timezone=None,
-            utc_offset=None, skip_bad_rows=False, point_size=None, jobs=0):
+            utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False,
+            point_size=None, jobs=0):
     """What the engine makes of a price file before anything is replayed, as
     a dict: its layout, the first and last time, the rows, gaps, spread and
     the PointSize its prices suggest ("text" is what the command line's
     inspect prints; "refusal" why it cannot be replayed, or None)."""
-    if not isinstance(path, (str, os.PathLike)):
-        raise TypeError(f"path: a price file's path is needed, not {type(path).__name__}")
-    if isinstance(columns, str):
-        columns = columns.split(",")
-    spec = {"path": os.fspath(path), "inspect": True,
-            "point_size": _number("point_size", point_size) or 0.0,
-            "layout_columns": list(columns) if columns is not None else [],
-            "time_format": _text("time_format", time_format) or "",
-            "time_unit": _text("time_unit", time_unit) or "",
-            "timezone": _text("timezone", timezone) or "",
-            "utc_offset": _text("utc_offset", utc_offset) or "",
-            "skip_bad_rows": bool(skip_bad_rows), "jobs": int(jobs)}
-    facts = _tarnvex._inspect(spec)
+    request = _inspect_request(path, columns, time_format, time_unit, timezone, utc_offset,
+                               skip_rows, decimal_comma, skip_bad_rows, point_size, jobs)
+    facts = _tarnvex._inspect(request)
     for key in ("first", "last"):
         if facts.get(key) is not None:
             facts[key] = pd.Timestamp(_times([facts[key]])[0])

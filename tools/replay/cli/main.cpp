@@ -13,6 +13,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "cli/command.h"
 #include "cli/signals.h"
@@ -57,11 +59,24 @@ int Failure() {
   } catch (const replay::InputError& error) {
     std::cerr << "tarnvex-replay: " << error.what() << "\n";
     return 1;
+  } catch (const replay::UsageError& error) {
+    // The library names options by id; the command line writes --id VALUE.
+    std::cerr << "tarnvex-replay: "
+              << error.Spelled([](std::string_view id, std::string_view value) {
+                   std::string spelled = "--" + std::string(id);
+                   return value.empty() ? spelled : spelled + " " + std::string(value);
+                 })
+              << kUsageHint << "\n";
+    return 2;
   } catch (const std::invalid_argument& error) {
     std::cerr << "tarnvex-replay: " << error.what() << kUsageHint << "\n";
     return 2;
   } catch (const replay::Cancelled&) {
     std::cerr << "tarnvex-replay: stopped\n";
+    return 3;
+  } catch (const std::system_error& error) {
+    // Threads the system would not start.
+    std::cerr << "tarnvex-replay: " << error.what() << " (give fewer --jobs)\n";
     return 3;
   } catch (const std::bad_alloc&) {
     std::cerr << "tarnvex-replay: out of memory: give fewer combinations, paths or --jobs, or a "

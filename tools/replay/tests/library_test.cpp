@@ -3,12 +3,16 @@
 // prices from a file give, a run can be stopped, and every error is typed
 // and says where.
 #include <gtest/gtest.h>
+#include <tarnvex/replay/options.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/writers.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -285,12 +289,12 @@ TEST(ReplayLibrary, ErrorsAreTypedAndSayWhere) {
        [&](Request& r) { r.prices = PriceSource::File(backwards); }, backwards, 3, 1,
        "goes backwards"},
       {"a row in memory with the bid above the ask", [&](Request& r) { r.prices = memory(asks); },
-       "frame", 2, 2, "is above the ask"},
+       "frame", 2, 2, "is above the ask 1.2 (the row of 2024-03-07T00:00:01.000Z)"},
       {"a settings value out of range", [](Request& r) { r.settings.params[PointSize] = 0; }, "", 0,
        0, "PointSize must be above zero"},
       {"paths for ticks", [](Request& r) { r.paths = {Path::Close}; }, "", 0, 0,
-       "--path applies to bar files"},
-      {"a negative spread", [](Request& r) { r.spread = -1; }, "", 0, 0, "--spread -1"},
+       "path applies to bar files"},
+      {"a negative spread", [](Request& r) { r.spread = -1; }, "", 0, 0, "spread -1"},
       {"columns of different lengths", [&](Request& r) { r.prices = memory(short_); }, "", 0, 0,
        "every column must have as many rows as the times (3)"},
   };
@@ -312,6 +316,203 @@ TEST(ReplayLibrary, ErrorsAreTypedAndSayWhere) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
+}
+
+// What a caller hands the engine directly is checked before anything is
+// read: each bad request a typed error naming its option, never a signal.
+TEST(ReplayLibrary, BadRequestsAreUsageErrorsNamingTheirOption) {
+  static const std::vector<std::int64_t> times = {std::numeric_limits<std::int64_t>::min(),
+                                                  std::numeric_limits<std::int64_t>::min() + 1};
+  static const std::vector<double> bids = {1.1, 1.1};
+  static const std::vector<double> asks = {1.2, 1.2};
+  struct Case {
+    const char* what;
+    std::function<void(Request&)> change;
+    const char* option;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"an order of type 7",
+       [](Request& r) {
+         r.orders = {OrderRequest{1709769600, 7, 0}};
+       },
+       "orders", "the type 7 is neither 0 (buy) nor 1 (sell)"},
+      {"an order at a NaN time",
+       [](Request& r) {
+         r.orders = {OrderRequest{std::nan(""), 0, 0}};
+       },
+       "orders", "lies outside the 32-bit seconds clock"},
+      {"an order beyond the clock",
+       [](Request& r) {
+         r.orders = {OrderRequest{4e9, 1, 0}};
+       },
+       "orders", "lies outside the 32-bit seconds clock"},
+      {"orders out of time order",
+       [](Request& r) {
+         r.orders = {OrderRequest{1709769700, 0, 0}, OrderRequest{1709769600, 0, 0}};
+       },
+       "orders", "not in time order"},
+      {"an axis of no values",
+       [](Request& r) {
+         r.axes = {SweepAxis{FindSetting("StepPoints"), {}, {}}};
+       },
+       "sweep", "at least one value"},
+      {"an axis of no setting",
+       [](Request& r) {
+         r.axes = {SweepAxis{nullptr, {1.0}, {"1"}}};
+       },
+       "sweep", "at least one value"},
+      {"a swept switch of 1.5",
+       [](Request& r) {
+         r.axes = {SweepAxis{FindSetting("UseTrailing"), {1.5}, {"1.5"}}};
+       },
+       "sweep", "is a switch"},
+      {"a negative slippage", [](Request& r) { r.broker.slippage = -1; }, "slippage",
+       "slippage takes a number of points"},
+      {"too many jobs", [](Request& r) { r.jobs = 5000; }, "jobs", "jobs 5000: give 1 to 1024"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
+    c.change(request);
+    try {
+      Replay(request);
+      ADD_FAILURE() << "no error";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.option(), c.option) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+  // A price at the first nanosecond an int64 holds lies outside the clock:
+  // refused by its row, not overflowed.
+  PriceColumns columns;
+  columns.time = times;
+  columns.bid = bids;
+  columns.ask = asks;
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
+  request.prices = PriceSource::Memory(columns, "frame");
+  try {
+    Replay(request);
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& error) {
+    EXPECT_EQ(error.line(), 1U);
+    EXPECT_EQ(error.column(), 1U);
+    EXPECT_NE(error.message().find("32-bit"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(TimeOfNanoseconds(std::numeric_limits<std::int64_t>::min()),
+            -9223372037.0 + 0.145224192);
+}
+
+// The builder reads each option by id as a front gives it, refuses a bad
+// value naming the option and the value as given, and builds what the
+// fields would say.
+TEST(ReplayLibrary, TheBuilderReadsOptionsByIdAndNamesTheOneAtFault) {
+  struct Refusal {
+    const char* option;
+    const char* value;
+    const char* message;  // with the options spelled --id VALUE
+  };
+  const std::vector<Refusal> refusals = {
+      {"spread", "-1", "--spread -1: the spread is a finite number of points, 0 or more"},
+      {"spread", "x", "--spread 'x': not a decimal number"},
+      {"skip-rows", "-1", "--skip-rows -1: the lines to leave out are a whole number, 0 or more"},
+      {"jobs", "1180591620717411303424", "--jobs 1180591620717411303424: give 1 to 1024"},
+      {"path", "sideways", "--path: 'sideways' is none of"},
+      {"open", "hold", "--open: 'hold' is neither buy nor sell"},
+      {"timezone", "", "--timezone: the value is empty"},
+      {"decimal-comma", "maybe", "--decimal-comma: 'maybe' is neither true nor false"},
+      {"sweep", "StepPoints=", "--sweep 'StepPoints=': no values"},
+      {"StepPoints", "nan", "--StepPoints: StepPoints must be a finite number"},
+      {"shard", "3/2", "--shard '3/2': the part K is 1 to 2"},
+      {"luck", "1", "unknown option 'luck'"},
+  };
+  const auto spelled = [](std::string_view id, std::string_view value) {
+    return "--" + std::string(id) + (value.empty() ? "" : " " + std::string(value));
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.option);
+    RequestBuilder builder;
+    try {
+      builder.Set(refusal.option, refusal.value);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.option(), refusal.option);
+      EXPECT_EQ(error.value(), refusal.value);
+      EXPECT_NE(error.Spelled(spelled).find(refusal.message), std::string::npos)
+          << error.Spelled(spelled);
+    }
+  }
+  // Every option of the table is known by its id and has its help.
+  for (const OptionInfo& option : AllOptions()) {
+    EXPECT_EQ(FindOption(option.id), &option);
+    EXPECT_NE(std::string(OptionHelp(option.id)), "");
+  }
+  // What the builder builds is what the fields say.
+  RequestBuilder builder;
+  builder.Prices(PriceSource::File(SampleDir() + "/ticks.csv"));
+  builder.Set("settings", SampleDir() + "/step.toml")
+      .Set("orders", SampleDir() + "/orders.csv")
+      .Set("slippage", "2")
+      .Set("jobs", "3")
+      .Set("StepPoints", "45");
+  const Request built = builder.Build();
+  Request fields = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
+  fields.broker.slippage = 2;
+  fields.settings.params[StepPoints] = 45;
+  std::ostringstream a;
+  std::ostringstream b;
+  WriteJson(a, Replay(built));
+  WriteJson(b, Replay(fields));
+  EXPECT_EQ(a.str(), b.str());
+  // Options between them: checked by Check, before any file is opened.
+  RequestBuilder lone;
+  lone.Prices(PriceSource::File("/nonexistent/prices.csv"))
+      .Set("currency", "EUR")
+      .Set("open", "buy");
+  try {
+    lone.Check();
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(error.option(), "currency");
+    EXPECT_EQ(error.Spelled(spelled), "--currency labels money: give the --point-value too");
+  }
+}
+
+// Times in memory with a zone are local times: the same instants as their
+// UTC times without one.
+TEST(ReplayLibrary, LocalTimesInMemoryReplayAsTheirUtcTimes) {
+  static const std::vector<std::int64_t> utc = {Nanoseconds("2024-03-07T00:00:00Z"),
+                                                Nanoseconds("2024-03-07T08:00:00Z"),
+                                                Nanoseconds("2024-03-07T16:00:00Z")};
+  static const std::vector<std::int64_t> tokyo = {Nanoseconds("2024-03-07T09:00:00Z"),
+                                                  Nanoseconds("2024-03-07T17:00:00Z"),
+                                                  Nanoseconds("2024-03-08T01:00:00Z")};
+  static const std::vector<double> bids = {1.1, 1.1005, 1.099};
+  static const std::vector<double> asks = {1.1002, 1.1007, 1.0992};
+  const auto run = [](const std::vector<std::int64_t>& times, const char* zone) {
+    RequestBuilder builder;
+    PriceColumns columns;
+    columns.time = times;
+    columns.bid = bids;
+    columns.ask = asks;
+    builder.Prices(PriceSource::Memory(columns, "frame"))
+        .Set("settings", SampleDir() + "/step.toml")
+        .Set("open", "buy");
+    if (zone != nullptr) {
+      builder.Set("timezone", zone);
+    }
+    std::ostringstream json;
+    WriteJson(json, Replay(builder.Build()));
+    return json.str();
+  };
+  EXPECT_EQ(run(tokyo, "Asia/Tokyo"), run(utc, nullptr));
+  EXPECT_NE(run(tokyo, nullptr), run(utc, nullptr));
+  // A layout only a file has is refused for columns, never ignored.
+  RequestBuilder builder;
+  builder.Prices(PriceSource::Memory(PriceColumns{}, "frame"))
+      .Set("open", "buy")
+      .Set("time-unit", "s");
+  EXPECT_THROW(builder.Check(), UsageError);
 }
 
 // Prices in memory are checked block by block on the pool: the first bad

@@ -19,23 +19,14 @@ class InspectCommand final : public Command {
  public:
   explicit InspectCommand(const RunOptions& options) : options_(options) {}
 
-  void Setup() override { axes_ = options_.Check(/*needsOrders=*/false); }
+  void Setup() override { builder_ = options_.Check(/*needsOrders=*/false); }
 
   int Run() override {
-    Request request;
-    options_.prices.Fill(request);
-    request.jobs = static_cast<unsigned>(options_.jobs);
     // A settings file is read whole, as the replay reads it; without one
     // the settings given are checked alone, and the prices are compared
-    // with their PointSize when it is among them.
-    if (!options_.settings.file.empty()) {
-      request.settings = options_.settings.Build(axes_);
-    } else {
-      request.settings.params[PointSize] = options_.settings.PointSize();
-    }
-    if (!options_.orders.file.empty()) {
-      [[maybe_unused]] const std::vector<OrderRequest> orders = options_.orders.Build();
-    }
+    // with their PointSize when it is among them. An orders file is read
+    // to be checked.
+    const Request request = builder_.Build(/*forInspect=*/true);
     const InspectResult result = Inspect(request);
     WriteText(std::cout, result);
     if (!result.refusal && result.layoutRead && result.kind == PriceKind::Ticks &&
@@ -48,7 +39,7 @@ class InspectCommand final : public Command {
 
  private:
   const RunOptions& options_;
-  std::vector<SweepAxis> axes_;
+  RequestBuilder builder_;
 };
 
 }  // namespace

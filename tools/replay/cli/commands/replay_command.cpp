@@ -17,7 +17,7 @@ class ReplayCommand final : public Command {
   explicit ReplayCommand(const RunOptions& options) : options_(options) {}
 
   void Setup() override {
-    axes_ = options_.Check();
+    builder_ = options_.Check();
     options_.outputs.CheckReplay();
     if (!options_.outputs.chart.empty() && options_.prices.SeveralPaths()) {
       throw UsageError("--chart draws one replay: choose one --path");
@@ -26,7 +26,7 @@ class ReplayCommand final : public Command {
 
   int Run() override {
     const OutputOptions& out = options_.outputs;
-    Request request = options_.Build(axes_);
+    Request request = RunOptions::Build(builder_);
     request.recordEvents =
         !out.summaryOnly || !out.events.empty() || !out.json.empty() || !out.report.empty();
     // The report draws every order's prices; the chart only those it draws.
@@ -57,7 +57,7 @@ class ReplayCommand final : public Command {
 
  private:
   const RunOptions& options_;
-  std::vector<SweepAxis> axes_;
+  RequestBuilder builder_;
 };
 
 }  // namespace

@@ -19,20 +19,20 @@ class SweepCommand final : public Command {
   explicit SweepCommand(const RunOptions& options) : options_(options) {}
 
   void Setup() override {
-    axes_ = options_.Check();
+    builder_ = options_.Check();
     const OutputOptions& out = options_.outputs;
     out.CheckSweep(!options_.sweep.shard.empty());
     if (!options_.broker.breakdown.empty()) {
       throw UsageError("--breakdown and --equity show one replay; a sweep writes --csv or --json");
     }
     if (!out.report.empty()) {
-      heatmap_ = ChooseHeatmapAxes(out.heatmap, axes_);
+      heatmap_ = ChooseHeatmapAxes(out.heatmap, builder_.Axes());
     }
   }
 
   int Run() override {
     const OutputOptions& out = options_.outputs;
-    Request request = options_.Build(axes_);
+    Request request = RunOptions::Build(builder_);
     if (request.shard && request.prices.path == "-") {
       throw UsageError(
           "--shard: the parts of a sweep are told apart by the contents of the price file, so "
@@ -68,7 +68,7 @@ class SweepCommand final : public Command {
 
  private:
   const RunOptions& options_;
-  std::vector<SweepAxis> axes_;
+  RequestBuilder builder_;
   HeatmapAxes heatmap_;
 };
 

@@ -18,7 +18,7 @@ class WalkForwardCommand final : public Command {
   explicit WalkForwardCommand(const RunOptions& options) : options_(options) {}
 
   void Setup() override {
-    axes_ = options_.Check();
+    builder_ = options_.Check();
     const OutputOptions& out = options_.outputs;
     // A walk-forward chooses on each fold: there is no one ranking to map,
     // and an option that would do nothing is refused, not ignored.
@@ -36,7 +36,7 @@ class WalkForwardCommand final : public Command {
   }
 
   int Run() override {
-    Request request = options_.Build(axes_);
+    Request request = RunOptions::Build(builder_);
     ProgressBars bars(options_.prices.prices, !options_.noProgress && StandardErrorIsTerminal());
     request.progress = bars.Callback();
     const WalkForwardResult result = WalkForward(request);
@@ -55,7 +55,7 @@ class WalkForwardCommand final : public Command {
 
  private:
   const RunOptions& options_;
-  std::vector<SweepAxis> axes_;
+  RequestBuilder builder_;
 };
 
 }  // namespace

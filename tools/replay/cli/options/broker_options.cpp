@@ -1,27 +1,11 @@
 #include "cli/options/broker_options.h"
 
-#include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/options.h>
 
 #include "util/text.h"
 
 namespace tarnvex::replay::cli {
 namespace {
-
-BrokerRules RulesOf(const BrokerOptions& options) {
-  return BrokerRules{options.minStopDistance, options.slippage.value_or(0),
-                     options.commission.value_or(0)};
-}
-
-std::optional<Period> PeriodOf(const std::string& breakdown) {
-  if (breakdown.empty()) {
-    return std::nullopt;
-  }
-  const auto period = FindPeriod(breakdown);
-  if (!period) {
-    throw UsageError("--breakdown: " + QuoteInput(breakdown) + " is none of day, week, month");
-  }
-  return period;
-}
 
 // A number written in decimal, as prices and settings are: digits with a
 // point and an exponent if need be, or an infinity or NaN, which the checks
@@ -71,41 +55,42 @@ CLI::Validator DecimalNumber() {
 
 void BrokerOptions::Add(CLI::App& app) {
   const char* group = "Broker and money";
-  app.add_option("--min-stop-distance", minStopDistance,
-                 "refuse a new stop loss or take profit closer than POINTS to the price")
+  app.add_option("--min-stop-distance", minStopDistance, OptionHelp("min-stop-distance"))
       ->type_name("POINTS")
       ->check(DecimalNumber())
       ->group(group);
-  app.add_option("--slippage", slippage, "stop-loss fills and close actions fill POINTS worse")
+  app.add_option("--slippage", slippage, OptionHelp("slippage"))
       ->type_name("POINTS")
       ->check(DecimalNumber())
       ->group(group);
-  app.add_option("--commission", commission, "POINTS taken from every order's profit")
+  app.add_option("--commission", commission, OptionHelp("commission"))
       ->type_name("POINTS")
       ->check(DecimalNumber())
       ->group(group);
-  app.add_option("--point-value", pointValue,
-                 "account currency per point for the traded size: profits also in money")
+  app.add_option("--point-value", pointValue, OptionHelp("point-value"))
       ->type_name("V")
       ->check(DecimalNumber())
       ->group(group);
-  app.add_option("--currency", currency, "the currency's label, e.g. EUR")->group(group);
-  app.add_option("--breakdown", breakdown,
-                 "orders, wins, total and drawdown per day, week or month")
+  app.add_option("--currency", currency, OptionHelp("currency"))->group(group);
+  app.add_option("--breakdown", breakdown, OptionHelp("breakdown"))
       ->type_name("day|week|month")
       ->group(group);
 }
 
-void BrokerOptions::Check() const {
-  CheckBroker(RulesOf(*this));
-  CheckMoney(MoneyUnit{pointValue, currency});
-  PeriodOf(breakdown);
-}
-
-void BrokerOptions::Fill(Request& request) const {
-  request.broker = RulesOf(*this);
-  request.money = MoneyUnit{pointValue, currency};
-  request.breakdown = PeriodOf(breakdown);
+void BrokerOptions::Feed(RequestBuilder& builder) const {
+  for (const auto& [id, value] :
+       {std::pair{"min-stop-distance", minStopDistance}, std::pair{"slippage", slippage},
+        std::pair{"commission", commission}, std::pair{"point-value", pointValue}}) {
+    if (value) {
+      builder.SetNumber(id, *value);
+    }
+  }
+  if (!currency.empty()) {
+    builder.Set("currency", currency);
+  }
+  if (!breakdown.empty()) {
+    builder.Set("breakdown", breakdown);
+  }
 }
 
 }  // namespace tarnvex::replay::cli

@@ -1,7 +1,7 @@
 // The broker's limits and money: what a replay is held to and reported in.
 #pragma once
 
-#include <tarnvex/replay/request.h>
+#include <tarnvex/replay/options.h>
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -18,8 +18,8 @@ struct BrokerOptions {
   std::string breakdown;
 
   void Add(CLI::App& app);
-  void Check() const;
-  void Fill(Request& request) const;
+  // Hands the options given to the builder, which checks each.
+  void Feed(RequestBuilder& builder) const;
 };
 
 }  // namespace tarnvex::replay::cli

@@ -1,32 +1,25 @@
 #include "cli/options/orders_options.h"
 
-#include <tarnvex/replay/errors.h>
-#include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/options.h>
 
 namespace tarnvex::replay::cli {
 
 void OrdersOptions::Add(CLI::App& app) {
   const char* group = "Orders";
-  auto* orders =
-      app.add_option("-o,--orders", file, "CSV of orders to open: time, type (buy or sell)")
-          ->group(group);
-  auto* first = app.add_option("--open", open, "open one order at the first price")
+  auto* orders = app.add_option("-o,--orders", file, OptionHelp("orders"))->group(group);
+  auto* first = app.add_option("--open", open, OptionHelp("open"))
                     ->check(CLI::IsMember({"buy", "sell"}))
                     ->group(group);
   orders->excludes(first);
 }
 
-void OrdersOptions::Check() const {
-  if (file.empty() && open.empty()) {
-    throw UsageError("say which orders to open: --orders FILE or --open buy|sell");
-  }
-}
-
-std::vector<OrderRequest> OrdersOptions::Build() const {
+void OrdersOptions::Feed(RequestBuilder& builder) const {
   if (!file.empty()) {
-    return ReadOrdersFile(file);
+    builder.Set("orders", file);
   }
-  return {OrderRequest{kEarliestTime, open == "buy" ? 0 : 1, 0}};
+  if (!open.empty()) {
+    builder.Set("open", open);
+  }
 }
 
 }  // namespace tarnvex::replay::cli

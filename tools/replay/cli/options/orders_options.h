@@ -1,11 +1,10 @@
 // The orders to open: a CSV file, or one order at the first price.
 #pragma once
 
-#include <tarnvex/replay/prices.h>
+#include <tarnvex/replay/options.h>
 
 #include <CLI/CLI.hpp>
 #include <string>
-#include <vector>
 
 namespace tarnvex::replay::cli {
 
@@ -14,9 +13,9 @@ struct OrdersOptions {
   std::string open;
 
   void Add(CLI::App& app);
-  void Check() const;
-  // Reads the orders file: its problems are bad input.
-  [[nodiscard]] std::vector<OrderRequest> Build() const;
+  // Hands the orders file's name or the one order to the builder, which
+  // reads the file in Build.
+  void Feed(RequestBuilder& builder) const;
 };
 
 }  // namespace tarnvex::replay::cli

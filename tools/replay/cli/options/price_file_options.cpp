@@ -1,42 +1,11 @@
 #include "cli/options/price_file_options.h"
 
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/options.h>
 
 #include "util/text.h"
 
 namespace tarnvex::replay::cli {
-namespace {
-
-std::vector<Path> PathsOf(const std::string& path) {
-  if (path.empty()) {
-    return {};
-  }
-  if (path == "all") {
-    return {std::begin(kAllPaths), std::end(kAllPaths)};
-  }
-  const auto found = FindPath(path);
-  if (!found) {
-    throw UsageError("--path: " + QuoteInput(path) +
-                     " is none of ohlc, olhc, pessimistic, optimistic, close, all");
-  }
-  return {*found};
-}
-
-// "time,bid,ask" as its names, an empty one kept for the refusal to name.
-std::vector<std::string> Names(const std::string& columns) {
-  std::vector<std::string> names;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = columns.find(',', start);
-    names.push_back(columns.substr(start, comma - start));
-    if (comma == std::string::npos) {
-      return names;
-    }
-    start = comma + 1;
-  }
-}
-
-}  // namespace
 
 void PriceFileOptions::Add(CLI::App& app, bool withPaths) {
   app.add_option("prices", prices,
@@ -44,58 +13,35 @@ void PriceFileOptions::Add(CLI::App& app, bool withPaths) {
                  "high, low, close, optional spread or ask bars); .gz and .zst are unpacked; - "
                  "reads standard input");
   const char* group = "Price file";
-  columnsOption_ =
-      app.add_option("--columns", columns,
-                     "the columns by position, for a file without a header (or to override it): "
-                     "one value, e.g. time,open,high,low,close,volume; - skips one")
-          ->group(group);
-  texts_.push_back(columnsOption_);
-  texts_.push_back(app.add_option("--time-format", layout.timeFormat,
-                                  "the layout of the times in the date library's parse syntax, "
-                                  "e.g. '%m/%d/%Y %H:%M:%S'; %z at the end reads an offset "
-                                  "(+09:00 or +0900)")
-                       ->group(group));
-  texts_.push_back(app.add_option("--time-unit", layout.timeUnit,
-                                  "Unix times in s, ms, us or ns (default: by the size of the "
-                                  "numbers)")
-                       ->group(group));
-  texts_.push_back(app.add_option("--timezone", layout.timezone,
-                                  "the times are local times of this zone of the tz database, "
-                                  "e.g. America/New_York")
-                       ->group(group));
-  texts_.push_back(app.add_option("--utc-offset", layout.utcOffset,
-                                  "the times are local times this far from UTC, +HH:MM or "
-                                  "-HH:MM, e.g. -05:00")
-                       ->group(group));
-  app.add_option("--skip-rows", layout.skipRows,
-                 "leave out this many lines at the top of the file before its header (titles, "
-                 "notes)")
-      ->group(group);
-  app.add_flag("--decimal-comma", layout.decimalComma,
-               "the prices are written with a decimal comma, 1.234,56 (found by itself when "
-               "the separator is ; and every price has one comma)")
-      ->group(group);
-  app.add_flag("--skip-bad-rows", layout.skipBadRows,
-               "leave out rows that fail instead of refusing the file; they are counted and "
-               "reported")
-      ->group(group);
+  columnsOption_ = app.add_option("--columns", columns, OptionHelp("columns"))->group(group);
+  texts_.emplace_back("columns", columnsOption_);
+  texts_.emplace_back(
+      "time-format",
+      app.add_option("--time-format", timeFormat, OptionHelp("time-format"))->group(group));
+  texts_.emplace_back(
+      "time-unit", app.add_option("--time-unit", timeUnit, OptionHelp("time-unit"))->group(group));
+  texts_.emplace_back("timezone",
+                      app.add_option("--timezone", timezone, OptionHelp("timezone"))->group(group));
+  texts_.emplace_back(
+      "utc-offset",
+      app.add_option("--utc-offset", utcOffset, OptionHelp("utc-offset"))->group(group));
+  // As typed, so that the builder echoes a bad value as it was given.
+  skipRowsOption_ = app.add_option("--skip-rows", skipRows, OptionHelp("skip-rows"))
+                        ->type_name("UINT")
+                        ->group(group);
+  app.add_flag("--decimal-comma", decimalComma, OptionHelp("decimal-comma"))->group(group);
+  app.add_flag("--skip-bad-rows", skipBadRows, OptionHelp("skip-bad-rows"))->group(group);
   if (!withPaths) {
     return;
   }
-  app.add_option("--path", path,
-                 "bars: the prices inside a bar: ohlc (default), olhc, pessimistic, optimistic, "
-                 "close, or all")
-      ->group(group);
-  app.add_option("--spread", spread,
-                 "bars without a spread column, and trades: the spread in points")
-      ->group(group);
+  app.add_option("--path", path, OptionHelp("path"))->group(group);
+  app.add_option("--spread", spread, OptionHelp("spread"))->group(group);
 }
 
-void PriceFileOptions::Check() const {
-  for (const CLI::Option* option : texts_) {
-    if (option->count() > 0 && option->as<std::string>().empty()) {
-      throw UsageError(option->get_name() +
-                       ": the value is empty (leave the option out for what it would default to)");
+void PriceFileOptions::Feed(RequestBuilder& builder) const {
+  for (const auto& [id, option] : texts_) {
+    if (option->count() > 0) {
+      builder.Set(id, option->as<std::string>());
     }
   }
   if (prices.empty()) {
@@ -105,18 +51,22 @@ void PriceFileOptions::Check() const {
     }
     throw UsageError("prices is required");
   }
-  CheckSpread(spread);
-  PathsOf(path);
-}
-
-void PriceFileOptions::Fill(Request& request) const {
-  request.prices = PriceSource::File(prices);
-  request.layout = layout;
-  if (!columns.empty()) {
-    request.layout.columns = Names(columns);
+  builder.Prices(PriceSource::File(prices));
+  if (skipRowsOption_ != nullptr && skipRowsOption_->count() > 0) {
+    builder.Set("skip-rows", skipRows);
   }
-  request.paths = PathsOf(path);
-  request.spread = spread;
+  if (decimalComma) {
+    builder.Set("decimal-comma", "true");
+  }
+  if (skipBadRows) {
+    builder.Set("skip-bad-rows", "true");
+  }
+  if (spread) {
+    builder.SetNumber("spread", *spread);
+  }
+  if (!path.empty()) {
+    builder.Set("path", path);
+  }
 }
 
 }  // namespace tarnvex::replay::cli

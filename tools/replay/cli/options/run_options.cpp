@@ -1,13 +1,14 @@
 #include "cli/options/run_options.h"
 
+#include <tarnvex/replay/options.h>
+
+#include <string>
+
 #include "cli/signals.h"
 
 namespace tarnvex::replay::cli {
 
-void AddJobs(CLI::App& app, long long& jobs) {
-  app.add_option("--jobs", jobs,
-                 "threads that parse the price file and run a sweep (default: one per core)");
-}
+void AddJobs(CLI::App& app, long long& jobs) { app.add_option("--jobs", jobs, OptionHelp("jobs")); }
 
 void RunOptions::Add(CLI::App& app) {
   prices.Add(app, /*withPaths=*/true);
@@ -21,18 +22,18 @@ void RunOptions::Add(CLI::App& app) {
   settings.AddOverrides(app);
 }
 
-std::vector<SweepAxis> RunOptions::Check(bool needsOrders) const {
-  prices.Check();
+RequestBuilder RunOptions::Check(bool needsOrders) const {
+  RequestBuilder builder;
+  prices.Feed(builder);
   outputs.Check();
-  CheckJobs(jobs);
+  builder.Set("jobs", std::to_string(jobs));
   outputs.Set().Check(Inputs());
-  std::vector<SweepAxis> axes = settings.Axes(sweep.Random());
-  if (needsOrders) {
-    orders.Check();
-  }
-  sweep.Check(!axes.empty());
-  broker.Check();
-  return axes;
+  settings.Feed(builder);
+  orders.Feed(builder);
+  sweep.Feed(builder);
+  broker.Feed(builder);
+  builder.Check(/*forInspect=*/!needsOrders);
+  return builder;
 }
 
 std::vector<NamedFile> RunOptions::Inputs() const {
@@ -46,15 +47,8 @@ std::vector<NamedFile> RunOptions::Inputs() const {
   return inputs;
 }
 
-Request RunOptions::Build(std::vector<SweepAxis> axes) const {
-  Request request;
-  prices.Fill(request);
-  request.settings = settings.Build(axes);
-  request.axes = std::move(axes);
-  request.orders = orders.Build();
-  broker.Fill(request);
-  sweep.Fill(request);
-  request.jobs = static_cast<unsigned>(jobs);
+Request RunOptions::Build(const RequestBuilder& builder) {
+  Request request = builder.Build();
   request.stop = StopToken();
   return request;
 }

@@ -2,6 +2,7 @@
 // whose mode --sweep and --walk-forward choose.
 #pragma once
 
+#include <tarnvex/replay/options.h>
 #include <tarnvex/replay/request.h>
 
 #include <CLI/CLI.hpp>
@@ -28,14 +29,14 @@ struct RunOptions {
   bool noProgress = false;
 
   void Add(CLI::App& app);
-  // Every group's checks, and those between them, before any file is
-  // opened; returns the swept settings. inspect needs no orders, but checks
-  // them when they are given.
-  [[nodiscard]] std::vector<SweepAxis> Check(bool needsOrders = true) const;
+  // Every group's options handed to the builder, which checks each and
+  // those between them, before any file is opened. inspect needs no
+  // orders, but checks them when they are given.
+  [[nodiscard]] RequestBuilder Check(bool needsOrders = true) const;
   // The files the run reads, for the outputs to be checked against.
   [[nodiscard]] std::vector<NamedFile> Inputs() const;
   // The request: reads the settings and orders files.
-  [[nodiscard]] Request Build(std::vector<SweepAxis> axes) const;
+  [[nodiscard]] static Request Build(const RequestBuilder& builder);
 };
 
 // --jobs: threads of the pool.

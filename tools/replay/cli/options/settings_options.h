@@ -2,6 +2,7 @@
 // swept ones.
 #pragma once
 
+#include <tarnvex/replay/options.h>
 #include <tarnvex/replay/request.h>
 #include <tarnvex/replay/settings.h>
 
@@ -21,15 +22,9 @@ struct SettingsOptions {
   void Add(CLI::App& app, bool withSweeps);
   // --NAME VALUE for every setting, in a group of their own.
   void AddOverrides(CLI::App& app);
-  // The swept settings, checked: each known, valid values, none twice, a
-  // grid small enough to replay (or to draw from, for a random search).
-  [[nodiscard]] std::vector<SweepAxis> Axes(bool random) const;
-  // The settings, every one set (a swept one takes its first value): a
-  // file's problems are bad input, the command line's are usage.
-  [[nodiscard]] Settings Build(const std::vector<SweepAxis>& axes) const;
-  // The PointSize to compare the prices with, when the settings give one;
-  // 0 otherwise (an incomplete settings file has nothing to compare).
-  [[nodiscard]] double PointSize() const;
+  // Hands the settings file's name, the swept settings and the settings
+  // given to the builder, which checks each; opens no file.
+  void Feed(RequestBuilder& builder) const;
 };
 
 }  // namespace tarnvex::replay::cli

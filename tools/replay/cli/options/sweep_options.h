@@ -2,7 +2,7 @@
 // walk-forward that chooses among them window by window.
 #pragma once
 
-#include <tarnvex/replay/request.h>
+#include <tarnvex/replay/options.h>
 
 #include <CLI/CLI.hpp>
 #include <string>
@@ -23,9 +23,9 @@ struct SweepOptions {
 
   void Add(CLI::App& app);
   [[nodiscard]] bool Random() const { return search == "random"; }
-  // Checks them, and those that need a sweep (swept: there are axes).
-  void Check(bool swept) const;
-  void Fill(Request& request) const;
+  // Hands the options given to the builder, which checks each and, in
+  // Check, those that need a sweep.
+  void Feed(RequestBuilder& builder) const;
 };
 
 }  // namespace tarnvex::replay::cli

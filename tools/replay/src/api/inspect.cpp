@@ -141,7 +141,14 @@ InspectResult Inspect(const Request& request) {
   std::unique_ptr<ByteSource> source = OpenPrices(request.prices.path, request.prices.name);
   result.compression = CompressionOf(*source);
   result.bytes = source->Size();
-  PriceReader reader(request.prices.name, std::move(source), request.layout, ReaderMode::Inspect);
+  std::unique_ptr<PriceReader> opened;
+  try {
+    opened = std::make_unique<PriceReader>(request.prices.name, std::move(source), request.layout,
+                                           ReaderMode::Inspect);
+  } catch (const UsageError& error) {
+    throw RemarkLayout(error, request.layout);
+  }
+  PriceReader& reader = *opened;
   TakeLayout(reader, result);
   if (const InputError* refusal = reader.Refusal()) {
     result.refusal = *refusal;

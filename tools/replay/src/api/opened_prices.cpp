@@ -3,12 +3,14 @@
 #include <tarnvex/replay/errors.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "input/compressed_source.h"
 #include "input/layout/point_size.h"
+#include "input/times/time_zone.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {
@@ -19,18 +21,66 @@ const std::string& Given(const Request& request) {
   return request.prices.InMemory() ? request.prices.name : request.prices.path;
 }
 
+constexpr const char* kLayoutOptions[] = {"columns",       "time-format",  "time-unit",
+                                          "timezone",      "utc-offset",   "skip-rows",
+                                          "decimal-comma", "skip-bad-rows"};
+
+// The value of a layout option, for the error that names it.
+std::string LayoutValue(const std::string& id, const LayoutOptions& layout) {
+  return id == "timezone"      ? layout.timezone
+         : id == "utc-offset"  ? layout.utcOffset
+         : id == "time-unit"   ? layout.timeUnit
+         : id == "time-format" ? layout.timeFormat
+                               : std::string();
+}
+
+UsageError Remarked(const UsageError& error, const LayoutOptions& layout) {
+  UsageError marked = MarkOptions(error, kLayoutOptions);
+  if (marked.option().empty()) {
+    return marked;
+  }
+  return {marked.option(), LayoutValue(marked.option(), layout),
+          marked.Spelled([](std::string_view id, std::string_view value) {
+            return UsageError::Mark(id, value);
+          })};
+}
+
+// Times in memory are local times when the layout says so.
+std::shared_ptr<const LocalClock> ClockOf(const LayoutOptions& layout) {
+  if (!layout.timezone.empty() && !layout.utcOffset.empty()) {
+    throw UsageError("timezone", layout.timezone,
+                     "give " + UsageError::Mark("timezone") + " or " +
+                         UsageError::Mark("utc-offset") + ", not both");
+  }
+  try {
+    if (!layout.timezone.empty()) {
+      return LocalClock::Zone(layout.timezone);
+    }
+    if (!layout.utcOffset.empty()) {
+      return LocalClock::Offset(layout.utcOffset);
+    }
+  } catch (const UsageError& error) {
+    throw Remarked(error, layout);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 OpenedPrices::OpenedPrices(const Request& request, ReaderMode mode) {
   if (request.prices.InMemory()) {
     memory_ = std::make_unique<MemoryRows>(*request.prices.columns, request.prices.name,
-                                           request.layout.skipBadRows);
+                                           request.layout.skipBadRows, ClockOf(request.layout));
     rows_ = memory_.get();
     return;
   }
-  reader_ = std::make_unique<PriceReader>(request.prices.name,
-                                          OpenPrices(request.prices.path, request.prices.name),
-                                          request.layout, mode);
+  try {
+    reader_ = std::make_unique<PriceReader>(request.prices.name,
+                                            OpenPrices(request.prices.path, request.prices.name),
+                                            request.layout, mode);
+  } catch (const UsageError& error) {
+    throw Remarked(error, request.layout);
+  }
   file_ = std::make_unique<FileRows>(*reader_);
   rows_ = file_.get();
 }
@@ -50,6 +100,37 @@ void OpenedPrices::Note(RunContext& context) const {
   }
 }
 
+UsageError MarkOptions(const UsageError& error, std::span<const char* const> ids) {
+  if (!error.option().empty()) {
+    return error;
+  }
+  std::string text = error.what();
+  std::size_t first = std::string::npos;
+  std::string option;
+  for (const char* id : ids) {
+    const std::string written = std::string("--") + id;
+    for (std::size_t at = text.find(written); at != std::string::npos;
+         at = text.find(written, at + 1)) {
+      // Not a longer option that begins alike.
+      const std::size_t end = at + written.size();
+      if (end < text.size() &&
+          (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+        continue;
+      }
+      if (at < first) {
+        first = at;
+        option = id;
+      }
+      text.replace(at, written.size(), UsageError::Mark(id));
+    }
+  }
+  return option.empty() ? error : UsageError(option, "", text);
+}
+
+UsageError RemarkLayout(const UsageError& error, const LayoutOptions& layout) {
+  return Remarked(error, layout);
+}
+
 RunContext ContextOf(const Request& request, PriceKind kind) {
   RunContext context;
   context.pricesFile = Given(request);
@@ -67,8 +148,9 @@ RunContext ContextOf(const Request& request, PriceKind kind) {
 std::vector<Path> ChosenPaths(const Request& request, PriceKind kind) {
   if (kind == PriceKind::Ticks) {
     if (!request.paths.empty()) {
-      throw UsageError("--path applies to bar files; " + QuoteName(Given(request)) +
-                       " holds ticks");
+      throw UsageError("path", "",
+                       UsageError::Mark("path") + " applies to bar files; " +
+                           QuoteName(Given(request)) + " holds ticks");
     }
     return {};
   }
@@ -77,15 +159,17 @@ std::vector<Path> ChosenPaths(const Request& request, PriceKind kind) {
 
 double SpreadPoints(const Request& request, const PriceRows& rows) {
   if (rows.AskFromSpread() && !request.spread) {
-    throw UsageError(QuoteName(Given(request)) +
-                     " is a trades file (one price a row): give the spread in points with "
-                     "--spread POINTS");
+    throw UsageError("spread", "",
+                     QuoteName(Given(request)) +
+                         " is a trades file (one price a row): give the spread in points with " +
+                         UsageError::Mark("spread", "POINTS"));
   }
   if (rows.Kind() == PriceKind::Bars && !rows.HasSpread() && !rows.HasAskBars() &&
       !request.spread) {
-    throw UsageError(QuoteName(Given(request)) +
-                     " is a bar file without a spread column: give the spread in points with "
-                     "--spread POINTS");
+    throw UsageError("spread", "",
+                     QuoteName(Given(request)) +
+                         " is a bar file without a spread column: give the spread in points with " +
+                         UsageError::Mark("spread", "POINTS"));
   }
   return request.spread.value_or(0);
 }
@@ -110,8 +194,8 @@ std::unique_ptr<ThreadPool> StartPool(unsigned jobs) {
   try {
     return std::make_unique<ThreadPool>(threads);
   } catch (const std::system_error& error) {
-    throw std::runtime_error("cannot start " + std::to_string(threads) +
-                             " threads: " + error.code().message() + " (give fewer --jobs)");
+    // Each front adds its advice (fewer jobs) in its own words.
+    throw std::system_error(error.code(), "cannot start " + std::to_string(threads) + " threads");
   }
 }
 

@@ -3,10 +3,12 @@
 // pool, the context its reports print.
 #pragma once
 
+#include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/request.h>
 #include <tarnvex/replay/results.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/engine.h"
@@ -42,6 +44,13 @@ class OpenedPrices {
 RunContext ContextOf(const Request& request, PriceKind kind);
 // The paths of a bar file's replays (ohlc when none is given); none for
 // ticks, which take none.
+// An error of the engine's parts that names options as the command line
+// writes them ("--walk-forward"), with those of ids marked for every front
+// to spell; the first one named is the option at fault.
+UsageError MarkOptions(const UsageError& error, std::span<const char* const> ids);
+// The same for the layout's options, with the value of the one at fault.
+UsageError RemarkLayout(const UsageError& error, const LayoutOptions& layout);
+
 std::vector<Path> ChosenPaths(const Request& request, PriceKind kind);
 // The spread in points of prices without an ask: bars without a spread
 // column or ask bars, and trades.
@@ -50,6 +59,8 @@ double SpreadPoints(const Request& request, const PriceRows& rows);
 // the given stage.
 EngineOptions EngineOptionsFor(const Request& request, const PriceRows& rows, Stage stage);
 // The one pool of the run: the request's jobs, or one thread per core.
+// Throws std::system_error "cannot start N threads: why" when the system
+// will not start them.
 std::unique_ptr<ThreadPool> StartPool(unsigned jobs);
 // The orders of a single replay are dealt out to groups that play side by
 // side: streaming a file, half as many as there are threads (at most

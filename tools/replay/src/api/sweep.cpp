@@ -70,24 +70,28 @@ SweepResult Sweep(const Request& request) {
 SweepPart SweepShard(const Request& request) {
   CheckRequest(request);
   if (!request.shard) {
-    throw UsageError("a part of a sweep needs its shard: part K of N");
+    throw UsageError(
+        "shard", "",
+        "a part of a sweep needs its " + UsageError::Mark("shard", "K/N") + ": part K of N");
   }
   const Shard& shard = *request.shard;
   OpenedPrices prices(request);
   PlannedSweep plan = Plan(request, prices.Kind());
   const EngineOptions options = EngineOptionsFor(request, prices.Rows(), Stage::Sweeping);
   if (shard.parts > plan.combinations.size()) {
-    throw UsageError("--shard " +
-                     QuoteInput(std::to_string(shard.part) + "/" + std::to_string(shard.parts)) +
-                     ": the sweep has " + std::to_string(plan.combinations.size()) +
-                     " combinations, fewer than the parts");
+    const std::string given = std::to_string(shard.part) + "/" + std::to_string(shard.parts);
+    throw UsageError("shard", given,
+                     UsageError::Mark("shard", QuoteInput(given)) + ": the sweep has " +
+                         std::to_string(plan.combinations.size()) +
+                         " combinations, fewer than the parts");
   }
   const auto identity =
       request.prices.InMemory() ? std::nullopt : PriceFileIdentity(request.prices.path);
   if (!identity) {
-    throw UsageError(
-        "--shard: the parts of a sweep are told apart by the contents of the price "
-        "file, so it must be a file, not a pipe");
+    throw UsageError("shard", "",
+                     UsageError::Mark("shard") +
+                         ": the parts of a sweep are told apart by the contents of the price "
+                         "file, so it must be a file, not a pipe");
   }
   SweepPart part;
   part.part = shard.part;

@@ -32,7 +32,9 @@ bool ReadsAgain(const Request& request) {
 WalkForwardResult WalkForward(const Request& request) {
   CheckRequest(request);
   if (!request.walkForward) {
-    throw UsageError("a walk-forward needs its windows: TRAIN:TEST[:STEP]");
+    throw UsageError("walk-forward", "",
+                     "a walk-forward needs its windows: " +
+                         UsageError::Mark("walk-forward", "TRAIN:TEST[:STEP]"));
   }
   const WalkForwardRequest& windows = *request.walkForward;
   // The folds follow the days of the prices, so they are read twice: their
@@ -40,23 +42,33 @@ WalkForwardResult WalkForward(const Request& request) {
   OpenedPrices days(request);
   const std::vector<Path> paths = ChosenPaths(request, days.Kind());
   if (paths.size() > 1) {
-    throw UsageError("--walk-forward chooses on one path: give one --path, not all");
+    throw UsageError("path", "all",
+                     UsageError::Mark("walk-forward") + " chooses on one path: give one " +
+                         UsageError::Mark("path") + ", not all");
   }
   if (!ReadsAgain(request)) {
-    throw UsageError(
-        "--walk-forward reads the price file twice, its days first: give a file, not a "
-        "pipe");
+    throw UsageError("walk-forward", "",
+                     UsageError::Mark("walk-forward") +
+                         " reads the price file twice, its days first: give a file, not a pipe");
   }
   const std::unique_ptr<ThreadPool> pool = StartPool(request.jobs);
   const PriceCalendar calendar =
       ScanPrices(days.Rows(), *pool, EngineOptionsFor(request, days.Rows(), Stage::Reading));
-  const std::vector<PlannedFold> folds = PlanFolds(windows, calendar);
+  std::vector<PlannedFold> folds;
+  try {
+    folds = PlanFolds(windows, calendar);
+  } catch (const UsageError& error) {
+    static constexpr const char* kNamed[] = {"walk-forward"};
+    throw MarkOptions(error, kNamed);
+  }
   const std::vector<std::uint64_t> combinations =
       SearchedCombinations(GridSize(request.axes), request.search);
   if (folds.size() * combinations.size() > kMostCombinations) {
-    throw UsageError("--walk-forward: " + std::to_string(folds.size()) + " folds of " +
-                     std::to_string(combinations.size()) + " combinations are more than " +
-                     std::to_string(kMostCombinations) + " replays of each window");
+    throw UsageError("walk-forward", windows.text,
+                     UsageError::Mark("walk-forward") + ": " + std::to_string(folds.size()) +
+                         " folds of " + std::to_string(combinations.size()) +
+                         " combinations are more than " + std::to_string(kMostCombinations) +
+                         " replays of each window");
   }
   OpenedPrices prices(request);
   WalkForwardResult result = RunWalkForward(

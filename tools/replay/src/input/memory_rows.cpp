@@ -45,45 +45,53 @@ std::string Given(const PriceColumns& c) {
 }  // namespace
 
 double TimeOfNanoseconds(std::int64_t nanoseconds) {
+  // Whole minutes and what lies within the minute, without the overflow
+  // that subtracting the remainder would risk near INT64_MIN.
+  std::int64_t minutes = nanoseconds / kMinute;
   std::int64_t within = nanoseconds % kMinute;
   if (within < 0) {
     within += kMinute;
+    --minutes;
   }
-  const std::int64_t minute = (nanoseconds - within) / 1'000'000'000;
-  return static_cast<double>(minute) + static_cast<double>(within) / 1e9;
+  return static_cast<double>(minutes) * 60.0 + static_cast<double>(within) / 1e9;
 }
 
-MemoryRows::MemoryRows(const PriceColumns& columns, std::string name, bool skipBadRows)
-    : columns_(columns), name_(std::move(name)), skipBadRows_(skipBadRows) {
+MemoryRows::MemoryRows(const PriceColumns& columns, std::string name, bool skipBadRows,
+                       std::shared_ptr<const LocalClock> clock)
+    : columns_(columns),
+      name_(std::move(name)),
+      skipBadRows_(skipBadRows),
+      clock_(std::move(clock)) {
   const PriceColumns& c = columns_;
-  const bool ticks = !c.bid.empty() || !c.ask.empty();
-  const bool trades = !c.price.empty();
-  const bool bars = !c.open.empty() || !c.high.empty() || !c.low.empty() || !c.close.empty();
-  const bool askBars =
-      !c.askOpen.empty() || !c.askHigh.empty() || !c.askLow.empty() || !c.askClose.empty();
+  // A column of no rows is given all the same: prices of no rows replay as
+  // a price file of a header alone.
+  const auto has = [](const auto& column) { return column.data() != nullptr || !column.empty(); };
+  const bool ticks = has(c.bid) || has(c.ask);
+  const bool trades = has(c.price);
+  const bool bars = has(c.open) || has(c.high) || has(c.low) || has(c.close);
+  const bool askBars = has(c.askOpen) || has(c.askHigh) || has(c.askLow) || has(c.askClose);
   const auto refuse = [&](const std::string& problem) {
     throw UsageError(name_ + ": " + problem + " (given: " + Given(c) + ")");
   };
-  if (c.time.empty() && (ticks || trades || bars)) {
+  if (!has(c.time) && (ticks || trades || bars)) {
     refuse("the prices need their times");
   }
   if (static_cast<int>(ticks) + static_cast<int>(trades) + static_cast<int>(bars) != 1) {
     refuse("give bid and ask (ticks), price (trades) or open, high, low and close (bars)");
   }
-  if (ticks && (c.bid.empty() || c.ask.empty())) {
+  if (ticks && (!has(c.bid) || !has(c.ask))) {
     refuse("ticks need both bid and ask");
   }
-  if (bars && (c.open.empty() || c.high.empty() || c.low.empty() || c.close.empty())) {
+  if (bars && (!has(c.open) || !has(c.high) || !has(c.low) || !has(c.close))) {
     refuse("bars need open, high, low and close");
   }
-  if (!bars && (askBars || !c.spread.empty())) {
+  if (!bars && (askBars || has(c.spread))) {
     refuse("a spread and ask bars belong to bars");
   }
-  if (askBars &&
-      (c.askOpen.empty() || c.askHigh.empty() || c.askLow.empty() || c.askClose.empty())) {
+  if (askBars && (!has(c.askOpen) || !has(c.askHigh) || !has(c.askLow) || !has(c.askClose))) {
     refuse("ask bars need their open, high, low and close");
   }
-  if (askBars && !c.spread.empty()) {
+  if (askBars && has(c.spread)) {
     refuse("give ask bars or a spread, not both");
   }
   const std::size_t rows = c.time.size();
@@ -96,14 +104,30 @@ MemoryRows::MemoryRows(const PriceColumns& columns, std::string name, bool skipB
   }
   kind_ = bars ? PriceKind::Bars : PriceKind::Ticks;
   trades_ = trades;
+  hasSpread_ = has(c.spread);
+  hasAskBars_ = askBars;
 }
 
 void MemoryRows::Fail(std::size_t index, std::size_t column, const std::string& message) const {
-  throw InputError(name_, index + 1, column, message);
+  // A row in memory has no line to look at: its time names it too (the
+  // messages about the time quote it already).
+  const double time = TimeOfNanoseconds(columns_.time[index]);
+  if (column == 1 || !(time >= kEarliestTime && time <= kLatestTime)) {
+    throw InputError(name_, index + 1, column, message);
+  }
+  std::string stamp = FormatIsoTime(time);
+  if (clock_) {
+    stamp.pop_back();  // the local time of the clock, not UTC
+    stamp += " " + clock_->Name();
+  }
+  throw InputError(name_, index + 1, column, message + " (the row of " + stamp + ")");
 }
 
 double MemoryRows::Time(std::size_t index, const double* previous) const {
-  const double time = TimeOfNanoseconds(columns_.time[index]);
+  double time = TimeOfNanoseconds(columns_.time[index]);
+  if (clock_) {
+    time = Utc(index, time);
+  }
   if (time < kEarliestTime || time > kLatestTime) [[unlikely]] {
     Fail(index, 1, OutsideClockMessage(FormatIsoTime(time)));
   }
@@ -113,6 +137,24 @@ double MemoryRows::Time(std::size_t index, const double* previous) const {
         OutOfOrderMessage(FormatIsoTime(time), time, *previous, TimeLayout{}, false, skipBadRows_));
   }
   return time;
+}
+
+double MemoryRows::Utc(std::size_t index, double local) const {
+  // Far beyond the clock either way: refused below as outside it.
+  if (!(local > 2 * kEarliestTime && local < 2 * kLatestTime)) {
+    return local;
+  }
+  const double whole = std::floor(local);
+  std::int64_t utc = 0;
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  if (clock_->ToUtc(static_cast<std::int64_t>(whole), utc, from, to) ==
+      LocalClock::Result::Nonexistent) [[unlikely]] {
+    Fail(index, 1,
+         "the local time " + FormatIsoTime(local) + " never occurs in " + clock_->Name() + ": " +
+             clock_->DescribeGap(static_cast<std::int64_t>(whole)));
+  }
+  return static_cast<double>(utc) + (local - whole);
 }
 
 void MemoryRows::Read(std::size_t index, const double* previous, Quote& quote) const {

@@ -8,10 +8,12 @@
 #include <tarnvex/replay/results.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "input/price_rows.h"
+#include "input/times/time_zone.h"
 
 namespace tarnvex::replay {
 
@@ -19,11 +21,13 @@ class MemoryRows final : public PriceRows {
  public:
   // Throws UsageError when the columns make neither ticks, trades nor bars,
   // or differ in length.
-  MemoryRows(const PriceColumns& columns, std::string name, bool skipBadRows);
+  // clock: the times are local times of it (none: UTC).
+  MemoryRows(const PriceColumns& columns, std::string name, bool skipBadRows,
+             std::shared_ptr<const LocalClock> clock = nullptr);
   [[nodiscard]] PriceKind Kind() const override { return kind_; }
   [[nodiscard]] bool AskFromSpread() const override { return trades_; }
-  [[nodiscard]] bool HasSpread() const override { return !columns_.spread.empty(); }
-  [[nodiscard]] bool HasAskBars() const override { return !columns_.askOpen.empty(); }
+  [[nodiscard]] bool HasSpread() const override { return hasSpread_; }
+  [[nodiscard]] bool HasAskBars() const override { return hasAskBars_; }
   [[nodiscard]] std::uint64_t Total() const override { return columns_.time.size(); }
   void ReadTicks(ThreadPool& pool, const ConsumeRows<Quote>& consume) override;
   void ReadBars(ThreadPool& pool, const ConsumeRows<Bar>& consume) override;
@@ -42,12 +46,18 @@ class MemoryRows final : public PriceRows {
   void Read(std::size_t index, const double* previous, Bar& bar) const;
   [[noreturn]] void Fail(std::size_t index, std::size_t column, const std::string& message) const;
   [[nodiscard]] double Time(std::size_t index, const double* previous) const;
+  // A local time of the clock in UTC, or throws InputError for one the
+  // clock skips.
+  [[nodiscard]] double Utc(std::size_t index, double local) const;
 
   PriceColumns columns_;
   std::string name_;
   bool skipBadRows_;
   PriceKind kind_ = PriceKind::Ticks;
   bool trades_ = false;
+  bool hasSpread_ = false;
+  bool hasAskBars_ = false;
+  std::shared_ptr<const LocalClock> clock_;
   SkippedRows skipped_;
 };
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tarnvex::replay {
 
@@ -31,11 +33,32 @@ class InputError : public std::runtime_error {
 };
 
 // A request that does not hold: a value out of range, options that do not
-// fit together or do not fit the prices. The message names the option as
-// the command line spells it.
+// fit together or do not fit the prices. option() is the id of the option
+// at fault as the option table names it ("spread", "min-stop-distance", a
+// setting's name; empty for the request as a whole) and value() the value
+// as it was given. The message names options by their ids; each front
+// spells them its own way with Spelled ("--spread", "spread=").
 class UsageError : public std::invalid_argument {
  public:
-  using std::invalid_argument::invalid_argument;
+  // A message without a named option.
+  explicit UsageError(const std::string& message);
+  // text marks every option it names with Mark(id).
+  UsageError(std::string option, std::string value, const std::string& text);
+  [[nodiscard]] const std::string& option() const { return option_; }
+  [[nodiscard]] const std::string& value() const { return value_; }
+  // How a front writes an option and, when the message gives one, its
+  // value: "--spread -1", "spread=-1".
+  using Spelling = std::function<std::string(std::string_view id, std::string_view value)>;
+  // The message with every option spelled so; what() writes "id value".
+  [[nodiscard]] std::string Spelled(const Spelling& spell) const;
+  // An option's id (and a value, or a placeholder such as POINTS) marked
+  // in a message, for each front to spell.
+  static std::string Mark(std::string_view id, std::string_view value = {});
+
+ private:
+  std::string option_;
+  std::string value_;
+  std::string text_;
 };
 
 // The work was stopped by the request's stop token before it was done.

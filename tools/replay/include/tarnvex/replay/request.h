@@ -181,13 +181,16 @@ struct Request {
 
 // The checks of each part of a request, for a front that checks each part
 // where it builds it; Check runs them all and those between the parts.
-// Each throws UsageError.
+// Each throws UsageError naming the option (options.h has the table).
 void CheckBroker(const BrokerRules& broker);
 void CheckMoney(const MoneyUnit& money);
 void CheckSpread(const std::optional<double>& spread);
 void CheckJobs(long long jobs);
 void CheckSearch(const Search& search);
 void CheckShard(const Shard& shard);
+// Each order a buy (0) or a sell (1) at a time SafeMode's clock holds, in
+// time order.
+void CheckOrders(const std::vector<OrderRequest>& orders);
 void CheckRequest(const Request& request);
 
 }  // namespace tarnvex::replay

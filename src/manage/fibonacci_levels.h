@@ -15,6 +15,21 @@ inline constexpr std::array<std::int32_t, 13> FibonacciLevels = {3,  5,   8,   1
 // The rung at an index, converted exactly to a double.
 constexpr double Rung(std::size_t index) { return static_cast<double>(FibonacciLevels[index]); }
 
+// For each whole number of points n from 0 up to the last rung, the index
+// of the first rung above n: the ladder finds a profit's rung by one look
+// here instead of a search.
+inline constexpr std::array<std::uint8_t, 987> kFirstRungPast = [] {
+  std::array<std::uint8_t, 987> first{};
+  std::size_t index = 0;
+  for (std::size_t n = 0; n < first.size(); ++n) {
+    while (static_cast<std::size_t>(FibonacciLevels[index]) <= n) {
+      ++index;
+    }
+    first[n] = static_cast<std::uint8_t>(index);
+  }
+  return first;
+}();
+
 // The first rung: the ladder's entry threshold, and one of the rung
 // thresholds of SafeMode's stall exit.
 inline constexpr double kFirstRung = Rung(0);

@@ -15,9 +15,9 @@ namespace tarnvex {
 
 inline constexpr double kFibonacciTargetMultiplier = 5.0;
 
-constexpr Decision FibonacciLadder(const Settings& settings, const Order& order) {
+constexpr Decision FibonacciLadder(const Settings& settings, const Order& unsided) {
   // What can be locked while the gap stays between the price and the stop.
-  const double lockable = order.ProfitPoints() - settings.StopGapPoints();
+  const double lockable = unsided.ProfitPoints() - settings.StopGapPoints();
   if (!IsAbove(lockable, kFirstRung)) {
     return kNoAction;
   }
@@ -39,13 +39,15 @@ constexpr Decision FibonacciLadder(const Settings& settings, const Order& order)
   }
   const double rung = Rung(first - 1);
 
-  const double direction = OrderDirection(order);
-  const double point = settings.PointSize();
-  const double stop = order.OpenPrice() + direction * rung * point;
-  if (!StopImproves(order, settings, stop)) {
-    return kNoAction;
-  }
-  return Modify(stop, order.OpenPrice() + direction * kFibonacciTargetMultiplier * rung * point);
+  return OnItsSide(unsided, [&](const Order& order, auto /*side*/) {
+    const double direction = OrderDirection(order);
+    const double point = settings.PointSize();
+    const double stop = order.OpenPrice() + direction * rung * point;
+    if (!StopImproves(order, settings, stop)) {
+      return kNoAction;
+    }
+    return Modify(stop, order.OpenPrice() + direction * kFibonacciTargetMultiplier * rung * point);
+  });
 }
 
 }  // namespace tarnvex

@@ -1,8 +1,10 @@
 #include "model/simulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace tarnvex::replay {
@@ -213,6 +215,11 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   if constexpr (kBars) {
     before = s[OrderType] == 0 ? s[Bid] : s[Ask];
   }
+  // The same price as the one before, bit for bit: with nothing changed
+  // since the last round of calls, its answers stand (see Live::quiet).
+  const bool samePrice =
+      std::bit_cast<std::uint64_t>(s[Bid]) == std::bit_cast<std::uint64_t>(bid) &&
+      std::bit_cast<std::uint64_t>(s[Ask]) == std::bit_cast<std::uint64_t>(ask);
   s[Bid] = bid;
   s[Ask] = ask;
   live.lastTime = time;
@@ -243,7 +250,17 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
     return false;
   }
   // Then the host: StealthMode, SafeMode, ManageProfit, each seeing the
-  // levels the one before set.
+  // levels the one before set. SafeMode's clock is whole seconds in 32 bits:
+  // the time is floored (the reader has checked it fits).
+  const bool useSafe = settings_.flags[UseSafe] != 0;
+  const auto now = useSafe ? static_cast<int32_t>(std::floor(time)) : 0;
+  // A round that would see exactly the inputs of the last one, which did
+  // nothing, would do nothing again: about a third of the ticks of a
+  // typical file repeat the price before.
+  if (samePrice && live.quiet && now == live.quietSecond) {
+    return true;
+  }
+  live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
   int32_t action = ActionNone;
   double newStopLoss = NoPrice;
@@ -258,10 +275,8 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
       Modify(live, time, "StealthMode", newStopLoss, newTakeProfit);
     }
   }
-  if (settings_.flags[UseSafe] != 0) {
-    // SafeMode's clock is whole seconds in 32 bits: the time is floored
-    // (the reader has checked it fits).
-    const auto now = static_cast<int32_t>(std::floor(time));
+  const bool stealthActed = action != ActionNone;
+  if (useSafe) {
     if (SafeMode(settings_.flags, settings_.params, s, now) == ActionClose) {
       Close(live, time, CloseReason::SafeClose);
       return false;
@@ -270,6 +285,9 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   ManageProfit(settings_.flags, settings_.params, s, &action, &newStopLoss, &newTakeProfit);
   if (action == ActionModify) {
     Modify(live, time, "ManageProfit", newStopLoss, newTakeProfit);
+  } else if (!stealthActed) {
+    live.quiet = true;
+    live.quietSecond = now;
   }
   return true;
 }

@@ -20,6 +20,10 @@ constexpr std::int32_t TruncateToInt32(double x) {
   constexpr double kPastHighest = 2147483648.0;
 #if defined(__SSE2__) || defined(_M_X64)
   if (!std::is_constant_evaluated()) {
+    // GCC folds the conversion of a value it knows like a C conversion,
+    // whose result for NaN and out-of-range values is undefined: an empty
+    // asm hides the value; it costs at most the load of x into a register.
+    __asm__("" : "+x"(x));
     return _mm_cvttsd_si32(_mm_set_sd(x));
   }
 #endif

@@ -215,16 +215,30 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   if constexpr (kBars) {
     before = s[OrderType] == 0 ? s[Bid] : s[Ask];
   }
-  // The same price as the one before, bit for bit: with nothing changed
-  // since the last round of calls, its answers stand (see Live::quiet).
-  const bool samePrice =
-      std::bit_cast<std::uint64_t>(s[Bid]) == std::bit_cast<std::uint64_t>(bid) &&
-      std::bit_cast<std::uint64_t>(s[Ask]) == std::bit_cast<std::uint64_t>(ask);
+  // The same exit price as the one before, bit for bit: with nothing
+  // changed since the last round of calls, its answers stand (see
+  // Live::quiet). A buy is only ever valued at the bid and a sell at the
+  // ask, by the broker and by every export, so the other side may move.
+  const std::size_t exitSlot = s[OrderType] == 0 ? Bid : Ask;
+  const bool samePrice = std::bit_cast<std::uint64_t>(s[exitSlot]) ==
+                         std::bit_cast<std::uint64_t>(exitSlot == Bid ? bid : ask);
   s[Bid] = bid;
   s[Ask] = ask;
   live.lastTime = time;
   if (observer_ != nullptr) {
     observer_->OnPrice(live.index, time, bid, ask);
+  }
+  // SafeMode's clock is whole seconds in 32 bits: the time is floored (the
+  // reader has checked it fits).
+  const bool useSafe = settings_.flags[UseSafe] != 0;
+  const auto now = useSafe ? static_cast<int32_t>(std::floor(time)) : 0;
+  // A price that gives the broker and the host exactly the inputs of the
+  // last one, after which nothing changed, would change nothing again: the
+  // broker filled nothing at that price and these levels, and the host's
+  // calls did nothing. About a third of the ticks of a typical file repeat
+  // the price before.
+  if (samePrice && live.quiet && now == live.quietSecond) {
+    return true;
   }
   // The broker first: levels set on an earlier price are filled once the
   // price reaches them, the stop loss before the take profit. A price that
@@ -250,16 +264,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
     return false;
   }
   // Then the host: StealthMode, SafeMode, ManageProfit, each seeing the
-  // levels the one before set. SafeMode's clock is whole seconds in 32 bits:
-  // the time is floored (the reader has checked it fits).
-  const bool useSafe = settings_.flags[UseSafe] != 0;
-  const auto now = useSafe ? static_cast<int32_t>(std::floor(time)) : 0;
-  // A round that would see exactly the inputs of the last one, which did
-  // nothing, would do nothing again: about a third of the ticks of a
-  // typical file repeat the price before.
-  if (samePrice && live.quiet && now == live.quietSecond) {
-    return true;
-  }
+  // levels the one before set.
   live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
   int32_t action = ActionNone;

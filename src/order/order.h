@@ -15,7 +15,7 @@ class Order {
 
   // The same order with its side given as a constant (see OnItsSide).
   [[nodiscard]] constexpr Order WithSide(bool isBuy) const {
-    return Order(slots_, isBuy ? Side::Buy : Side::Sell);
+    return {slots_, isBuy ? Side::Buy : Side::Sell};
   }
 
   // OrderType as the host gave it. Every rule but IsSafe asks only whether

@@ -12,8 +12,18 @@ namespace tarnvex {
 inline constexpr std::array<std::int32_t, 13> FibonacciLevels = {3,  5,   8,   13,  21,  34, 55,
                                                                  89, 144, 233, 377, 610, 987};
 
-// The rung at an index, converted exactly to a double.
-constexpr double Rung(std::size_t index) { return static_cast<double>(FibonacciLevels[index]); }
+// The rungs converted exactly to doubles, once, so that a rung looked up at
+// run time is one load.
+inline constexpr std::array<double, FibonacciLevels.size()> kRungs = [] {
+  std::array<double, FibonacciLevels.size()> rungs{};
+  for (std::size_t i = 0; i < rungs.size(); ++i) {
+    rungs[i] = static_cast<double>(FibonacciLevels[i]);
+  }
+  return rungs;
+}();
+
+// The rung at an index, as a double.
+constexpr double Rung(std::size_t index) { return kRungs[index]; }
 
 // For each whole number of points n from 0 up to the last rung, the index
 // of the first rung above n: the ladder finds a profit's rung by one look

@@ -235,8 +235,8 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   // A price that gives the broker and the host exactly the inputs of the
   // last one, after which nothing changed, would change nothing again: the
   // broker filled nothing at that price and these levels, and the host's
-  // calls did nothing. About a third of the ticks of a typical file repeat
-  // the price before.
+  // calls did nothing. Nearly half the ticks of a typical file repeat the
+  // exit price of the one before.
   if (samePrice && live.quiet && now == live.quietSecond) {
     return true;
   }

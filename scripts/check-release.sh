@@ -14,7 +14,9 @@
 #
 # Without ARCHIVE, one is made from build/release as scripts/release.sh
 # makes it (the wheel included), into a temporary folder. Nothing is left
-# behind but the wheel in build/release/python-wheel.
+# behind but the wheel in build/release/python-wheel and pip's build folders
+# under python/ (git-ignored; the next build reuses them), as release.sh
+# leaves them. CMAKE_BUILD_PARALLEL_LEVEL bounds the wheel's build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -53,7 +53,9 @@ check_loads() { # FILE FOLDER: every library FILE loads is allowed or inside FOL
   local file=$1 inside=$2 name path
   while read -r name _ path _; do
     # A library that needs none is "statically linked" to ldd.
-    [ -n "$name" ] && [ "$name" != statically ] || continue
+    if [ -z "$name" ] || [ "$name" = statically ]; then
+      continue
+    fi
     if [[ $name =~ $allowed ]]; then
       continue
     fi

@@ -30,8 +30,8 @@ if [ ! -e "$base/build/src/libTarnvex.so" ]; then
   git archive "$commit" | tar -x -C "$base/source"
   cmake -S "$base/source" -B "$base/build" -DCMAKE_BUILD_TYPE=Release \
     -DTARNVEX_BUILD_TESTS=OFF -DTARNVEX_BUILD_TOOLS=OFF >/dev/null
-  cmake --build "$base/build" --target Tarnvex -j "$(nproc)" >/dev/null
+  cmake --build "$base/build" --target Tarnvex -j 6 >/dev/null
 fi
-cmake --build "$build" --target Tarnvex tarnvex-bitcheck -j "$(nproc)" >/dev/null
+cmake --build "$build" --target Tarnvex tarnvex-bitcheck -j 6 >/dev/null
 echo "comparing the library at $commit with $build/src/libTarnvex.so"
 "$build/bench/tarnvex-bitcheck" "$base/build/src/libTarnvex.so" "$build/src/libTarnvex.so" "$cases"

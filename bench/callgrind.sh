@@ -6,31 +6,35 @@
 # loading, set-up and the loop's entry and exit cancel; what is left is the
 # call with its arguments and the loop step around it.
 #
-#   bench/callgrind.sh [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY] [-p]
+#   bench/callgrind.sh [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY] [-o OLD_LIBRARY] [-p]
 #
 # BUILD_DIR defaults to build/bench, ROUNDS to 4, LIBRARY (a name or a path
-# of the library to measure) to the build's libTarnvex.so. With -p, every
-# decision path is counted too, on its own inputs.
+# of the library to measure) to the build's libTarnvex.so. With -o, another
+# build of the library (an older one, say) is counted too, in a column
+# "before" of its own. With -p, every decision path is counted too, on its
+# own inputs. The table is Markdown: floor, now, and now over the floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/bench
 rounds=4
 library=
+old=
 paths=false
-while getopts "b:r:l:p" option; do
+while getopts "b:r:l:o:p" option; do
   case $option in
     b) build=$OPTARG ;;
     r) rounds=$OPTARG ;;
     l) library=$OPTARG ;;
+    o) old=$OPTARG ;;
     p) paths=true ;;
-    *) echo "usage: $0 [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY] [-p]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-b BUILD_DIR] [-r ROUNDS] [-l LIBRARY] [-o OLD_LIBRARY] [-p]" >&2; exit 2 ;;
   esac
 done
 driver=$build/bench/tarnvex-callcount
 floor=$build/bench/libTarnvexFloor.so
 library=${library:-$build/src/libTarnvex.so}
-for file in "$driver" "$floor" "$library"; do
+for file in "$driver" "$floor" "$library" ${old:+"$old"}; do
   [ -e "$file" ] || { echo "callgrind.sh: $file not found; build the bench preset first" >&2; exit 1; }
 done
 command -v valgrind >/dev/null || { echo "callgrind.sh: valgrind is not installed" >&2; exit 1; }
@@ -65,9 +69,12 @@ done
 pids=()
 for row in "${rows[@]}"; do
   read -r name path <<<"$row"
-  for side in lib floor; do
-    target=$library
-    [ $side = floor ] && target=$floor
+  for side in lib floor ${old:+old}; do
+    case $side in
+      lib) target=$library ;;
+      floor) target=$floor ;;
+      old) target=$old ;;
+    esac
     count "$target" "$name" "$rounds" "$path" "$work/$name.$path.$side.1" & pids+=($!)
     count "$target" "$name" $((2 * rounds)) "$path" "$work/$name.$path.$side.2" & pids+=($!)
   done
@@ -81,11 +88,19 @@ perCall() { # run prefix
   local n=$(( $(calls "$1.2") - $(calls "$1.1") ))
   awk -v i="$ir" -v n="$n" 'BEGIN { printf "%.2f", i / n }'
 }
-printf '%-14s %-18s %10s %10s %7s\n' export inputs Tarnvex floor ratio
+if [ -n "$old" ]; then
+  echo '| export | inputs | floor | before | now | ratio |'
+  echo '|---|---|---:|---:|---:|---:|'
+else
+  echo '| export | inputs | floor | now | ratio |'
+  echo '|---|---|---:|---:|---:|'
+fi
 for row in "${rows[@]}"; do
   read -r name path <<<"$row"
   lib=$(perCall "$work/$name.$path.lib")
   flo=$(perCall "$work/$name.$path.floor")
-  awk -v n="$name" -v p="$path" -v l="$lib" -v f="$flo" \
-    'BEGIN { printf "%-14s %-18s %10.2f %10.2f %7.2f\n", n, p, l, f, l / f }'
+  before=
+  [ -n "$old" ] && before="$(perCall "$work/$name.$path.old") |"
+  awk -v n="$name" -v p="$path" -v l="$lib" -v f="$flo" -v b="$before" \
+    'BEGIN { printf "| %s | %s | %.2f |%s %.2f | %.2f |\n", n, p, f, (b == "" ? "" : " " b), l, l / f }'
 done

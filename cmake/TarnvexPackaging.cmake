@@ -54,4 +54,14 @@ endif()
   list(APPEND CPACK_INSTALL_SCRIPTS "${tarnvex_wheel_script}")
 endif()
 
+# The shared libraries that the Linux archive carries in its lib/, beside
+# libTarnvex, with their licences: those the tool needs that a plain glibc
+# Linux does not have. tools/replay writes the script (it knows what the
+# tool links); until then, and without the tool, it carries nothing.
+if(NOT WIN32)
+  set(TARNVEX_PACKAGE_RUNTIME_SCRIPT "${PROJECT_BINARY_DIR}/TarnvexPackageRuntime.cmake")
+  file(WRITE "${TARNVEX_PACKAGE_RUNTIME_SCRIPT}" "")
+  list(APPEND CPACK_INSTALL_SCRIPTS "${TARNVEX_PACKAGE_RUNTIME_SCRIPT}")
+endif()
+
 include(CPack)

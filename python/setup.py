@@ -37,8 +37,9 @@ class CMakeBuild(build_ext):
             "-DTARNVEX_BUILD_PYTHON=ON", "-DTARNVEX_BUILD_TESTS=OFF", "-DTARNVEX_INSTALL=OFF",
             f"-DPython3_EXECUTABLE={sys.executable}",
             f"-DTARNVEX_PYTHON_PACKAGE_DIR={package}"])
-        subprocess.check_call([cmake, "--build", str(build), "--target", "_tarnvex",
-                               "-j", str(os.cpu_count() or 1)])
+        # CMake's own variable bounds the jobs on a shared machine.
+        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 1)
+        subprocess.check_call([cmake, "--build", str(build), "--target", "_tarnvex", "-j", jobs])
 
 
 setup(

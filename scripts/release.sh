@@ -30,6 +30,8 @@ for preset in release mingw-x86 mingw-x64; do
   (cd "build/$preset" && cpack -B "$PWD/../../$out" >/dev/null)
 done
 rm -rf "$out/_CPack_Packages"
+# The Linux archive runs where it is unpacked, its wheel where it is installed.
+scripts/check-release.sh "$out"/Tarnvex-*-Linux-*.tar.gz
 scripts/cross-equality.sh
 printf '\n'
 ls -l "$out"

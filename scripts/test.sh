@@ -64,6 +64,10 @@ if [ "${CI:-}" = true ] || tarnvex_have python python-tests; then
   scripts/install-python.sh build/python-venv
   (cd build && TARNVEX_EXPECT_INSTALLED=1 python-venv/bin/python -m pytest -q \
     -p no:cacheprovider ../python/tests)
+  # The Linux release archive as a user unpacks it: its tool and the wheel's
+  # module load only what every glibc Linux has and what the archive carries.
+  stage "release archive: runs where it is unpacked"
+  scripts/check-release.sh
 else
   skipped+=("the Python package: $(tarnvex_missing python python-tests)")
 fi

@@ -9,30 +9,15 @@
 #include "order/settings.h"
 #include "order/stop_improves.h"
 #include "order/tolerance.h"
+#include "order/truncate.h"
 
 namespace tarnvex {
 
 inline constexpr double kFibonacciTargetMultiplier = 5.0;
 
-// The index of the first rung from From up to, not including, Last that is
-// above the lockable profit, or Last when none of them is: the caller knows
-// that the rung at Last is above. Whether a rung is above can only turn
-// from false to true up the ladder (the rounded difference grows with the
-// rung), so the middle rung tells which half holds the first rung above.
-template <std::size_t From, std::size_t Last>
-constexpr std::size_t FirstRungAbove(double lockable) {
-  if constexpr (From == Last) {
-    return Last;
-  } else {
-    constexpr std::size_t kMiddle = From + (Last - From) / 2;
-    return IsAbove(Rung(kMiddle), lockable) ? FirstRungAbove<From, kMiddle>(lockable)
-                                            : FirstRungAbove<kMiddle + 1, Last>(lockable);
-  }
-}
-
-constexpr Decision FibonacciLadder(const Settings& settings, const Order& order) {
+constexpr Decision FibonacciLadder(const Settings& settings, const Order& unsided) {
   // What can be locked while the gap stays between the price and the stop.
-  const double lockable = order.ProfitPoints() - settings.StopGapPoints();
+  const double lockable = unsided.ProfitPoints() - settings.StopGapPoints();
   if (!IsAbove(lockable, kFirstRung)) {
     return kNoAction;
   }
@@ -45,15 +30,24 @@ constexpr Decision FibonacciLadder(const Settings& settings, const Order& order)
   if (!IsAbove(Rung(kTop), lockable)) {
     return kNoAction;
   }
-  const double rung = Rung(FirstRungAbove<1, kTop>(lockable) - 1);
-
-  const double direction = OrderDirection(order);
-  const double point = settings.PointSize();
-  const double stop = order.OpenPrice() + direction * rung * point;
-  if (!StopImproves(order, settings, stop)) {
-    return kNoAction;
+  // Between them lies the lockable profit, so its whole part n is on the
+  // table. Every rung up to n is not above it and every rung from n + 2 on
+  // is; only a rung at n + 1 needs the comparison.
+  std::size_t first = kFirstRungPast[static_cast<std::size_t>(TruncateToInt32(lockable))];
+  if (!IsAbove(Rung(first), lockable)) {
+    ++first;
   }
-  return Modify(stop, order.OpenPrice() + direction * kFibonacciTargetMultiplier * rung * point);
+  const double rung = Rung(first - 1);
+
+  return OnItsSide(unsided, [&](const Order& order, auto /*side*/) {
+    const double direction = OrderDirection(order);
+    const double point = settings.PointSize();
+    const double stop = order.OpenPrice() + direction * rung * point;
+    if (!StopImproves(order, settings, stop)) {
+      return kNoAction;
+    }
+    return Modify(stop, order.OpenPrice() + direction * kFibonacciTargetMultiplier * rung * point);
+  });
 }
 
 }  // namespace tarnvex

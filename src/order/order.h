@@ -2,6 +2,8 @@
 // once at the export, that names each slot and tells the side.
 #pragma once
 
+#include <type_traits>
+
 #include "order/tolerance.h"
 #include "tarnvex.h"
 
@@ -11,6 +13,11 @@ class Order {
  public:
   explicit constexpr Order(const double* orderSnapshot) : slots_(orderSnapshot) {}
 
+  // The same order with its side given as a constant (see OnItsSide).
+  [[nodiscard]] constexpr Order WithSide(bool isBuy) const {
+    return {slots_, isBuy ? Side::Buy : Side::Sell};
+  }
+
   // OrderType as the host gave it. Every rule but IsSafe asks only whether
   // the order is a buy; IsSafe has a rule of its own for the type.
   [[nodiscard]] constexpr double Type() const { return slots_[TarnvexOrderType]; }
@@ -19,7 +26,9 @@ class Order {
   // < 1, which one comparison of the magnitude tells without converting.
   // Any other type is a sell: NaN, the infinities and values past the int32
   // range too.
-  [[nodiscard]] constexpr bool IsBuy() const { return Magnitude(Type()) < 1.0; }
+  [[nodiscard]] constexpr bool IsBuy() const {
+    return side_ == Side::Unknown ? Magnitude(Type()) < 1.0 : side_ == Side::Buy;
+  }
 
   [[nodiscard]] constexpr double Bid() const { return slots_[TarnvexBid]; }
   [[nodiscard]] constexpr double Ask() const { return slots_[TarnvexAsk]; }
@@ -30,8 +39,26 @@ class Order {
   [[nodiscard]] constexpr double ProfitPoints() const { return slots_[TarnvexProfitPoints]; }
 
  private:
+  // Told from the type where it is needed, unless given.
+  enum class Side : unsigned char { Unknown, Buy, Sell };
+
+  constexpr Order(const double* orderSnapshot, Side side) : slots_(orderSnapshot), side_(side) {}
+
   const double* slots_;
+  Side side_ = Side::Unknown;
 };
+
+// Runs a rule on the order with its side a constant: the rule is inlined
+// once for a buy and once for a sell, so that each of its tests of the side
+// folds away instead of being made again at run time. The side comes to the
+// rule as a type as well, std::true_type for a buy, so that the compiler
+// cannot merge the two calls back into one. Rules split only once their
+// first tests, which do not look at the side, have passed.
+template <typename Rule>
+[[gnu::always_inline]] constexpr auto OnItsSide(const Order& order, Rule rule) {
+  return order.IsBuy() ? rule(order.WithSide(true), std::true_type{})
+                       : rule(order.WithSide(false), std::false_type{});
+}
 
 // +1 for a buy, -1 for a sell: the factor that puts a distance on the
 // order's profit side.

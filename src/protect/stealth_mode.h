@@ -29,7 +29,9 @@ constexpr Decision StealthMode(const Modes& modes, const Settings& settings, con
     return kNoAction;
   }
   // Both levels go together, even when only one is out of place.
-  return Modify(InitialStopLoss(order, settings), InitialTakeProfit(order, settings));
+  return OnItsSide(order, [&](const Order& sided, auto /*side*/) {
+    return Modify(InitialStopLoss(sided, settings), InitialTakeProfit(sided, settings));
+  });
 }
 
 }  // namespace tarnvex

@@ -84,3 +84,37 @@ TEST(StepCount, AgreesWithFloorInsideTheRange) {
 }
 
 }  // namespace
+
+// The truncation behind the type codes, the step count and the rung lookup:
+// INT32_MIN wherever the truncated value has no int32, NaN included, with
+// the values known to the compiler (which folds a conversion it can see)
+// and at compile time alike.
+TEST(Truncation, IsDefinedForEveryDouble) {
+  struct Row {
+    double value;
+    std::int32_t truncated;
+  };
+  const Row rows[] = {
+      {kNaN, kMin},
+      {-kNaN, kMin},
+      {kInf, kMin},
+      {-kInf, kMin},
+      {2147483648.0, kMin},
+      {-2147483649.0, kMin},
+      {1e300, kMin},
+      {-1e300, kMin},
+      {2147483647.75, kMax},
+      {-2147483648.75, kMin},
+      {-2147483647.5, -2147483647},
+      {1.99, 1},
+      {-1.99, -1},
+      {-0.5, 0},
+      {-0.0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(TruncateToInt32(row.value), row.truncated);
+  }
+  static_assert(TruncateToInt32(kNaN) == kMin && TruncateToInt32(-1e300) == kMin &&
+                TruncateToInt32(2147483647.75) == kMax && TruncateToInt32(-1.99) == -1);
+}

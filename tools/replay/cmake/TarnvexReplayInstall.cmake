@@ -32,3 +32,24 @@ write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/TarnvexReplayConfi
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/TarnvexReplayConfig.cmake"
   "${CMAKE_CURRENT_BINARY_DIR}/TarnvexReplayConfigVersion.cmake"
   DESTINATION "${TARNVEX_REPLAY_INSTALL_CMAKEDIR}" COMPONENT Development)
+
+# The release archive carries the date library's time-zone part, which
+# Debian ships as a shared library only (libdate-tz.so.3) and which few
+# machines have: in lib/, found through the tool's run path, with its
+# licence. Only the archive: an install into a prefix uses the system's.
+if(TARNVEX_PACKAGE_RUNTIME_SCRIPT)
+  get_target_property(tarnvex_date_tz date::date-tz LOCATION)
+  get_target_property(tarnvex_date_tz_soname date::date-tz IMPORTED_SONAME_NONE)
+  if(NOT tarnvex_date_tz_soname)
+    get_filename_component(tarnvex_date_tz_soname "${tarnvex_date_tz}" NAME)
+  endif()
+  set(TARNVEX_DATE_TZ_LICENSE "/usr/share/doc/libdate-tz3/copyright"
+    CACHE FILEPATH "The licence of the date library's time-zone part, carried with it")
+  file(CONFIGURE OUTPUT "${TARNVEX_PACKAGE_RUNTIME_SCRIPT}" CONTENT [[
+file(INSTALL "@tarnvex_date_tz@" DESTINATION "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_LIBDIR@"
+  RENAME "@tarnvex_date_tz_soname@")
+file(INSTALL "@TARNVEX_DATE_TZ_LICENSE@"
+  DESTINATION "${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_DATADIR@/doc/Tarnvex/licenses"
+  RENAME "@tarnvex_date_tz_soname@.copyright")
+]] @ONLY)
+endif()

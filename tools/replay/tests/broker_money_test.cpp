@@ -36,6 +36,38 @@ const char* kLosingSell =
     "2024-03-01T09:00:04Z,100.00,100.02\n";
 const char* kStealth = "UseStealth = true\nMaxLossPoints = 50\nTakeProfitPoints = 60";
 
+// kClimb with the price of +31 seen three times in a row.
+const char* kClimbRepeated =
+    "time,bid,ask\n"
+    "2024-03-01T09:00:00Z,99.98,100.00\n"
+    "2024-03-01T09:00:01Z,100.31,100.33\n"
+    "2024-03-01T09:00:02Z,100.31,100.33\n"
+    "2024-03-01T09:00:03Z,100.31,100.33\n"
+    "2024-03-01T09:00:04Z,100.55,100.57\n"
+    "2024-03-01T09:00:05Z,100.45,100.47\n"
+    "2024-03-01T09:00:06Z,100.39,100.41\n"
+    "2024-03-01T09:00:07Z,100.20,100.22\n";
+
+// A sell opened at the bid 100.00 whose bid then stands still while its ask,
+// the price it is valued at, rises to a loss of 35 points and through the
+// stop of 100.30 that StealthMode gives it.
+const char* kSellAskMoves =
+    "time,bid,ask\n"
+    "2024-03-01T09:00:00Z,100.00,100.02\n"
+    "2024-03-01T09:00:01Z,99.98,99.99\n"
+    "2024-03-01T09:00:02Z,99.98,99.99\n"
+    "2024-03-01T09:00:03Z,99.98,100.35\n"
+    "2024-03-01T09:00:04Z,99.98,100.36\n";
+
+// A buy at 100.00 whose price stands still at -2 points for an hour and a
+// half: with a loss exit after an hour, SafeMode closes it on the hour.
+const char* kStandingStill =
+    "time,bid,ask\n"
+    "2024-03-01T09:00:00Z,99.98,100.00\n"
+    "2024-03-01T09:30:00Z,99.98,100.00\n"
+    "2024-03-01T10:00:00Z,99.98,100.00\n"
+    "2024-03-01T10:30:00Z,99.98,100.00\n";
+
 struct Step {
   std::string event;   // open, modify, refused, close
   std::string reason;  // of a refusal or a close
@@ -104,6 +136,31 @@ TEST(ReplayBroker, RefusesLevelsCloserThanTheMinimumDistance) {
        "sell",
        "--min-stop-distance 20",
        {open, stopTooClose, targetTooClose, stopTooClose, targetTooClose, {"close", "end of data"}},
+       -2},
+      // A price the same as the one before is asked about again like any
+      // other: a refused modification is refused again, a sell is asked
+      // about when its ask moves, and SafeMode's clock moves on while the
+      // price does not.
+      {"a repeated price asks again",
+       kClimbRepeated,
+       "",
+       "buy",
+       "--min-stop-distance 12",
+       {open, stopTooClose, stopTooClose, stopTooClose, modify, {"close", "stop loss"}},
+       39},
+      {"a sell's ask moves while its bid stands",
+       kSellAskMoves,
+       kStealth,
+       "sell",
+       "",
+       {open, modify, {"close", "stop loss"}},
+       -36},
+      {"the clock moves on at the same price",
+       kStandingStill,
+       "UseSafe = true\nLossExitHours = 1",
+       "buy",
+       "",
+       {open, {"close", "close action (SafeMode)"}},
        -2},
   };
   for (const RefusalCase& c : cases) {

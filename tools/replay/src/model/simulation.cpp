@@ -1,8 +1,10 @@
 #include "model/simulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace tarnvex::replay {
@@ -213,11 +215,30 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   if constexpr (kBars) {
     before = s[OrderType] == 0 ? s[Bid] : s[Ask];
   }
+  // The same exit price as the one before, bit for bit: with nothing
+  // changed since the last round of calls, its answers stand (see
+  // Live::quiet). A buy is only ever valued at the bid and a sell at the
+  // ask, by the broker and by every export, so the other side may move.
+  const std::size_t exitSlot = s[OrderType] == 0 ? Bid : Ask;
+  const bool samePrice = std::bit_cast<std::uint64_t>(s[exitSlot]) ==
+                         std::bit_cast<std::uint64_t>(exitSlot == Bid ? bid : ask);
   s[Bid] = bid;
   s[Ask] = ask;
   live.lastTime = time;
   if (observer_ != nullptr) {
     observer_->OnPrice(live.index, time, bid, ask);
+  }
+  // SafeMode's clock is whole seconds in 32 bits: the time is floored (the
+  // reader has checked it fits).
+  const bool useSafe = settings_.flags[UseSafe] != 0;
+  const auto now = useSafe ? static_cast<int32_t>(std::floor(time)) : 0;
+  // A price that gives the broker and the host exactly the inputs of the
+  // last one, after which nothing changed, would change nothing again: the
+  // broker filled nothing at that price and these levels, and the host's
+  // calls did nothing. Nearly half the ticks of a typical file repeat the
+  // exit price of the one before.
+  if (samePrice && live.quiet && now == live.quietSecond) {
+    return true;
   }
   // The broker first: levels set on an earlier price are filled once the
   // price reaches them, the stop loss before the take profit. A price that
@@ -244,6 +265,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   }
   // Then the host: StealthMode, SafeMode, ManageProfit, each seeing the
   // levels the one before set.
+  live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
   int32_t action = ActionNone;
   double newStopLoss = NoPrice;
@@ -258,10 +280,8 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
       Modify(live, time, "StealthMode", newStopLoss, newTakeProfit);
     }
   }
-  if (settings_.flags[UseSafe] != 0) {
-    // SafeMode's clock is whole seconds in 32 bits: the time is floored
-    // (the reader has checked it fits).
-    const auto now = static_cast<int32_t>(std::floor(time));
+  const bool stealthActed = action != ActionNone;
+  if (useSafe) {
     if (SafeMode(settings_.flags, settings_.params, s, now) == ActionClose) {
       Close(live, time, CloseReason::SafeClose);
       return false;
@@ -270,6 +290,9 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   ManageProfit(settings_.flags, settings_.params, s, &action, &newStopLoss, &newTakeProfit);
   if (action == ActionModify) {
     Modify(live, time, "ManageProfit", newStopLoss, newTakeProfit);
+  } else if (!stealthActed) {
+    live.quiet = true;
+    live.quietSecond = now;
   }
   return true;
 }

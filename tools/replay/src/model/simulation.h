@@ -68,6 +68,13 @@ class Simulation {
     std::size_t index;
     double snapshot[OrderSnapshotLength];
     double lastTime;
+    // The last round of the host's calls changed nothing, neither levels
+    // nor the order's state nor its counts (no close, no modification, not
+    // even a refused one), at the snapshot as it stands and, with SafeMode
+    // on, at the clock's second quietSecond. The exports are pure: at the
+    // same price, second and levels they would answer the same again.
+    bool quiet = false;
+    std::int32_t quietSecond = 0;
   };
   void Tick(const Quote& quote);
   // The prices of one bar, all at its time; every open order sees them in

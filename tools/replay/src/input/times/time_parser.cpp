@@ -40,6 +40,33 @@ inline bool ReadSeconds(std::string_view second, double& value) {
   return wellFormed && ParseNumber(second, value) && value < 60;
 }
 
+// YYYY-MM-DD?HH:MM with every digit in place and a real date and time, as
+// nearly every file writes its minutes: read without a stream, which costs
+// thousands of instructions a minute where bars change minute every row.
+// Anything else goes to the general parser, which decides as it always did;
+// this gives the same minute for every text it takes.
+bool ReadPlainMinute(std::string_view text, date::sys_time<std::chrono::minutes>& minute) {
+  for (const std::size_t i : {0U, 1U, 2U, 3U, 5U, 6U, 8U, 9U, 11U, 12U, 14U, 15U}) {
+    if (!IsDigit(text[i])) {
+      return false;
+    }
+  }
+  if (text[7] != '-') {
+    return false;
+  }
+  const auto two = [&text](std::size_t i) { return (text[i] - '0') * 10 + (text[i + 1] - '0'); };
+  const int hour = two(11);
+  const int minutes = two(14);
+  const date::year_month_day day{date::year{two(0) * 100 + two(2)},
+                                 date::month{static_cast<unsigned>(two(5))},
+                                 date::day{static_cast<unsigned>(two(8))}};
+  if (!day.ok() || hour > 23 || minutes > 59) {
+    return false;
+  }
+  minute = date::sys_days{day} + std::chrono::hours{hour} + std::chrono::minutes{minutes};
+  return true;
+}
+
 }  // namespace
 
 TimeParser::TimeParser(const TimeLayout& layout) {
@@ -87,11 +114,13 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
 }
 
 bool TimeParser::ReadMinute(std::string_view text) {
-  std::istringstream in{std::string(text.substr(0, 16))};
   date::sys_time<std::chrono::minutes> minute;
-  in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
-  if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
-    return false;
+  if (!ReadPlainMinute(text, minute)) [[unlikely]] {
+    std::istringstream in{std::string(text.substr(0, 16))};
+    in >> date::parse(text[10] == 'T' ? "%Y-%m-%dT%H:%M" : "%Y-%m-%d %H:%M", minute);
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
+      return false;
+    }
   }
   std::memcpy(minuteText_, text.data(), sizeof minuteText_);
   minuteSeconds_ = static_cast<double>(

@@ -13,9 +13,10 @@ namespace tarnvex::replay {
 
 // Reads Unix seconds ("1709285400", "1709285400.25") or an ISO 8601 time in
 // UTC ("2024-03-01T09:30:00.250Z", also with a space for the T, the Z
-// optional, seconds with any number of decimals). The calendar part goes
-// through the date library; rows of one file share their date and minute,
-// so the last one is kept and only the seconds are parsed again. Given
+// optional, seconds with any number of decimals). The calendar part is read
+// digit by digit where every digit is in place, through the date library
+// otherwise; rows of one file share their date and minute, so the last one
+// is kept and only the seconds are parsed again. Given
 // another layout, it reads that one instead.
 class TimeParser {
  public:
@@ -34,7 +35,7 @@ class TimeParser {
 
  private:
   // The date and minute of an ISO 8601 time, kept for the rows that share
-  // them: read through the date library, once a minute.
+  // them: read once a minute.
   [[gnu::noinline]] bool ReadMinute(std::string_view text);
   // Seconds that do not read as those of UTC: an offset from UTC, +HH:MM
   // or -HH:MM, may follow them. Out of the way of the times in UTC.

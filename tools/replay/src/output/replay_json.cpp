@@ -127,6 +127,16 @@ void WriteJson(std::ostream& out, const ReplayResult& result) {
   out << "\n  ]\n}\n";
 }
 
+std::string JsonFigure(FigureUnit unit, const std::optional<double>& value) {
+  if (unit == FigureUnit::Time) {
+    return JsonTime(value);
+  }
+  if (unit == FigureUnit::Count && value) {
+    return std::to_string(static_cast<std::uint64_t>(*value));
+  }
+  return JsonFigure(value);
+}
+
 std::string FiguresJson(FigureGroup group, const Summary& summary, const Statistics& statistics,
                         const MoneyUnit& money) {
   std::string out;

@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "cli/notes.h"
 #include "cli/progress.h"
 #include "util/text.h"
 
@@ -62,7 +61,7 @@ class SweepCommand final : public Command {
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result.table, static_cast<std::size_t>(out.top));
     }
-    PrintNotes(std::cerr, result.context);
+    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", "--skip-bad-rows");
     return 0;
   }
 

@@ -1,6 +1,7 @@
 // tarnvex-replay PRICES --sweep ...: every combination replayed and ranked,
 // or with --shard one part of them, written for merge.
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/quoting.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/writers.h>
 
@@ -8,7 +9,6 @@
 
 #include "cli/command.h"
 #include "cli/progress.h"
-#include "util/text.h"
 
 namespace tarnvex::replay::cli {
 namespace {

@@ -96,6 +96,33 @@ TEST(OutputSet, AnOutputAppearsWholeOnCommitAndNotAtAllWithout) {
   EXPECT_EQ(Everything(dir), std::vector<std::string>{"report.html"});
 }
 
+TEST(OutputSet, RemoveTemporaryFilesLeavesNothingHalfWritten) {
+  ScratchDir dir;
+  const std::string target = dir.Write("events.csv", "the old events\n");
+  OutputSet set;
+  set.Add("--events", target);
+  set.Write("--events", [](std::ostream& out) { out << "half the events"; });
+  ASSERT_EQ(Everything(dir).size(), 2U);
+  // What a signal handler does before the process ends.
+  RemoveTemporaryFiles();
+  EXPECT_EQ(Everything(dir), std::vector<std::string>{"events.csv"});
+  EXPECT_EQ(ReadText(target), "the old events\n");
+}
+
+TEST(OutputSet, CheckOutputsTellsStandardInputFromStandardOutput) {
+  // "-" is standard input as an input and standard output as an output:
+  // not the same file.
+  EXPECT_NO_THROW(CheckOutputs({{"the price file", "-"}}, {{"--json", "-"}}));
+  try {
+    CheckOutputs({{"the price file", "-"}}, {{"--json", "/dev/stdin"}});
+    ADD_FAILURE() << "not refused";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "--json /dev/stdin is the price file - (standard input): an output never "
+              "replaces an input");
+  }
+}
+
 TEST(OutputSet, AFolderIsNoOutput) {
   ScratchDir dir;
   OutputSet set;

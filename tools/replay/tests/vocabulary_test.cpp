@@ -5,6 +5,7 @@
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/grid.h>
 #include <tarnvex/replay/quoting.h>
+#include <tarnvex/replay/results.h>
 #include <tarnvex/replay/vocabulary.h>
 
 #include <string>
@@ -22,6 +23,31 @@ TEST(Vocabulary, EveryNameReadsBackAsWhatItNames) {
   }
   EXPECT_EQ(FindPath("OHLC"), std::nullopt);
   EXPECT_EQ(FindPeriod("year"), std::nullopt);
+}
+
+TEST(Vocabulary, TheResultsNamesReadAsTheOutputsWriteThem) {
+  EXPECT_STREQ(OrderTypeName(0), "buy");
+  EXPECT_STREQ(OrderTypeName(1), "sell");
+  std::vector<std::string> kinds;
+  for (const EventKind kind :
+       {EventKind::Open, EventKind::Modify, EventKind::Refused, EventKind::Close}) {
+    kinds.emplace_back(EventKindName(kind));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"open", "modify", "refused", "close"}));
+  for (const CloseReason reason : kCloseReasons) {
+    EXPECT_STRNE(CloseReasonName(reason), "?");
+  }
+  for (const Refusal refusal : {Refusal::StopTooClose, Refusal::StopWrongSide,
+                                Refusal::TargetTooClose, Refusal::TargetWrongSide}) {
+    EXPECT_STRNE(RefusalName(refusal), "?");
+  }
+  // Every ranking reads back, and the list of them names each once.
+  const std::string names = RankByNames();
+  for (const RankBy by : {RankBy::Total, RankBy::ProfitFactor, RankBy::Expectancy, RankBy::Drawdown,
+                          RankBy::Recovery, RankBy::WinRate}) {
+    EXPECT_EQ(FindRankBy(RankByName(by)), by);
+    EXPECT_NE(names.find(RankByName(by)), std::string::npos) << names;
+  }
 }
 
 TEST(Vocabulary, TheTimeOfNanosecondsIsTheSecondsAnIsoTimeReadsAs) {

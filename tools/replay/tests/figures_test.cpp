@@ -80,6 +80,7 @@ TEST(FigureTable, NamesAreOneEachAndFound) {
     EXPECT_TRUE(seen.insert(std::string(figure.name)).second) << figure.name;
     EXPECT_EQ(FindFigure(figure.name), &figure);
     EXPECT_STRNE(FigureUnitName(figure.unit), "?");
+    EXPECT_FALSE(figure.label.empty());
     // A figure in money says so, and none other does.
     EXPECT_EQ(figure.unit == FigureUnit::Money, figure.name.ends_with("_money")) << figure.name;
   }
@@ -113,6 +114,27 @@ TEST(FigureTable, TheReplaysJsonNamesAndShowsEveryFigure) {
           FromJson(figure, group[std::string(figure.name)]),
           Shown(figure, FigureValue(figure, run.result.summary, run.statistics, request.money)));
     }
+  }
+}
+
+// The text and the report say a figure in the table's words.
+TEST(FigureTable, TheTextSaysEveryFigureItShowsInTheTablesWords) {
+  Request request = SampleRequest();
+  request.broker.minStopDistance = 5;  // so that the refusals are shown
+  const ReplayResult result = Replay(request);
+  std::ostringstream out;
+  WriteText(out, result, /*summaryOnly=*/true);
+  const std::string text = out.str();
+  for (const char* name :
+       {"orders", "total_points", "average_points", "largest_loss", "time_in_trade_seconds",
+        "total_money", "win_rate", "profit_factor", "average_win_points", "average_loss_points",
+        "largest_win_points", "max_drawdown_points", "longest_losing_run", "recovery_factor",
+        "exposure", "longest_in_trade_seconds", "refusals", "commission_points"}) {
+    const Figure* figure = FindFigure(name);
+    ASSERT_NE(figure, nullptr) << name;
+    EXPECT_NE(text.find("\n  " + std::string(figure->label) + " "), std::string::npos)
+        << name << " as '" << figure->label << "' in\n"
+        << text;
   }
 }
 

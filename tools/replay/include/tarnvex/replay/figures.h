@@ -1,7 +1,8 @@
-// The figures of a run, listed once: each one's name, its unit and how it
-// is read from a run's summary and statistics. The JSON, the sweep's CSV,
-// the parts of a sweep and the Python package all take their figures from
-// this table, so a figure is called the same in every one of them.
+// The figures of a run, listed once: each one's name, its words, its unit
+// and how it is read from a run's summary and statistics. The JSON, the
+// sweep's CSV, the parts of a sweep, the text, the report and the Python
+// package all take their figures from this table, so a figure is called
+// the same in every one of them.
 #pragma once
 
 #include <tarnvex/replay/results.h>
@@ -36,7 +37,8 @@ enum FigureShown : unsigned {
 };
 
 struct Figure {
-  std::string_view name;  // as the JSON, the CSV and Python name it
+  std::string_view name;   // as the JSON, the CSV and Python name it
+  std::string_view label;  // in words, as the text and the report show it
   FigureUnit unit;
   FigureGroup group;
   unsigned shown;  // FigureShown bits

@@ -183,38 +183,38 @@ void AppendCharts(std::string& out, const RunResult& run, const std::vector<Char
 namespace {
 
 // How the report shows a figure of the table: its key in the page's data
-// (the page's own, kept as the page reads them), its words and format; a
-// figure that needs an order of its kind to mean anything is none without.
+// (the page's own, kept as the page reads them) and its format; a figure
+// that needs an order of its kind to mean anything is none without. Its
+// words are the table's.
 enum class Needs { Nothing, Losses, ClosedOrders };
 struct ShownFigure {
   const char* key;
-  const char* label;
   const char* format;
   std::string_view figure;
   Needs needs = Needs::Nothing;
 };
 constexpr ShownFigure kShownFigures[] = {
-    {"orders", "orders", "count", "orders"},
-    {"wins", "won", "count", "wins"},
-    {"losses", "lost", "count", "losses"},
-    {"flat", "even", "count", "flat"},
-    {"not_opened", "never opened", "count", "not_opened"},
-    {"total_points", "total points", "points", "total_points"},
-    {"average_points", "average points", "points", "average_points"},
-    {"largest_loss", "largest loss", "points", "largest_loss", Needs::Losses},
-    {"time_in_trade", "time in trade", "duration", "time_in_trade_seconds"},
-    {"average_time_in_trade", "average time in trade", "duration", "average_time_in_trade_seconds"},
-    {"win_rate", "win rate", "percent", "win_rate"},
-    {"profit_factor", "profit factor", "ratio", "profit_factor"},
-    {"expectancy", "expectancy", "points", "expectancy_points"},
-    {"average_win", "average win", "points", "average_win_points"},
-    {"average_loss", "average loss", "points", "average_loss_points"},
-    {"largest_win", "largest win", "points", "largest_win_points"},
-    {"max_drawdown", "max drawdown", "size", "max_drawdown_points", Needs::ClosedOrders},
-    {"losing_run", "losses in a row", "count", "longest_losing_run", Needs::ClosedOrders},
-    {"recovery_factor", "recovery factor", "ratio", "recovery_factor"},
-    {"exposure", "exposure", "percent", "exposure"},
-    {"longest_in_trade", "longest in trade", "duration", "longest_in_trade_seconds"},
+    {"orders", "count", "orders"},
+    {"wins", "count", "wins"},
+    {"losses", "count", "losses"},
+    {"flat", "count", "flat"},
+    {"not_opened", "count", "not_opened"},
+    {"total_points", "points", "total_points"},
+    {"average_points", "points", "average_points"},
+    {"largest_loss", "points", "largest_loss", Needs::Losses},
+    {"time_in_trade", "duration", "time_in_trade_seconds"},
+    {"average_time_in_trade", "duration", "average_time_in_trade_seconds"},
+    {"win_rate", "percent", "win_rate"},
+    {"profit_factor", "ratio", "profit_factor"},
+    {"expectancy", "points", "expectancy_points"},
+    {"average_win", "points", "average_win_points"},
+    {"average_loss", "points", "average_loss_points"},
+    {"largest_win", "points", "largest_win_points"},
+    {"max_drawdown", "size", "max_drawdown_points", Needs::ClosedOrders},
+    {"losing_run", "count", "longest_losing_run", Needs::ClosedOrders},
+    {"recovery_factor", "ratio", "recovery_factor"},
+    {"exposure", "percent", "exposure"},
+    {"longest_in_trade", "duration", "longest_in_trade_seconds"},
 };
 
 }  // namespace
@@ -240,7 +240,7 @@ std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistic
                             (shown.needs == Needs::Losses && summary.losses > 0) ||
                             (shown.needs == Needs::ClosedOrders && statistics.orders > 0);
     const std::optional<double> value = figures[f]->read(summary, statistics);
-    out.push_back({shown.key, shown.label, shown.format, figures[f]->name.data(),
+    out.push_back({shown.key, figures[f]->label.data(), shown.format, figures[f]->name.data(),
                    meaningful ? value.value_or(none) : none});
   }
   return out;

@@ -3,6 +3,7 @@
 // or another output is refused before anything is written, an output
 // appears whole on Commit and not at all without it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/output_set.h>
 #include <unistd.h>
@@ -121,6 +122,23 @@ TEST(OutputSet, CheckOutputsTellsStandardInputFromStandardOutput) {
               "--json /dev/stdin is the price file - (standard input): an output never "
               "replaces an input");
   }
+}
+
+TEST(OutputSet, ANewFileTakesTheUmask) {
+  ScratchDir dir;
+  const mode_t before = ::umask(027);
+  LearnFileMode();
+  {
+    OutputSet set;
+    set.Add("--json", dir.Path("new.json"));
+    set.Write("--json", [](std::ostream& out) { out << "{}\n"; });
+    set.Commit();
+  }
+  EXPECT_EQ(::umask(before), 027U);  // learnt, not changed
+  LearnFileMode();
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.Path("new.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777U, 0640U);
 }
 
 TEST(OutputSet, AFolderIsNoOutput) {

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "util/text.h"
 
@@ -334,9 +336,44 @@ void RemoveTemporaryFiles() {
   }
 }
 
+namespace {
+
+// The umask as Linux reports it ("Umask:\t0022" in /proc/self/status),
+// read without changing it; -1 where the system does not say.
+int ReportedUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) {
+    return -1;
+  }
+  int mask = -1;
+  std::array<char, 256> line{};
+  while (std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
+    constexpr std::string_view kKey = "Umask:";
+    if (std::string_view(line.data()).starts_with(kKey)) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(line.data() + kKey.size(), &end, 8);
+      if (end != line.data() + kKey.size() && value <= 0777U) {
+        mask = static_cast<int>(value);
+      }
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
+
+}  // namespace
+
 void LearnFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  // Setting the umask to read it leaves a moment in which a file another
+  // thread makes (a Python caller's) gets none: read it where the system
+  // reports it, and set it only where it does not.
+  int mask = ReportedUmask();
+  if (mask < 0) {
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    mask = static_cast<int>(old);
+  }
   fileMode.store(0666U & ~static_cast<unsigned>(mask));
   modeKnown.store(true);
 }

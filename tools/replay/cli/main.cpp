@@ -5,7 +5,10 @@
 // main picks the command, sets it up, runs it, and maps what went wrong to
 // one exit status: 1 for input the tool cannot use, 2 for options that do
 // not hold, 3 for anything else.
+#include <tarnvex.h>
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/output_set.h>
+#include <tarnvex/replay/quoting.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -18,9 +21,6 @@
 
 #include "cli/command.h"
 #include "cli/signals.h"
-#include "output/output_file.h"
-#include "tarnvex.h"
-#include "util/text.h"
 
 namespace replay = tarnvex::replay;
 namespace cli = tarnvex::replay::cli;

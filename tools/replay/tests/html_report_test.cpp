@@ -2,10 +2,13 @@
 // of a heatmap's settings, and the page the built tool writes (read back
 // by report_facts.py). Drawing it is the browser test's part.
 #include <gtest/gtest.h>
+#include <tarnvex/replay/figures.h>
 #include <tarnvex/replay/writers.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -119,6 +122,49 @@ TEST(ReportFigures, EachFigureHasItsOwnKeyAndAFormatThePageKnows) {
   }
   for (const auto& [key, count] : keys) {
     EXPECT_EQ(count, 1) << key;
+  }
+}
+
+// The report reads every figure through the table of figures: each one it
+// shows is a figure of the table, with the table's value (none where it
+// means nothing: a largest loss without a loss, a drawdown without orders).
+TEST(ReportFigures, EachIsAFigureOfTheTableWithItsValue) {
+  replay::Summary summary;
+  summary.orders = 4;
+  summary.wins = 3;
+  summary.losses = 1;
+  summary.totalPoints = 12.5;
+  summary.averagePoints = 3.125;
+  summary.largestLoss = -7;
+  summary.timeInTrade = 3600;
+  summary.averageTimeInTrade = 900;
+  replay::Statistics statistics;
+  statistics.orders = 4;
+  statistics.winRate = 0.75;
+  statistics.profitFactor = 2.75;
+  statistics.expectancy = 3.125;
+  statistics.maxDrawdown.points = 7;
+  statistics.longestLosingRun = 1;
+  statistics.longestInTrade = 1800;
+  std::set<std::string> shown;
+  for (const replay::ReportFigure& figure : replay::SummaryFigures(summary, statistics)) {
+    SCOPED_TRACE(figure.key);
+    const replay::Figure* table = replay::FindFigure(figure.figure);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(shown.insert(figure.figure).second);
+    const std::optional<double> value = table->read(summary, statistics);
+    if (value) {
+      EXPECT_EQ(figure.value, *value);
+    } else {
+      EXPECT_TRUE(std::isnan(figure.value));
+    }
+  }
+  // Without orders the figures that need them are none.
+  for (const replay::ReportFigure& figure : replay::SummaryFigures(replay::Summary{})) {
+    const std::string key = figure.key;
+    if (key == "largest_loss" || key == "max_drawdown" || key == "losing_run") {
+      EXPECT_TRUE(std::isnan(figure.value)) << key;
+    }
   }
 }
 

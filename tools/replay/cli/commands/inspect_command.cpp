@@ -4,13 +4,13 @@
 // file read), so that a run inspect accepts does not then fail on its
 // options; only the orders themselves are not required.
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/quoting.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/writers.h>
 
 #include <iostream>
 
 #include "cli/command.h"
-#include "util/text.h"
 
 namespace tarnvex::replay::cli {
 namespace {

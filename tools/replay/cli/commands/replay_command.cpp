@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "cli/notes.h"
 #include "cli/progress.h"
 
 namespace tarnvex::replay::cli {
@@ -48,7 +47,7 @@ class ReplayCommand final : public Command {
     });
     outputs.Write("--report", [&](std::ostream& file) { WriteHtml(file, result); });
     outputs.Commit();
-    PrintNotes(std::cerr, result.context);
+    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", "--skip-bad-rows");
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result, out.summaryOnly);
     }

@@ -1,15 +1,14 @@
 // tarnvex-replay PRICES --sweep ...: every combination replayed and ranked,
 // or with --shard one part of them, written for merge.
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/quoting.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/writers.h>
 
 #include <iostream>
 
 #include "cli/command.h"
-#include "cli/notes.h"
 #include "cli/progress.h"
-#include "util/text.h"
 
 namespace tarnvex::replay::cli {
 namespace {
@@ -62,7 +61,7 @@ class SweepCommand final : public Command {
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result.table, static_cast<std::size_t>(out.top));
     }
-    PrintNotes(std::cerr, result.context);
+    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", "--skip-bad-rows");
     return 0;
   }
 

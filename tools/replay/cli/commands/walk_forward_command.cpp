@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "cli/command.h"
-#include "cli/notes.h"
 #include "cli/progress.h"
 
 namespace tarnvex::replay::cli {
@@ -49,7 +48,7 @@ class WalkForwardCommand final : public Command {
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result);
     }
-    PrintNotes(std::cerr, result.context);
+    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", "--skip-bad-rows");
     return 0;
   }
 

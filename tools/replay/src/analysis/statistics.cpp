@@ -182,27 +182,6 @@ Statistics ComputeStatistics(std::span<const OrderResult> orders, const TimeSpan
   return s;
 }
 
-const char* PeriodName(Period period) {
-  switch (period) {
-    case Period::Day:
-      return "day";
-    case Period::Week:
-      return "week";
-    case Period::Month:
-      return "month";
-  }
-  return "?";
-}
-
-std::optional<Period> FindPeriod(const std::string& name) {
-  for (const Period period : {Period::Day, Period::Week, Period::Month}) {
-    if (name == PeriodName(period)) {
-      return period;
-    }
-  }
-  return std::nullopt;
-}
-
 std::vector<PeriodRow> Breakdown(const std::vector<EquityPoint>& curve, Period period) {
   std::vector<PeriodRow> rows;
   Peak peak;

@@ -2,6 +2,7 @@
 // the first axis varying slowest, and the ways of choosing some of them.
 #pragma once
 
+#include <tarnvex/replay/grid.h>
 #include <tarnvex/replay/request.h>
 #include <tarnvex/replay/settings.h>
 
@@ -11,12 +12,7 @@
 
 namespace tarnvex::replay {
 
-// The number of combinations; throws UsageError when there are too many to
-// run (over kMostCombinations).
-std::size_t CountCombinations(const std::vector<SweepAxis>& axes);
-// The number of combinations of the axes, for draws from them; throws
-// UsageError when it does not fit 64 bits (over kMostGrid).
-std::uint64_t GridSize(const std::vector<SweepAxis>& axes);
+// CountCombinations and GridSize are public (tarnvex/replay/grid.h).
 
 // The swept values of one combination of the grid.
 std::vector<double> CombinationValues(const std::vector<SweepAxis>& axes,

@@ -4,31 +4,6 @@
 
 namespace tarnvex::replay {
 
-const char* PathName(Path path) {
-  switch (path) {
-    case Path::Ohlc:
-      return "ohlc";
-    case Path::Olhc:
-      return "olhc";
-    case Path::Pessimistic:
-      return "pessimistic";
-    case Path::Optimistic:
-      return "optimistic";
-    case Path::Close:
-      return "close";
-  }
-  return "?";
-}
-
-std::optional<Path> FindPath(const std::string& name) {
-  for (const Path path : kAllPaths) {
-    if (name == PathName(path)) {
-      return path;
-    }
-  }
-  return std::nullopt;
-}
-
 PathPoints PointsFor(Path path, bool buy) {
   switch (path) {
     case Path::Ohlc:

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "util/text.h"
 
@@ -23,22 +25,25 @@ namespace {
 // plain bytes, so that the handler needs nothing but unlink.
 constexpr std::size_t kSlots = 32;
 struct Slot {
-  std::atomic<bool> used{false};
+  std::atomic<bool> claimed{false};  // taken by a file, its path maybe not written yet
+  std::atomic<bool> used{false};     // its path written: the handler may read it
   std::array<char, PATH_MAX> path{};
 };
 std::array<Slot, kSlots> slots;
 std::atomic<unsigned> fileMode{0666};  // 0666 less the umask, once known
 std::atomic<bool> modeKnown{false};
 
-// Outputs are made on the main thread only; a slot is filled before it is
-// marked used, and the handler reads only used slots.
+// Outputs may be made on any thread (a Python caller's): a slot is claimed
+// before its path is written, and marked used once it is; the handler reads
+// only used slots.
 int Register(const std::string& path) {
   if (path.size() >= PATH_MAX) {
     return -1;
   }
   for (std::size_t i = 0; i < kSlots; ++i) {
     Slot& slot = slots[i];
-    if (!slot.used.load()) {
+    bool taken = false;
+    if (slot.claimed.compare_exchange_strong(taken, true)) {
       std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
       slot.used.store(true);
       return static_cast<int>(i);
@@ -51,6 +56,7 @@ void Unregister(int index) {
   if (index >= 0) {
     Slot& slot = slots[static_cast<std::size_t>(index)];
     slot.used.store(false);
+    slot.claimed.store(false);
   }
 }
 
@@ -330,9 +336,44 @@ void RemoveTemporaryFiles() {
   }
 }
 
+namespace {
+
+// The umask as Linux reports it ("Umask:\t0022" in /proc/self/status),
+// read without changing it; -1 where the system does not say.
+int ReportedUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) {
+    return -1;
+  }
+  int mask = -1;
+  std::array<char, 256> line{};
+  while (std::fgets(line.data(), static_cast<int>(line.size()), status) != nullptr) {
+    constexpr std::string_view kKey = "Umask:";
+    if (std::string_view(line.data()).starts_with(kKey)) {
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(line.data() + kKey.size(), &end, 8);
+      if (end != line.data() + kKey.size() && value <= 0777U) {
+        mask = static_cast<int>(value);
+      }
+      break;
+    }
+  }
+  std::fclose(status);
+  return mask;
+}
+
+}  // namespace
+
 void LearnFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  // Setting the umask to read it leaves a moment in which a file another
+  // thread makes (a Python caller's) gets none: read it where the system
+  // reports it, and set it only where it does not.
+  int mask = ReportedUmask();
+  if (mask < 0) {
+    const mode_t old = ::umask(0);
+    ::umask(old);
+    mask = static_cast<int>(old);
+  }
   fileMode.store(0666U & ~static_cast<unsigned>(mask));
   modeKnown.store(true);
 }

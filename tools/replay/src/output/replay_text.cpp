@@ -1,5 +1,6 @@
 #include "output/replay_text.h"
 
+#include <tarnvex/replay/figures.h>
 #include <tarnvex/replay/writers.h>
 
 #include <algorithm>
@@ -88,19 +89,25 @@ void PrintEventTables(std::ostream& out, const RunContext& context, const RunRes
   }
 }
 
+// A figure's line: its words from the table of figures, in the column the
+// values start at.
+std::string Heading(std::string_view figure) {
+  return "  " + Pad(std::string(FindFigure(figure)->label), 17);
+}
+
 void PrintSummary(std::ostream& out, const Summary& summary, const std::string& title) {
   out << title << "\n";
-  out << "  orders           " << summary.orders << " (" << summary.wins << " won, "
-      << summary.losses << " lost, " << summary.flat << " even)";
+  out << Heading("orders") << summary.orders << " (" << summary.wins << " won, " << summary.losses
+      << " lost, " << summary.flat << " even)";
   if (summary.notOpened > 0) {
     out << "; " << summary.notOpened << " never opened";
   }
   out << "\n";
-  out << "  total points     " << Points(summary.totalPoints) << "\n";
-  out << "  average points   " << Points(summary.averagePoints) << "\n";
-  out << "  largest loss     " << (summary.losses > 0 ? Points(summary.largestLoss) : "none")
+  out << Heading("total_points") << Points(summary.totalPoints) << "\n";
+  out << Heading("average_points") << Points(summary.averagePoints) << "\n";
+  out << Heading("largest_loss") << (summary.losses > 0 ? Points(summary.largestLoss) : "none")
       << "\n";
-  out << "  time in trade    " << FormatDuration(summary.timeInTrade) << " in all, "
+  out << Heading("time_in_trade_seconds") << FormatDuration(summary.timeInTrade) << " in all, "
       << FormatDuration(summary.averageTimeInTrade) << " on average\n";
 }
 
@@ -119,23 +126,23 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
     return value ? points(*value) : std::string("none");
   };
   if (unit.pointValue) {
-    out << "  total money      " << MoneyText(*Money(s.total, unit), unit.currency);
+    out << Heading("total_money") << MoneyText(*Money(s.total, unit), unit.currency);
     if (s.expectancy) {
       out << ", on average " << MoneyText(*Money(*s.expectancy, unit), unit.currency);
     }
     out << "\n";
   }
-  out << "  win rate         " << Percent(s.winRate);
+  out << Heading("win_rate") << Percent(s.winRate);
   if (s.orders > 0) {
     out << " (" << s.wins << " of " << s.orders << ")";
   }
   out << "\n";
-  out << "  profit factor    " << Ratio(s.profitFactor) << " (won " << points(s.grossProfit)
+  out << Heading("profit_factor") << Ratio(s.profitFactor) << " (won " << points(s.grossProfit)
       << ", lost " << points(-s.grossLoss) << ")\n";
-  out << "  average win      " << figure(s.averageWin) << "\n";
-  out << "  average loss     " << figure(s.averageLoss) << "\n";
-  out << "  largest win      " << figure(s.largestWin) << "\n";
-  out << "  max drawdown     " << Tenth(s.maxDrawdown.points);
+  out << Heading("average_win_points") << figure(s.averageWin) << "\n";
+  out << Heading("average_loss_points") << figure(s.averageLoss) << "\n";
+  out << Heading("largest_win_points") << figure(s.largestWin) << "\n";
+  out << Heading("max_drawdown_points") << Tenth(s.maxDrawdown.points);
   if (const auto money = Money(s.maxDrawdown.points, unit)) {
     out << " (" << MoneySize(*money, unit.currency) << ")";
   }
@@ -144,14 +151,14 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
         << FormatTime(*s.maxDrawdown.end);
   }
   out << "\n";
-  out << "  losses in a row  " << s.longestLosingRun << " at most\n";
-  out << "  recovery factor  " << Ratio(s.recoveryFactor) << "\n";
-  out << "  exposure         " << Percent(s.exposure) << (s.exposure ? " of the time" : "") << "\n";
-  out << "  longest in trade "
+  out << Heading("longest_losing_run") << s.longestLosingRun << " at most\n";
+  out << Heading("recovery_factor") << Ratio(s.recoveryFactor) << "\n";
+  out << Heading("exposure") << Percent(s.exposure) << (s.exposure ? " of the time" : "") << "\n";
+  out << Heading("longest_in_trade_seconds")
       << (s.longestInTrade ? FormatDuration(*s.longestInTrade) : std::string("none")) << "\n";
   const BrokerRules& broker = context.broker;
   if (broker.minStopDistance) {
-    out << "  refused          " << s.refusals << " modification" << (s.refusals == 1 ? "" : "s")
+    out << Heading("refusals") << s.refusals << " modification" << (s.refusals == 1 ? "" : "s")
         << " (a minimum stop distance of " << Tenth(*broker.minStopDistance) << " points)\n";
   }
   if (broker.slippage != 0) {
@@ -159,7 +166,7 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
         << " points on stop losses and close actions\n";
   }
   if (broker.commission != 0) {
-    out << "  commission       " << Tenth(s.commission) << " points in all, "
+    out << Heading("commission_points") << Tenth(s.commission) << " points in all, "
         << Tenth(broker.commission) << " an order\n";
   }
 

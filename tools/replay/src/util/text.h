@@ -1,23 +1,14 @@
-// Input echoed in a message, made safe to print: whatever a file or the
-// command line holds (control bytes, a NUL, bytes that are not UTF-8, ten
-// megabytes in one field) comes back as one short, readable line.
+// Text helpers of the engine: the quoting of echoed input (public, in
+// tarnvex/replay/quoting.h) and the matching of names.
 #pragma once
 
-#include <cstddef>
+#include <tarnvex/replay/quoting.h>
+
 #include <string>
 #include <string_view>
 
 namespace tarnvex::replay {
 
-// Pieces longer than this many characters are cut, with an ellipsis.
-inline constexpr std::size_t kQuotedLength = 40;
-
-// 'text' in single quotes: control bytes and invalid UTF-8 escaped as \xNN
-// (\n, \r, \t by name), a backslash doubled, cut after kQuotedLength
-// characters with "...".
-std::string QuoteInput(std::string_view text);
-// A file name as given, escaped the same way but neither quoted nor cut.
-std::string QuoteName(std::string_view name);
 // The text with A to Z in lower case (names in files are matched so, in
 // any locale).
 std::string LowerAscii(std::string_view text);

@@ -3,6 +3,8 @@
 // 00:00:00 UTC, fractions allowed.
 #pragma once
 
+#include <tarnvex/replay/vocabulary.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,16 +53,6 @@ struct OrderRequest {
   int32_t type;      // 0 buy, 1 sell
   std::size_t line;  // line of the orders file, 0 for an order given otherwise
 };
-
-// The engine's time of a time in nanoseconds since 1970 UTC: the same
-// seconds that an ISO 8601 time of that instant reads as (the minute's
-// seconds plus the seconds within the minute), for prices and orders held
-// in memory alike.
-double TimeOfNanoseconds(std::int64_t nanoseconds);
-
-// The first and last second that SafeMode's 32-bit clock can hold.
-inline constexpr double kEarliestTime = -2147483648.0;
-inline constexpr double kLatestTime = 2147483647.0;
 
 // Prices held in memory, one span per column, all of one length, read in
 // place (they must outlive the run). Times are nanoseconds since 1970 UTC

@@ -4,6 +4,7 @@
 
 #include <tarnvex/replay/prices.h>
 #include <tarnvex/replay/settings.h>
+#include <tarnvex/replay/vocabulary.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,16 +29,6 @@ struct LayoutOptions {
   bool decimalComma = false;         // prices are written 1.234,56
 };
 
-// The paths between a bar's prices a trader chooses between; each names,
-// for a buy and for a sell, the order in which a bar's prices are seen.
-enum class Path { Ohlc, Olhc, Pessimistic, Optimistic, Close };
-inline constexpr Path kAllPaths[] = {Path::Ohlc, Path::Olhc, Path::Pessimistic, Path::Optimistic,
-                                     Path::Close};
-// "ohlc", "olhc", "pessimistic", "optimistic", "close"; FindPath reads
-// them back.
-const char* PathName(Path path);
-std::optional<Path> FindPath(const std::string& name);
-
 // What the simulated broker holds an order to beyond filling its levels.
 // Every rule is off by default: the broker then takes any level and fills
 // at the price that reaches it.
@@ -59,11 +50,6 @@ struct MoneyUnit {
   std::optional<double> pointValue;
   std::string currency;
 };
-
-enum class Period { Day, Week, Month };
-// "day", "week", "month"; FindPeriod reads them back.
-const char* PeriodName(Period period);
-std::optional<Period> FindPeriod(const std::string& name);
 
 // One swept setting and its values.
 struct SweepAxis {

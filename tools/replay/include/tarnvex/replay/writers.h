@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnvex::replay {
@@ -29,9 +30,15 @@ void WriteSvg(std::ostream& out, const ReplayResult& result, std::size_t panels)
 // The interactive report: one self-contained page.
 void WriteHtml(std::ostream& out, const ReplayResult& result);
 
-// What the reading noticed, said once a replay or a sweep is done: a
-// PointSize that does not fit the prices, the rows left out.
-void WriteNotes(std::ostream& out, const RunContext& context);
+// What the reading noticed, said once a replay, a sweep or a walk-forward
+// is done: prices replayed from their last row, a PointSize that does not
+// fit the prices, the rows left out (the count, then the first few, each
+// on a line of its own). Nothing when there is nothing to say. Each note
+// is a line that begins with lead (a program's name, "tarnvex-replay: ");
+// skipOption names the option that left rows out as the front spells it
+// ("--skip-bad-rows", "skip_bad_rows=").
+void WriteNotes(std::ostream& out, const RunContext& context, std::string_view lead = {},
+                std::string_view skipOption = "skipBadRows");
 
 // ---- A sweep ----
 // The ranked table, its first `shown` rows.

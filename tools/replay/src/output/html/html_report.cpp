@@ -1,4 +1,5 @@
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/figures.h>
 #include <tarnvex/replay/writers.h>
 
 #include <algorithm>
@@ -179,36 +180,70 @@ void AppendCharts(std::string& out, const RunResult& run, const std::vector<Char
 
 }  // namespace
 
+namespace {
+
+// How the report shows a figure of the table: its key in the page's data
+// (the page's own, kept as the page reads them) and its format; a figure
+// that needs an order of its kind to mean anything is none without. Its
+// words are the table's.
+enum class Needs { Nothing, Losses, ClosedOrders };
+struct ShownFigure {
+  const char* key;
+  const char* format;
+  std::string_view figure;
+  Needs needs = Needs::Nothing;
+};
+constexpr ShownFigure kShownFigures[] = {
+    {"orders", "count", "orders"},
+    {"wins", "count", "wins"},
+    {"losses", "count", "losses"},
+    {"flat", "count", "flat"},
+    {"not_opened", "count", "not_opened"},
+    {"total_points", "points", "total_points"},
+    {"average_points", "points", "average_points"},
+    {"largest_loss", "points", "largest_loss", Needs::Losses},
+    {"time_in_trade", "duration", "time_in_trade_seconds"},
+    {"average_time_in_trade", "duration", "average_time_in_trade_seconds"},
+    {"win_rate", "percent", "win_rate"},
+    {"profit_factor", "ratio", "profit_factor"},
+    {"expectancy", "points", "expectancy_points"},
+    {"average_win", "points", "average_win_points"},
+    {"average_loss", "points", "average_loss_points"},
+    {"largest_win", "points", "largest_win_points"},
+    {"max_drawdown", "size", "max_drawdown_points", Needs::ClosedOrders},
+    {"losing_run", "count", "longest_losing_run", Needs::ClosedOrders},
+    {"recovery_factor", "ratio", "recovery_factor"},
+    {"exposure", "percent", "exposure"},
+    {"longest_in_trade", "duration", "longest_in_trade_seconds"},
+};
+
+}  // namespace
+
 std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistics& statistics) {
-  const Summary& s = summary;
-  const Statistics& t = statistics;
+  // The table's figures, found once.
+  static const std::vector<const Figure*> figures = [] {
+    std::vector<const Figure*> found;
+    for (const ShownFigure& shown : kShownFigures) {
+      found.push_back(FindFigure(shown.figure));
+      if (found.back() == nullptr) {
+        throw std::logic_error("the report shows a figure the table does not have");
+      }
+    }
+    return found;
+  }();
   const double none = std::numeric_limits<double>::quiet_NaN();
-  const auto value = [none](const std::optional<double>& figure) { return figure.value_or(none); };
-  const bool closed = t.orders > 0;
-  return {
-      {"orders", "orders", "count", static_cast<double>(s.orders)},
-      {"wins", "won", "count", static_cast<double>(s.wins)},
-      {"losses", "lost", "count", static_cast<double>(s.losses)},
-      {"flat", "even", "count", static_cast<double>(s.flat)},
-      {"not_opened", "never opened", "count", static_cast<double>(s.notOpened)},
-      {"total_points", "total points", "points", s.totalPoints},
-      {"average_points", "average points", "points", s.averagePoints},
-      {"largest_loss", "largest loss", "points", s.losses > 0 ? s.largestLoss : none},
-      {"time_in_trade", "time in trade", "duration", s.timeInTrade},
-      {"average_time_in_trade", "average time in trade", "duration", s.averageTimeInTrade},
-      {"win_rate", "win rate", "percent", value(t.winRate)},
-      {"profit_factor", "profit factor", "ratio", value(t.profitFactor)},
-      {"expectancy", "expectancy", "points", value(t.expectancy)},
-      {"average_win", "average win", "points", value(t.averageWin)},
-      {"average_loss", "average loss", "points", value(t.averageLoss)},
-      {"largest_win", "largest win", "points", value(t.largestWin)},
-      {"max_drawdown", "max drawdown", "size", closed ? t.maxDrawdown.points : none},
-      {"losing_run", "losses in a row", "count",
-       closed ? static_cast<double>(t.longestLosingRun) : none},
-      {"recovery_factor", "recovery factor", "ratio", value(t.recoveryFactor)},
-      {"exposure", "exposure", "percent", value(t.exposure)},
-      {"longest_in_trade", "longest in trade", "duration", value(t.longestInTrade)},
-  };
+  std::vector<ReportFigure> out;
+  out.reserve(std::size(kShownFigures));
+  for (std::size_t f = 0; f < std::size(kShownFigures); ++f) {
+    const ShownFigure& shown = kShownFigures[f];
+    const bool meaningful = shown.needs == Needs::Nothing ||
+                            (shown.needs == Needs::Losses && summary.losses > 0) ||
+                            (shown.needs == Needs::ClosedOrders && statistics.orders > 0);
+    const std::optional<double> value = figures[f]->read(summary, statistics);
+    out.push_back({shown.key, figures[f]->label.data(), shown.format, figures[f]->name.data(),
+                   meaningful ? value.value_or(none) : none});
+  }
+  return out;
 }
 
 HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<SweepAxis>& axes) {

@@ -15,14 +15,14 @@ struct ReportFigure {
   const char* key;
   const char* label;
   const char* format;
+  const char* figure;  // its name in the table of figures (figures.h)
   double value;
 };
 
 // Every figure of a summary and its statistics, in the order the report
-// shows them. The report takes a run's figures only from here, for runs,
-// paths, sweep rows and folds alike, so a figure added to Summary or
-// Statistics needs only a line here. Figures a Statistics leaves unset are
-// none.
+// shows them, each read through the table of figures. The report takes a
+// run's figures only from here, for runs, paths, sweep rows and folds
+// alike. Figures a Statistics leaves unset are none.
 std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistics& statistics = {});
 
 }  // namespace tarnvex::replay

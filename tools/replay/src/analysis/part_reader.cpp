@@ -1,18 +1,14 @@
-#include <tarnvex/replay/replay.h>
-#include <tarnvex/replay/writers.h>
+#include "analysis/part_reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <istream>
 #include <limits>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <streambuf>
 #include <type_traits>
 
+#include "analysis/part_format.h"
 #include "analysis/sweep_grid.h"
-#include "input/byte_source.h"
-#include "util/hash.h"
 #include "util/json.h"
 #include "util/numbers.h"
 
@@ -21,158 +17,15 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The format of a part; a part of another format is refused. Format 2
-// added the digest.
-constexpr int kPartFormat = 2;
-
-// What a part may hold, so that no file makes merge hold more than a sweep
-// could have written: no more rows than a sweep replays, no more figures
-// in a row than five paths have, and besides the rows no more values than
-// the axes of the largest grid (three axes of kMostCombinations values)
-// and the few other fields.
-constexpr std::size_t kMostPaths = std::size(kAllPaths);
-constexpr std::size_t kMostOtherValues = 3 * kMostCombinations + 1024;
-
-// The short names of the close reasons, in the order of kCloseReasons.
-constexpr const char* kReasonKeys[] = {"stop_loss", "take_profit", "stealth_close", "safe_close",
-                                       "end_of_data"};
-static_assert(std::size(kReasonKeys) == std::size(kCloseReasons));
-
-// Every figure of one path of a row, in the order a part lists them: the
-// writer and the reader visit the same fields.
-template <typename Visit>
-void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
-  visit("orders", summary.orders);
-  visit("not_opened", summary.notOpened);
-  visit("wins", summary.wins);
-  visit("losses", summary.losses);
-  visit("flat", summary.flat);
-  visit("total_points", summary.totalPoints);
-  visit("average_points", summary.averagePoints);
-  visit("largest_loss", summary.largestLoss);
-  visit("time_in_trade", summary.timeInTrade);
-  visit("average_time_in_trade", summary.averageTimeInTrade);
-  visit("statistics_orders", s.orders);
-  visit("statistics_wins", s.wins);
-  visit("statistics_losses", s.losses);
-  visit("statistics_flat", s.flat);
-  visit("statistics_total", s.total);
-  visit("gross_profit", s.grossProfit);
-  visit("gross_loss", s.grossLoss);
-  visit("win_rate", s.winRate);
-  visit("profit_factor", s.profitFactor);
-  visit("expectancy", s.expectancy);
-  visit("average_win", s.averageWin);
-  visit("average_loss", s.averageLoss);
-  visit("largest_win", s.largestWin);
-  visit("statistics_largest_loss", s.largestLoss);
-  visit("max_drawdown", s.maxDrawdown.points);
-  visit("max_drawdown_start", s.maxDrawdown.start);
-  visit("max_drawdown_end", s.maxDrawdown.end);
-  visit("longest_losing_run", s.longestLosingRun);
-  visit("recovery_factor", s.recoveryFactor);
-  visit("exposure", s.exposure);
-  visit("longest_in_trade", s.longestInTrade);
-  visit("refusals", s.refusals);
-  visit("commission", s.commission);
-  s.byReason.resize(std::size(kCloseReasons));
-  for (std::size_t k = 0; k < std::size(kCloseReasons); ++k) {
-    ReasonRow& row = s.byReason[k];
-    row.reason = kCloseReasons[k];
-    const std::string key = kReasonKeys[k];
-    visit((key + "_orders").c_str(), row.orders);
-    visit((key + "_total").c_str(), row.total);
-    visit((key + "_average").c_str(), row.average);
-  }
-}
-
-std::vector<std::string> FigureNames() {
-  std::vector<std::string> names;
-  Summary summary;
-  Statistics statistics;
-  VisitFigures(summary, statistics,
-               [&](const char* name, auto& /*value*/) { names.emplace_back(name); });
-  return names;
-}
-
-// A double as JSON that reads back as the same double: infinities and NaN
-// as strings, and a negative zero with a fraction (a bare -0 would read
-// back as the integer 0).
-std::string PartNumber(double value) {
-  if (std::isnan(value)) {
-    return "\"nan\"";
-  }
-  if (std::isinf(value)) {
-    return value > 0 ? "\"inf\"" : "\"-inf\"";
-  }
-  if (value == 0 && std::signbit(value)) {
-    return "-0.0";
-  }
-  return Exact(value);
-}
-
-// A hash of everything a part says (its place, the sweep it belongs to,
-// its shape and every figure of every row), each double as the part writes
-// it: a part whose number, rows or figures were changed no longer matches
-// its digest. It guards against edits and mix-ups, not against someone
-// who recomputes it; merge checks the rows against the sweep besides.
-std::string PartDigest(const SweepPart& part) {
-  const SweepTable& r = part.results;
-  const SweepIdentity& id = part.identity;
-  Hash hash;
-  hash.Add(std::to_string(kPartFormat))
-      .Add(std::to_string(part.part))
-      .Add(std::to_string(part.parts))
-      .Add(id.settings)
-      .Add(id.axes)
-      .Add(id.prices)
-      .Add(id.orders)
-      .Add(id.options);
-  for (const SweepAxis& axis : r.axes) {
-    hash.Add(axis.setting->name).Add(std::to_string(axis.values.size()));
-    for (const double value : axis.values) {
-      hash.Add(PartNumber(value));
-    }
-  }
-  hash.Add(r.layout.bars ? "bars" : "ticks");
-  for (const Path path : r.layout.paths) {
-    hash.Add(PathName(path));
-  }
-  hash.Add(RankByName(r.ranking.by))
-      .Add(std::to_string(r.ranking.minOrders))
-      .Add(r.ranking.neighbours ? "neighbours" : "alone")
-      .Add(r.money.pointValue ? PartNumber(*r.money.pointValue) : "null")
-      .Add(r.money.currency)
-      .Add(std::to_string(r.grid))
-      .Add(r.seed ? std::to_string(*r.seed) : "null")
-      .Add(std::to_string(r.replayed))
-      .Add(std::to_string(r.rows.size()));
-  for (const SweepRow& row : r.rows) {
-    hash.Add(std::to_string(row.combination)).Add(std::to_string(row.perPath.size()));
-    for (std::size_t p = 0; p < row.perPath.size(); ++p) {
-      Summary summary = row.perPath[p];
-      Statistics statistics = p < row.statistics.size() ? row.statistics[p] : Statistics{};
-      VisitFigures(summary, statistics, [&](const char* /*name*/, auto& value) {
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, std::size_t>) {
-          hash.Add(std::to_string(value));
-        } else if constexpr (std::is_same_v<Value, double>) {
-          hash.Add(PartNumber(value));
-        } else {
-          hash.Add(value ? PartNumber(*value) : "null");
-        }
-      });
-    }
-  }
-  return hash.Hex();
-}
-
 class PartReader {
  public:
   explicit PartReader(std::string file) : file_(std::move(file)) {}
 
   [[noreturn]] void Fail(const std::string& problem) const {
     throw InputError(file_, 0, 0, "not a part of a sweep written with --shard: " + problem);
+  }
+  [[noreturn]] void FailOld(const std::string& problem) const {
+    throw InputError(file_, 0, 0, problem);
   }
   const Json& Member(const Json& object, const char* key) const {
     if (!object.is_object() || !object.contains(key)) {
@@ -220,74 +73,6 @@ class PartReader {
  private:
   std::string file_;
 };
-
-}  // namespace
-
-void WritePart(std::ostream& out, const SweepPart& part) {
-  const SweepTable& r = part.results;
-  const SweepIdentity& id = part.identity;
-  out << "{\n  \"tarnvex_replay_part\": " << kPartFormat << ",\n  \"part\": " << part.part
-      << ", \"parts\": " << part.parts << R"(, "digest": ")" << PartDigest(part)
-      << "\",\n  \"sweep\": {\"fingerprint\": \"" << id.Fingerprint() << R"(", "settings": ")"
-      << id.settings << R"(", "axes": ")" << id.axes << R"(", "prices": ")" << id.prices
-      << R"(", "orders": ")" << id.orders << R"(", "options": ")" << id.options
-      << "\"},\n  \"axes\": [";
-  for (std::size_t a = 0; a < r.axes.size(); ++a) {
-    out << (a == 0 ? "" : ", ") << "{\"name\": " << JsonString(r.axes[a].setting->name)
-        << ", \"values\": [";
-    for (std::size_t v = 0; v < r.axes[a].values.size(); ++v) {
-      out << (v == 0 ? "" : ", ") << PartNumber(r.axes[a].values[v]);
-    }
-    out << "]}";
-  }
-  out << "],\n  \"paths\": [";
-  if (!r.layout.bars) {
-    out << "\"ticks\"";
-  }
-  for (std::size_t p = 0; p < r.layout.paths.size(); ++p) {
-    out << (p == 0 ? "" : ", ") << '"' << PathName(r.layout.paths[p]) << '"';
-  }
-  out << "],\n  \"ranking\": {\"by\": \"" << RankByName(r.ranking.by) << R"(", "min_orders": )"
-      << r.ranking.minOrders << ", \"neighbours\": " << (r.ranking.neighbours ? "true" : "false")
-      << "},\n  \"money\": {\"point_value\": "
-      << (r.money.pointValue ? PartNumber(*r.money.pointValue) : "null")
-      << ", \"currency\": " << JsonString(r.money.currency) << "},\n  \"grid\": " << r.grid
-      << ", \"seed\": " << (r.seed ? std::to_string(*r.seed) : "null")
-      << ", \"combinations\": " << r.replayed << ",\n  \"fields\": [";
-  const std::vector<std::string> names = FigureNames();
-  for (std::size_t f = 0; f < names.size(); ++f) {
-    out << (f == 0 ? "" : ", ") << '"' << names[f] << '"';
-  }
-  out << "],\n  \"rows\": [";
-  for (std::size_t i = 0; i < r.rows.size(); ++i) {
-    const SweepRow& row = r.rows[i];
-    out << (i == 0 ? "" : ",") << "\n    {\"combination\": " << row.combination
-        << ", \"results\": [";
-    for (std::size_t p = 0; p < row.perPath.size(); ++p) {
-      Summary summary = row.perPath[p];
-      Statistics statistics = row.statistics[p];
-      out << (p == 0 ? "[" : ", [");
-      bool first = true;
-      VisitFigures(summary, statistics, [&](const char* /*name*/, auto& value) {
-        out << (first ? "" : ", ");
-        first = false;
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, std::size_t>) {
-          out << value;
-        } else if constexpr (std::is_same_v<Value, double>) {
-          out << PartNumber(value);
-        } else {
-          out << (value ? PartNumber(*value) : "null");
-        }
-      });
-      out << "]";
-    }
-    out << "]}";
-  }
-  out << "\n  ]\n}\n";
-}
-
-namespace {
 
 // The part's number and its count, and the hashes that say which sweep it
 // belongs to.
@@ -533,6 +318,12 @@ std::string ReadStart(const PartReader& in, ByteSource& source) {
   const std::size_t digits = start.find_first_not_of("0123456789", at);
   const std::string format = start.substr(at, digits == std::string::npos ? 0 : digits - at);
   if (format != std::to_string(kPartFormat)) {
+    // A part of an earlier format is a part still: say so, not that it is none.
+    if (format.size() == 1 && format[0] >= '1' && format[0] < '0' + kPartFormat) {
+      in.FailOld("it is a part of format " + format +
+                 ", written by an older tarnvex-replay; this one merges parts of format " +
+                 std::to_string(kPartFormat) + " only: write the parts again with it");
+    }
     in.Fail("it is of format " + (format.empty() ? std::string("?") : format.substr(0, 9)) +
             "; this tool reads parts of format " + std::to_string(kPartFormat) +
             ": write the parts again with this tool");
@@ -563,24 +354,27 @@ bool KnownMember(const std::string& key) {
 // Parses a part in one pass: each row is read off as soon as it is parsed
 // and dropped from the parse, so that memory holds the rows read, not the
 // whole text; every count a part may hold is bounded as it is read.
+}  // namespace
+
 SweepPart ReadPartFrom(const std::string& file, ByteSource& source) {
   const PartReader in(file);
   PartBytes bytes(ReadStart(in, source), source);
   std::istream stream(&bytes);
-  const std::vector<std::string> names = FigureNames();
+  const std::vector<std::string> names = PartFieldNames();
   const std::size_t mostInRow = 8 + kMostPaths * (names.size() + 1);
   std::vector<SweepRow> rows;
   std::string member;
   std::size_t otherValues = 0;
   std::size_t rowValues = 0;
   const auto keep = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    using Event = Json::parse_event_t;
-    if (depth == 1 && event == Event::key) {
+    using ParseEvent = Json::parse_event_t;
+    if (depth == 1 && event == ParseEvent::key) {
       member = parsed.get<std::string>();
       return KnownMember(member);
     }
     const bool inRows = member == "rows" && depth >= 2;
-    if (event == Event::value || event == Event::object_start || event == Event::array_start) {
+    if (event == ParseEvent::value || event == ParseEvent::object_start ||
+        event == ParseEvent::array_start) {
       if (inRows && ++rowValues > mostInRow) {
         in.Fail("a row holds more than the figures of " + std::to_string(kMostPaths) + " paths");
       }
@@ -589,7 +383,7 @@ SweepPart ReadPartFrom(const std::string& file, ByteSource& source) {
                 " values besides its rows, more than the axes of any sweep");
       }
     }
-    if (inRows && depth == 2 && event == Event::object_end) {
+    if (inRows && depth == 2 && event == ParseEvent::object_end) {
       if (rows.size() == kMostCombinations) {
         in.Fail("it holds more than " + std::to_string(kMostCombinations) +
                 " rows, more than a sweep replays");
@@ -628,15 +422,4 @@ SweepPart ReadPartFrom(const std::string& file, ByteSource& source) {
   return part;
 }
 
-}  // namespace
-
-SweepPart ReadPart(const std::string& file, const std::string& text) {
-  const std::unique_ptr<ByteSource> source = MemoryBytes(text);
-  return ReadPartFrom(file, *source);
-}
-
-SweepPart ReadPartFile(const std::string& file) {
-  const std::unique_ptr<ByteSource> source = OpenFile(file);
-  return ReadPartFrom(file, *source);
-}
 }  // namespace tarnvex::replay

@@ -15,6 +15,7 @@
 #include "arguments.h"
 #include "exports.h"
 #include "interruptible.h"
+#include "results.h"
 #include "tarnvex.h"
 
 namespace py = pybind11;
@@ -45,61 +46,29 @@ replay::HeatmapAxes HeatmapOf(const std::string& request,
   return axes.empty() ? replay::HeatmapAxes{} : replay::ChooseHeatmapAxes(request, axes);
 }
 
-py::dict Equity(const replay::ReplayResult& result) {
-  py::dict runs;
-  for (const replay::Run& run : result.runs) {
-    std::vector<double> time;
-    std::vector<std::size_t> order;
-    std::vector<double> profit;
-    std::vector<double> cumulative;
-    std::vector<double> drawdown;
-    for (const replay::EquityPoint& point : replay::EquityCurve(run.result.orders)) {
-      time.push_back(point.time);
-      order.push_back(point.order + 1);
-      profit.push_back(point.profit);
-      cumulative.push_back(point.cumulative);
-      drawdown.push_back(point.drawdown);
-    }
-    py::dict columns;
-    columns["time"] = py::array(py::cast(time));
-    columns["order"] = py::array(py::cast(order));
-    columns["profit_points"] = py::array(py::cast(profit));
-    columns["cumulative_points"] = py::array(py::cast(cumulative));
-    columns["drawdown_points"] = py::array(py::cast(drawdown));
-    runs[py::str(run.label)] = columns;
-  }
-  return runs;
-}
-
-py::dict Breakdown(const replay::ReplayResult& result, const std::string& name) {
+replay::Period PeriodOf(const std::string& name) {
   const auto period = replay::FindPeriod(name);
   if (!period) {
     throw replay::UsageError("breakdown: '" + name + "' is none of day, week, month");
   }
-  py::dict runs;
-  for (const replay::Run& run : result.runs) {
-    std::vector<double> start;
-    std::vector<std::size_t> orders;
-    std::vector<std::size_t> wins;
-    std::vector<double> total;
-    std::vector<double> drawdown;
-    for (const replay::PeriodRow& row :
-         replay::Breakdown(replay::EquityCurve(run.result.orders), *period)) {
-      start.push_back(row.start);
-      orders.push_back(row.orders);
-      wins.push_back(row.wins);
-      total.push_back(row.total);
-      drawdown.push_back(row.drawdown);
+  return *period;
+}
+
+// The result of one of the runs, as a result of its own: the chart follows
+// the first run, so only the first keeps it.
+replay::ReplayResult RunNamed(const replay::ReplayResult& result, const std::string& label) {
+  replay::ReplayResult one;
+  one.context = result.context;
+  for (std::size_t r = 0; r < result.runs.size(); ++r) {
+    if (result.runs[r].label == label) {
+      one.runs.push_back(result.runs[r]);
+      if (r == 0) {
+        one.chart = result.chart;
+      }
+      return one;
     }
-    py::dict columns;
-    columns["start"] = py::array(py::cast(start));
-    columns["orders"] = py::array(py::cast(orders));
-    columns["wins"] = py::array(py::cast(wins));
-    columns["total_points"] = py::array(py::cast(total));
-    columns["drawdown_points"] = py::array(py::cast(drawdown));
-    runs[py::str(run.label)] = columns;
   }
-  return runs;
+  throw py::key_error(label);
 }
 
 py::dict Facts(const replay::InspectResult& r) {
@@ -221,8 +190,15 @@ PYBIND11_MODULE(_tarnvex, module) {
            [](const replay::ReplayResult& r, std::size_t panels) {
              return Text([&](std::ostream& out) { replay::WriteSvg(out, r, panels); });
            })
-      .def("equity", &Equity)
-      .def("breakdown", &Breakdown)
+      .def("orders", &OrdersOf)
+      .def("reasons", &ReasonsOf)
+      .def("events", &EventsOf)
+      .def("equity", &EquityOf)
+      .def("breakdown", [](const replay::ReplayResult& r,
+                           const std::string& period) { return BreakdownOf(r, PeriodOf(period)); })
+      .def("run", &RunNamed)
+      .def_property_readonly("charted",
+                             [](const replay::ReplayResult& r) { return r.chart.size(); })
       .def_property_readonly("point_size_warning", [](const replay::ReplayResult& r) {
         return r.context.pointSizeWarning;
       });

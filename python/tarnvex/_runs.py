@@ -32,6 +32,8 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
                  commission, point_value, currency, columns, time_format, time_unit, timezone,
                  utc_offset, skip_bad_rows, jobs, name)
+    # Every order's prices, for report() and chart() without a replay.
+    spec["chart_orders"] = 2 ** 62
     return Result(_tarnvex._replay(spec), spec)
 
 

@@ -1,0 +1,209 @@
+#include "results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "columns.h"
+
+namespace py = pybind11;
+namespace replay = tarnvex::replay;
+
+namespace tarnvex::python {
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+double OrNone(const std::optional<double>& value) { return value ? *value : kNone; }
+
+// The columns of every run, made without the GIL, then handed over with it.
+template <typename Make>
+py::dict PerRun(const replay::ReplayResult& result, Make make) {
+  std::vector<Columns> made(result.runs.size());
+  {
+    const py::gil_scoped_release unlocked;
+    for (std::size_t r = 0; r < result.runs.size(); ++r) {
+      make(result.runs[r], made[r]);
+    }
+  }
+  py::dict runs;
+  for (std::size_t r = 0; r < result.runs.size(); ++r) {
+    runs[py::str(result.runs[r].label)] = made[r].Take();
+  }
+  return runs;
+}
+
+// A count of an order that opened; an order that did not has none (NaN),
+// and then the column holds floats, as pandas makes of it.
+void CountOfOpened(Columns& columns, const char* name,
+                   const std::vector<replay::OrderResult>& orders, bool allOpened,
+                   std::size_t replay::OrderResult::*member) {
+  if (allOpened) {
+    std::vector<std::int64_t>& counts = columns.Counts(name);
+    for (const replay::OrderResult& o : orders) {
+      counts.push_back(static_cast<std::int64_t>(o.*member));
+    }
+    return;
+  }
+  std::vector<double>& values = columns.Floats(name);
+  for (const replay::OrderResult& o : orders) {
+    values.push_back(o.opened ? static_cast<double>(o.*member) : kNone);
+  }
+}
+
+}  // namespace
+
+py::dict OrdersOf(const replay::ReplayResult& result) {
+  const replay::MoneyUnit& money = result.context.money;
+  return PerRun(result, [&money](const replay::Run& run, Columns& columns) {
+    const std::vector<replay::OrderResult>& orders = run.result.orders;
+    const bool allOpened = std::all_of(orders.begin(), orders.end(),
+                                       [](const replay::OrderResult& o) { return o.opened; });
+    std::vector<const char*>& side = columns.Texts("side");
+    std::vector<std::uint8_t>& opened = columns.Flags("opened");
+    std::vector<std::int64_t>& openTime = columns.Times("open_time");
+    std::vector<double>& openPrice = columns.Floats("open_price");
+    std::vector<std::int64_t>& closeTime = columns.Times("close_time");
+    std::vector<double>& closePrice = columns.Floats("close_price");
+    std::vector<const char*>& reason = columns.Texts("reason");
+    std::vector<double>& profit = columns.Floats("profit_points");
+    std::vector<double>* profitMoney = money.pointValue ? &columns.Floats("profit_money") : nullptr;
+    std::vector<double>& commission = columns.Floats("commission_points");
+    for (const replay::OrderResult& o : orders) {
+      side.push_back(replay::OrderTypeName(o.type));
+      opened.push_back(o.opened ? 1 : 0);
+      openTime.push_back(o.opened ? TimeOf(o.openTime) : kNoTime);
+      openPrice.push_back(o.opened ? o.openPrice : kNone);
+      closeTime.push_back(o.opened ? TimeOf(o.closeTime) : kNoTime);
+      closePrice.push_back(o.opened ? o.closePrice : kNone);
+      reason.push_back(o.opened ? replay::CloseReasonName(o.reason) : nullptr);
+      profit.push_back(o.opened ? o.profit : kNone);
+      if (profitMoney != nullptr) {
+        profitMoney->push_back(o.opened ? OrNone(replay::Money(o.profit, money)) : kNone);
+      }
+      commission.push_back(o.opened ? o.commission : kNone);
+    }
+    CountOfOpened(columns, "changes", orders, allOpened, &replay::OrderResult::modifications);
+    CountOfOpened(columns, "refusals", orders, allOpened, &replay::OrderResult::refusals);
+  });
+}
+
+py::dict ReasonsOf(const replay::ReplayResult& result) {
+  const replay::MoneyUnit& money = result.context.money;
+  return PerRun(result, [&money](const replay::Run& run, Columns& columns) {
+    const std::vector<replay::ReasonRow>& rows = run.statistics.byReason;
+    std::vector<const char*>& reason = columns.Texts("reason");
+    std::vector<std::int64_t>& orders = columns.Counts("orders");
+    std::vector<double>& total = columns.Floats("total_points");
+    std::vector<double>& average = columns.Floats("average_points");
+    for (const replay::ReasonRow& row : rows) {
+      reason.push_back(replay::CloseReasonName(row.reason));
+      orders.push_back(static_cast<std::int64_t>(row.orders));
+      total.push_back(row.total);
+      average.push_back(OrNone(row.average));
+    }
+    if (money.pointValue) {
+      std::vector<double>& totalMoney = columns.Floats("total_money");
+      std::vector<double>& averageMoney = columns.Floats("average_money");
+      for (const replay::ReasonRow& row : rows) {
+        totalMoney.push_back(OrNone(replay::Money(row.total, money)));
+        averageMoney.push_back(row.average ? OrNone(replay::Money(*row.average, money)) : kNone);
+      }
+    }
+  });
+}
+
+py::dict EquityOf(const replay::ReplayResult& result) {
+  return PerRun(result, [](const replay::Run& run, Columns& columns) {
+    std::vector<std::int64_t>& time = columns.Times("time");
+    std::vector<std::int64_t>& order = columns.Counts("order");
+    std::vector<double>& profit = columns.Floats("profit_points");
+    std::vector<double>& cumulative = columns.Floats("cumulative_points");
+    std::vector<double>& drawdown = columns.Floats("drawdown_points");
+    for (const replay::EquityPoint& point : replay::EquityCurve(run.result.orders)) {
+      time.push_back(TimeOf(point.time));
+      order.push_back(static_cast<std::int64_t>(point.order + 1));
+      profit.push_back(point.profit);
+      cumulative.push_back(point.cumulative);
+      drawdown.push_back(point.drawdown);
+    }
+  });
+}
+
+py::dict BreakdownOf(const replay::ReplayResult& result, replay::Period period) {
+  const replay::MoneyUnit& money = result.context.money;
+  return PerRun(result, [&money, period](const replay::Run& run, Columns& columns) {
+    std::vector<std::int64_t>& start = columns.Times("start");
+    std::vector<std::int64_t>& orders = columns.Counts("orders");
+    std::vector<std::int64_t>& wins = columns.Counts("wins");
+    std::vector<double>& total = columns.Floats("total_points");
+    std::vector<double>& drawdown = columns.Floats("drawdown_points");
+    std::vector<double>* totalMoney = money.pointValue ? &columns.Floats("total_money") : nullptr;
+    std::vector<double>* drawdownMoney =
+        money.pointValue ? &columns.Floats("drawdown_money") : nullptr;
+    for (const replay::PeriodRow& row :
+         replay::Breakdown(replay::EquityCurve(run.result.orders), period)) {
+      start.push_back(TimeOf(row.start));
+      orders.push_back(static_cast<std::int64_t>(row.orders));
+      wins.push_back(static_cast<std::int64_t>(row.wins));
+      total.push_back(row.total);
+      drawdown.push_back(row.drawdown);
+      if (totalMoney != nullptr) {
+        totalMoney->push_back(OrNone(replay::Money(row.total, money)));
+        drawdownMoney->push_back(OrNone(replay::Money(row.drawdown, money)));
+      }
+    }
+  });
+}
+
+py::dict EventsOf(const replay::ReplayResult& result) {
+  const replay::MoneyUnit& money = result.context.money;
+  Columns columns;
+  {
+    const py::gil_scoped_release unlocked;
+    std::vector<const char*>& path = columns.Texts("path");
+    std::vector<std::int64_t>& number = columns.Counts("order");
+    std::vector<const char*>& type = columns.Texts("type");
+    std::vector<std::int64_t>& time = columns.Times("time");
+    std::vector<const char*>& event = columns.Texts("event");
+    std::vector<const char*>& reason = columns.Texts("reason");
+    std::vector<const char*>& by = columns.Texts("by");
+    std::vector<double>& price = columns.Floats("price");
+    std::vector<double>& oldStopLoss = columns.Floats("old_stop_loss");
+    std::vector<double>& oldTakeProfit = columns.Floats("old_take_profit");
+    std::vector<double>& newStopLoss = columns.Floats("new_stop_loss");
+    std::vector<double>& newTakeProfit = columns.Floats("new_take_profit");
+    std::vector<double>& profit = columns.Floats("profit_points");
+    std::vector<double>* profitMoney = money.pointValue ? &columns.Floats("profit_money") : nullptr;
+    for (const replay::Run& run : result.runs) {
+      for (std::size_t i = 0; i < run.result.orders.size(); ++i) {
+        const replay::OrderResult& order = run.result.orders[i];
+        for (const replay::Event& e : order.events) {
+          const bool open = e.kind == replay::EventKind::Open;
+          path.push_back(run.label.c_str());
+          number.push_back(static_cast<std::int64_t>(i + 1));
+          type.push_back(replay::OrderTypeName(order.type));
+          time.push_back(TimeOf(e.time));
+          event.push_back(replay::EventKindName(e.kind));
+          reason.push_back(e.kind == replay::EventKind::Close ? replay::CloseReasonName(e.reason)
+                           : e.kind == replay::EventKind::Refused ? replay::RefusalName(e.refusal)
+                                                                  : "");
+          by.push_back(e.by != nullptr ? e.by : "");
+          price.push_back(e.price);
+          oldStopLoss.push_back(open ? kNone : e.oldStopLoss);
+          oldTakeProfit.push_back(open ? kNone : e.oldTakeProfit);
+          newStopLoss.push_back(open ? kNone : e.newStopLoss);
+          newTakeProfit.push_back(open ? kNone : e.newTakeProfit);
+          profit.push_back(open ? kNone : e.profit);
+          if (profitMoney != nullptr) {
+            profitMoney->push_back(open ? kNone : OrNone(replay::Money(e.profit, money)));
+          }
+        }
+      }
+    }
+  }
+  return columns.Take();
+}
+
+}  // namespace tarnvex::python

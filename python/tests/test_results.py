@@ -1,0 +1,195 @@
+"""A Result's frames are the engine's values: bit for bit those of the
+command line's JSON and CSV for the same run, read back as the package read
+them before it bound the results; and a Result keeps what it recorded."""
+
+import io
+import json
+import subprocess
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import tarnvex
+
+
+def _cli(tool, *arguments, cwd):
+    done = subprocess.run([str(tool), *map(str, arguments), "--no-progress"], cwd=cwd,
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    return done
+
+
+# ---- The frames as they were made from the command line's texts ----------
+
+def _number_of(value):
+    return {"inf": float("inf"), "-inf": float("-inf")}.get(value, value) \
+        if isinstance(value, str) else value
+
+
+_ORDER_COLUMNS = {"type": "side", "opened": "opened", "open_time": "open_time",
+                  "open_price": "open_price", "close_time": "close_time",
+                  "close_price": "close_price", "close_reason": "reason",
+                  "profit_points": "profit_points", "profit_money": "profit_money",
+                  "commission_points": "commission_points", "modifications": "changes",
+                  "refusals": "refusals"}
+
+
+def _parsed_run(run, money):
+    orders = pd.DataFrame([{key: order.get(key) for key in _ORDER_COLUMNS}
+                           for order in run["orders"]], columns=list(_ORDER_COLUMNS))
+    orders = orders.rename(columns=_ORDER_COLUMNS)
+    if not money:
+        orders = orders.drop(columns=["profit_money"])
+    for column in ("open_time", "close_time"):
+        orders[column] = pd.to_datetime(orders[column], utc=True)
+    orders.index = pd.RangeIndex(1, len(orders) + 1, name="order")
+    stats = {**run["summary"], **run["statistics"]}
+    stats = pd.Series({key: _number_of(value) for key, value in stats.items()}, dtype=object)
+    for key in ("max_drawdown_start", "max_drawdown_end"):
+        if stats.get(key) is not None:
+            stats[key] = pd.Timestamp(stats[key])
+    reasons = pd.DataFrame(run["by_exit_reason"]).set_index("reason")
+    return orders, stats, reasons
+
+
+def _parsed_events(text, paths):
+    frame = pd.read_csv(io.StringIO(text), float_precision="round_trip", keep_default_na=False,
+                        na_values={column: [""] for column in
+                                   ("price", "old_stop_loss", "old_take_profit", "new_stop_loss",
+                                    "new_take_profit", "profit_points", "profit_money")})
+    frame["time"] = pd.to_datetime(frame["time"], utc=True)
+    return frame.drop(columns=["path"]) if paths == 1 else frame
+
+
+def _parsed_equity(text):
+    frame = pd.read_csv(io.StringIO(text), float_precision="round_trip")
+    frame["time"] = pd.to_datetime(frame["time"], utc=True)
+    return frame
+
+
+# ---- Bit for bit ----------------------------------------------------------
+
+def _bits(values):
+    return np.asarray(values, dtype=np.float64).view(np.int64)
+
+
+def _same_column(old, new, name):
+    """The same values: numbers to the bit (a whole number the text made an
+    int the same double), times, texts and flags equal."""
+    if new.dtype.kind == "f":
+        assert old.dtype.kind in "fiu", name
+        np.testing.assert_array_equal(_bits(old), _bits(new), err_msg=name)
+    else:
+        pd.testing.assert_series_equal(old, new, check_names=False, check_index=False,
+                                       check_dtype=new.dtype.kind not in "i", obj=name)
+
+
+def _same_frame(old, new):
+    assert list(old.columns) == list(new.columns)
+    pd.testing.assert_index_equal(old.index, new.index, exact="equiv")
+    for column in new.columns:
+        _same_column(old[column], new[column], column)
+
+
+def _same_stats(old, new):
+    assert list(old.index) == list(new.index)
+    for key in new.index:
+        a, b = old[key], new[key]
+        if b is None or isinstance(b, pd.Timestamp):
+            assert a == b or (a is None and b is None), key
+        elif isinstance(b, float):
+            assert _bits([a]) == _bits([b]), key
+        else:
+            assert type(b) is int and a == b, key
+
+
+def _replay_cases(sample):
+    ticks, bars = sample / "ticks.csv", sample / "bars-1m.csv"
+    orders = sample / "orders.csv"
+    return [
+        ("ticks", ticks, sample / "step.toml", orders, {}, []),
+        ("money", ticks, sample / "safe.toml", orders,
+         {"point_value": 10.0, "currency": "EUR", "commission": 1.5},
+         ["--point-value", "10", "--currency", "EUR", "--commission", "1.5"]),
+        ("broker", ticks, sample / "stealth.toml", orders,
+         {"min_stop_distance": 50.0, "slippage": 2.0},
+         ["--min-stop-distance", "50", "--slippage", "2"]),
+        ("bars", bars, sample / "fibonacci.toml", orders, {"path": "all", "point_value": 2.5},
+         ["--path", "all", "--point-value", "2.5"]),
+        # An order that never opens (after the last price).
+        ("unopened", ticks, sample / "stealth.toml", [("2024-03-07T06:00:00Z", "buy"),
+                                                      ("2030-01-01T00:00:00Z", "sell")], {}, []),
+    ]
+
+
+@pytest.mark.parametrize("case", range(5))
+def test_the_frames_are_the_command_lines_texts_bit_for_bit(tool, sample, tmp_path, case):
+    name, prices, settings, orders, extra, options = _replay_cases(sample)[case]
+    if not isinstance(orders, list):
+        order_file = orders
+    else:
+        order_file = tmp_path / "orders.csv"
+        order_file.write_text("time,type\n" + "".join(f"{t},{s}\n" for t, s in orders))
+    _cli(tool, prices, "-s", settings, "-o", order_file, *options, "--json", "cli.json",
+         "--events", "events.csv", "--equity", "equity.csv", "--breakdown", "week", cwd=tmp_path)
+    result = tarnvex.replay(prices, settings, orders, **extra)
+    data = json.loads((tmp_path / "cli.json").read_text())
+    money = data["point_value"] is not None
+    runs = {run["path"]: _parsed_run(run, money) for run in data["runs"]}
+    assert result.paths == list(runs)
+    for label, (orders_then, stats_then, reasons_then) in runs.items():
+        one = result if len(runs) == 1 else result[label]
+        _same_frame(orders_then, one.orders)
+        _same_stats(stats_then, one.stats)
+        _same_frame(reasons_then, one.by_exit_reason)
+        if len(runs) > 1:
+            _same_frame(orders_then, result.orders.loc[label])
+        week = one.breakdown("week")
+        rows = next(r for r in data["runs"] if r["path"] == label)["breakdown"]["rows"]
+        then = pd.DataFrame(rows).set_index("start") if rows else None
+        if then is not None:
+            then.index = pd.Index(pd.to_datetime(then.index, utc=True), name="week")
+            _same_frame(then, week)
+    _same_frame(_parsed_events((tmp_path / "events.csv").read_text(), len(runs)), result.events)
+    equity = _parsed_equity((tmp_path / "equity.csv").read_text())
+    for label in runs:
+        curve = equity[equity["path"] == label]
+        mine = result.equity if len(runs) == 1 else result.equity.loc[label]
+        np.testing.assert_array_equal(_bits(curve["cumulative_points"]), _bits(mine))
+        pd.testing.assert_index_equal(pd.Index(curve["time"], name="time"), mine.index)
+    assert result.orders["open_price"].dtype == np.float64
+    assert result.events["time"].dtype == "datetime64[ns, UTC]"
+
+
+def test_a_report_after_the_file_changed_shows_the_results_run(sample, tmp_path):
+    prices = tmp_path / "ticks.csv"
+    prices.write_bytes((sample / "ticks.csv").read_bytes())
+    result = tarnvex.replay(prices, sample / "stealth.toml", sample / "orders.csv")
+    html = tarnvex._tarnvex._html_report_available()
+    result.chart(tmp_path / "before.svg")
+    if html:
+        result.report(tmp_path / "before.html")
+    # Half the ticks go: a replay now would close other orders at other times.
+    lines = prices.read_text().splitlines(keepends=True)
+    prices.write_text("".join(lines[: len(lines) // 2]))
+    assert tarnvex.replay(prices, sample / "stealth.toml",
+                          sample / "orders.csv").to_json() != result.to_json()
+    result.chart(tmp_path / "after.svg")
+    assert (tmp_path / "after.svg").read_bytes() == (tmp_path / "before.svg").read_bytes()
+    if html:
+        result.report(tmp_path / "after.html")
+        assert (tmp_path / "after.html").read_bytes() == (tmp_path / "before.html").read_bytes()
+    prices.unlink()
+    assert result["ticks"].to_json() == result.to_json()
+
+
+def test_a_frame_changed_after_the_replay_leaves_the_result_as_it_was(sample):
+    ticks = pd.read_csv(sample / "ticks.csv", index_col="time", parse_dates=["time"],
+                        float_precision="round_trip")
+    result = tarnvex.replay(ticks, sample / "step.toml", sample / "orders.csv")
+    before = result.to_json()
+    ticks["bid"] -= 0.01
+    ticks["ask"] -= 0.01
+    assert result.to_json() == before
+    assert result["ticks"].to_json() == before

@@ -7,10 +7,12 @@
 #include <pybind11/stl.h>
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/replay.h>
+#include <tarnvex/replay/settings.h>
 #include <tarnvex/replay/writers.h>
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "arguments.h"
 #include "exports.h"
@@ -123,6 +125,45 @@ py::dict Facts(const replay::InspectResult& r) {
   return facts;
 }
 
+// The header's names and constants, and the settings and paths of a
+// replay, from the library itself: the package types none of them again.
+void AddConstants(py::module_& module) {
+  // The snapshot's slots by the header's enumerators (slot 0 is never read).
+  constexpr std::pair<const char*, int> kSnapshotSlots[] = {{"OrderType", TarnvexOrderType},
+                                                            {"Bid", TarnvexBid},
+                                                            {"Ask", TarnvexAsk},
+                                                            {"OpenPrice", TarnvexOpenPrice},
+                                                            {"OpenTime", TarnvexOpenTime},
+                                                            {"TakeProfit", TarnvexTakeProfit},
+                                                            {"StopLoss", TarnvexStopLoss},
+                                                            {"ProfitPoints", TarnvexProfitPoints}};
+  std::vector<py::object> snapshot(TarnvexOrderSnapshotLength, py::none());
+  for (const auto& [name, slot] : kSnapshotSlots) {
+    snapshot[slot] = py::str(name);
+  }
+  std::vector<py::object> flags(TarnvexModeFlagsLength, py::none());
+  std::vector<py::object> params(TarnvexTradeParamsLength, py::none());
+  py::list settings;
+  for (const replay::SettingInfo& setting : replay::AllSettings()) {
+    (setting.isFlag ? flags : params)[setting.slot] = py::str(setting.name);
+    settings.append(setting.name);
+  }
+  py::list paths;
+  for (const replay::Path path : replay::kAllPaths) {
+    paths.append(replay::PathName(path));
+  }
+  module.attr("SNAPSHOT_SLOTS") = py::tuple(py::cast(snapshot));
+  module.attr("FLAG_SLOTS") = py::tuple(py::cast(flags));
+  module.attr("PARAM_SLOTS") = py::tuple(py::cast(params));
+  module.attr("SETTINGS") = py::tuple(settings);
+  module.attr("PATHS") = py::tuple(paths);
+  module.attr("ACTION_NONE") = static_cast<int>(TarnvexActionNone);
+  module.attr("ACTION_MODIFY") = static_cast<int>(TarnvexActionModify);
+  module.attr("ACTION_CLOSE") = static_cast<int>(TarnvexActionClose);
+  module.attr("NO_PRICE") = TarnvexNoPrice;
+  module.attr("EPSILON") = TarnvexEpsilon;
+}
+
 void TranslateErrors() {
   static py::handle inputError;
   static py::handle usageError;
@@ -158,6 +199,7 @@ PYBIND11_MODULE(_tarnvex, module) {
                                std::to_string(TARNVEX_VERSION_PATCH);
   TranslateErrors();
   AddExports(module);
+  AddConstants(module);
 
   py::class_<replay::ReplayResult>(module, "_Replay")
       .def_property_readonly("labels",

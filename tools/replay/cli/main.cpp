@@ -6,6 +6,7 @@
 // one exit status: 1 for input the tool cannot use, 2 for options that do
 // not hold, 3 for anything else.
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/output_set.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -16,7 +17,6 @@
 
 #include "cli/command.h"
 #include "cli/signals.h"
-#include "output/output_file.h"
 #include "tarnvex.h"
 #include "util/text.h"
 

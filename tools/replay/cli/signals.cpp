@@ -1,12 +1,11 @@
 #include "cli/signals.h"
 
+#include <tarnvex/replay/output_set.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-
-#include "output/output_file.h"
 
 namespace tarnvex::replay::cli {
 namespace {

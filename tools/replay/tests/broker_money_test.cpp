@@ -410,9 +410,10 @@ TEST(ReplayBroker, SweepWithTheBrokersRules) {
   const std::string csv = ReadText(dir.Path("ranking.csv"));
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
             "rank,StepPoints,total_points,orders,wins,losses,largest_loss,win_rate,"
-            "profit_factor,expectancy,average_win,average_loss,largest_win,max_drawdown,"
-            "max_drawdown_start,max_drawdown_end,longest_losing_run,recovery_factor,exposure,"
-            "longest_in_trade_seconds,refusals,commission,total_money,max_drawdown_money");
+            "profit_factor,expectancy_points,average_win_points,average_loss_points,"
+            "largest_win_points,max_drawdown_points,max_drawdown_start,max_drawdown_end,"
+            "longest_losing_run,recovery_factor,exposure,longest_in_trade_seconds,refusals,"
+            "commission_points,total_money,max_drawdown_money");
   const auto rows = CsvRows(csv);
   ASSERT_EQ(rows.size(), 2u);
   // Steps of 20: as in the refusal above, 39 less the commission. Steps of

@@ -110,7 +110,12 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
     return text;
   }());
   dir.Write("text.json", "combination,total\n");
-  dir.Write("junk.json", "{\"tarnvex_replay_part\": 2, ]");
+  dir.Write("junk.json", "{\"tarnvex_replay_part\": 3, ]");
+  dir.Write("old.json", [&] {
+    std::string text = ReadText(dir.Path("a2.json"));
+    const std::string format = R"("tarnvex_replay_part": 3)";
+    return text.replace(text.find(format), format.size(), R"("tarnvex_replay_part": 2)");
+  }());
   dir.Write("cut.json", ReadText(dir.Path("a2.json")).substr(0, 300));
   const std::vector<MergeCase> cases = {
       {"one missing", "a1.json a3.json", 2, "merge: part 2 of 3 is missing"},
@@ -134,7 +139,10 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
        "merge: four.json is one of 4 parts, a1.json one of 3"},
       {"not JSON", "a1.json text.json", 1,
        "text.json: not a part of a sweep written with --shard: it does not begin as a part does, "
-       "with {\"tarnvex_replay_part\": 2"},
+       "with {\"tarnvex_replay_part\": 3"},
+      {"of the older format", "a1.json old.json a3.json", 1,
+       "old.json: it is a part of format 2, written by an older tarnvex-replay; this one merges "
+       "parts of format 3 only: write the parts again with it"},
       {"cut short", "a1.json cut.json a3.json", 1,
        "cut.json: not a part of a sweep written with --shard: it is not JSON: it ends early (cut "
        "short?)"},

@@ -1,10 +1,10 @@
 // The outputs a run may write, for people and for scripts.
 #pragma once
 
+#include <tarnvex/replay/output_set.h>
+
 #include <CLI/CLI.hpp>
 #include <string>
-
-#include "cli/outputs.h"
 
 namespace tarnvex::replay::cli {
 

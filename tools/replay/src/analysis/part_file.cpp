@@ -22,8 +22,8 @@ namespace {
 using Json = nlohmann::json;
 
 // The format of a part; a part of another format is refused. Format 2
-// added the digest.
-constexpr int kPartFormat = 2;
+// added the digest, format 3 named the figures as every other output does.
+constexpr int kPartFormat = 3;
 
 // What a part may hold, so that no file makes merge hold more than a sweep
 // could have written: no more rows than a sweep replays, no more figures
@@ -39,7 +39,9 @@ constexpr const char* kReasonKeys[] = {"stop_loss", "take_profit", "stealth_clos
 static_assert(std::size(kReasonKeys) == std::size(kCloseReasons));
 
 // Every figure of one path of a row, in the order a part lists them: the
-// writer and the reader visit the same fields.
+// writer, the digest and the reader visit the same fields. The figures go
+// by the names of the table of figures (every one not in money), then come
+// the counts and totals of the statistics that no output shows apart.
 template <typename Visit>
 void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("orders", summary.orders);
@@ -50,31 +52,31 @@ void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("total_points", summary.totalPoints);
   visit("average_points", summary.averagePoints);
   visit("largest_loss", summary.largestLoss);
-  visit("time_in_trade", summary.timeInTrade);
-  visit("average_time_in_trade", summary.averageTimeInTrade);
-  visit("statistics_orders", s.orders);
-  visit("statistics_wins", s.wins);
-  visit("statistics_losses", s.losses);
-  visit("statistics_flat", s.flat);
-  visit("statistics_total", s.total);
-  visit("gross_profit", s.grossProfit);
-  visit("gross_loss", s.grossLoss);
+  visit("time_in_trade_seconds", summary.timeInTrade);
+  visit("average_time_in_trade_seconds", summary.averageTimeInTrade);
   visit("win_rate", s.winRate);
   visit("profit_factor", s.profitFactor);
-  visit("expectancy", s.expectancy);
-  visit("average_win", s.averageWin);
-  visit("average_loss", s.averageLoss);
-  visit("largest_win", s.largestWin);
-  visit("statistics_largest_loss", s.largestLoss);
-  visit("max_drawdown", s.maxDrawdown.points);
+  visit("expectancy_points", s.expectancy);
+  visit("gross_profit_points", s.grossProfit);
+  visit("gross_loss_points", s.grossLoss);
+  visit("average_win_points", s.averageWin);
+  visit("average_loss_points", s.averageLoss);
+  visit("largest_win_points", s.largestWin);
+  visit("largest_loss_points", s.largestLoss);
+  visit("max_drawdown_points", s.maxDrawdown.points);
   visit("max_drawdown_start", s.maxDrawdown.start);
   visit("max_drawdown_end", s.maxDrawdown.end);
   visit("longest_losing_run", s.longestLosingRun);
   visit("recovery_factor", s.recoveryFactor);
   visit("exposure", s.exposure);
-  visit("longest_in_trade", s.longestInTrade);
+  visit("longest_in_trade_seconds", s.longestInTrade);
   visit("refusals", s.refusals);
-  visit("commission", s.commission);
+  visit("commission_points", s.commission);
+  visit("statistics_orders", s.orders);
+  visit("statistics_wins", s.wins);
+  visit("statistics_losses", s.losses);
+  visit("statistics_flat", s.flat);
+  visit("statistics_total", s.total);
   s.byReason.resize(std::size(kCloseReasons));
   for (std::size_t k = 0; k < std::size(kCloseReasons); ++k) {
     ReasonRow& row = s.byReason[k];
@@ -173,6 +175,9 @@ class PartReader {
 
   [[noreturn]] void Fail(const std::string& problem) const {
     throw InputError(file_, 0, 0, "not a part of a sweep written with --shard: " + problem);
+  }
+  [[noreturn]] void FailOld(const std::string& problem) const {
+    throw InputError(file_, 0, 0, problem);
   }
   const Json& Member(const Json& object, const char* key) const {
     if (!object.is_object() || !object.contains(key)) {
@@ -533,6 +538,12 @@ std::string ReadStart(const PartReader& in, ByteSource& source) {
   const std::size_t digits = start.find_first_not_of("0123456789", at);
   const std::string format = start.substr(at, digits == std::string::npos ? 0 : digits - at);
   if (format != std::to_string(kPartFormat)) {
+    // A part of an earlier format is a part still: say so, not that it is none.
+    if (format.size() == 1 && format[0] >= '1' && format[0] < '0' + kPartFormat) {
+      in.FailOld("it is a part of format " + format +
+                 ", written by an older tarnvex-replay; this one merges parts of format " +
+                 std::to_string(kPartFormat) + " only: write the parts again with it");
+    }
     in.Fail("it is of format " + (format.empty() ? std::string("?") : format.substr(0, 9)) +
             "; this tool reads parts of format " + std::to_string(kPartFormat) +
             ": write the parts again with this tool");

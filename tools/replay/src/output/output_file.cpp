@@ -23,22 +23,25 @@ namespace {
 // plain bytes, so that the handler needs nothing but unlink.
 constexpr std::size_t kSlots = 32;
 struct Slot {
-  std::atomic<bool> used{false};
+  std::atomic<bool> claimed{false};  // taken by a file, its path maybe not written yet
+  std::atomic<bool> used{false};     // its path written: the handler may read it
   std::array<char, PATH_MAX> path{};
 };
 std::array<Slot, kSlots> slots;
 std::atomic<unsigned> fileMode{0666};  // 0666 less the umask, once known
 std::atomic<bool> modeKnown{false};
 
-// Outputs are made on the main thread only; a slot is filled before it is
-// marked used, and the handler reads only used slots.
+// Outputs may be made on any thread (a Python caller's): a slot is claimed
+// before its path is written, and marked used once it is; the handler reads
+// only used slots.
 int Register(const std::string& path) {
   if (path.size() >= PATH_MAX) {
     return -1;
   }
   for (std::size_t i = 0; i < kSlots; ++i) {
     Slot& slot = slots[i];
-    if (!slot.used.load()) {
+    bool taken = false;
+    if (slot.claimed.compare_exchange_strong(taken, true)) {
       std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
       slot.used.store(true);
       return static_cast<int>(i);
@@ -51,6 +54,7 @@ void Unregister(int index) {
   if (index >= 0) {
     Slot& slot = slots[static_cast<std::size_t>(index)];
     slot.used.store(false);
+    slot.claimed.store(false);
   }
 }
 

@@ -1,9 +1,12 @@
-// Output files that never destroy anything. A regular file (or a link to
+// One output file that never destroys anything, the piece an OutputSet
+// (tarnvex/replay/output_set.h) is made of. A regular file (or a link to
 // one) is written to a temporary file beside its target and renamed over it
 // on Commit, so it appears whole or not at all; a device, a pipe or "-"
 // (standard output) is written to directly. Temporary files are removed on
 // every way out, signals included.
 #pragma once
+
+#include <tarnvex/replay/output_set.h>
 
 #include <cstddef>
 #include <memory>
@@ -63,30 +66,5 @@ class OutputFile {
   std::unique_ptr<std::ostream> stream_;
   bool committed_ = false;
 };
-
-// One file the tool reads or writes, as named on the command line.
-struct NamedFile {
-  std::string option;  // "the price file", "--events"
-  std::string path;
-};
-
-// Refuses, before any work, an output that is the same file as an input or
-// as another output (the same path, or the same device and inode): throws
-// UsageError naming both.
-void CheckOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
-
-// Removes every temporary file in being; safe in a signal handler (it
-// calls nothing but unlink).
-void RemoveTemporaryFiles();
-// Takes the umask of new files: once, before other threads could change it
-// (a file made before is given the umask found then).
-void LearnFileMode();
-
-// Sends std::cout through a DescriptorBuffer on descriptor 1, so that a
-// failed write keeps its reason.
-void CaptureStandardOutput();
-// Writes out standard output; throws InputError with the system's reason
-// when that fails (a full disk, a closed descriptor).
-void FlushStandardOutput();
 
 }  // namespace tarnvex::replay

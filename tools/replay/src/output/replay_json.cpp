@@ -1,5 +1,6 @@
 #include "output/replay_json.h"
 
+#include <tarnvex/replay/figures.h>
 #include <tarnvex/replay/writers.h>
 
 #include "util/json.h"
@@ -40,13 +41,8 @@ void WriteJson(std::ostream& out, const ReplayResult& result) {
     const Run& run = runs[r];
     const Summary& s = run.result.summary;
     out << (r == 0 ? "" : ",") << "\n    {\"path\": " << JsonString(run.label)
-        << ", \"prices\": " << run.result.prices << ",\n     \"summary\": {\"orders\": " << s.orders
-        << ", \"not_opened\": " << s.notOpened << ", \"wins\": " << s.wins
-        << ", \"losses\": " << s.losses << ", \"flat\": " << s.flat
-        << ", \"total_points\": " << JsonNumber(s.totalPoints)
-        << ", \"average_points\": " << JsonNumber(s.averagePoints)
-        << ", \"largest_loss\": " << JsonNumber(s.largestLoss)
-        << ", \"time_in_trade_seconds\": " << JsonNumber(s.timeInTrade)
+        << ", \"prices\": " << run.result.prices << ",\n     \"summary\": {"
+        << FiguresJson(FigureGroup::Summary, s, run.statistics, context.money)
         << "},\n     \"statistics\": {" << StatisticsJson(run.statistics, context.money)
         << "},\n     \"by_exit_reason\": [";
     for (std::size_t k = 0; k < run.statistics.byReason.size(); ++k) {
@@ -131,40 +127,24 @@ void WriteJson(std::ostream& out, const ReplayResult& result) {
   out << "\n  ]\n}\n";
 }
 
-std::string StatisticsJson(const Statistics& s, const MoneyUnit& money) {
-  std::string out = "\"win_rate\": " + JsonFigure(s.winRate) +
-                    ", \"profit_factor\": " + JsonFigure(s.profitFactor) +
-                    ", \"expectancy_points\": " + JsonFigure(s.expectancy) +
-                    ", \"gross_profit_points\": " + JsonNumber(s.grossProfit) +
-                    ", \"gross_loss_points\": " + JsonNumber(s.grossLoss) +
-                    ", \"average_win_points\": " + JsonFigure(s.averageWin) +
-                    ", \"average_loss_points\": " + JsonFigure(s.averageLoss) +
-                    ", \"largest_win_points\": " + JsonFigure(s.largestWin) +
-                    ", \"largest_loss_points\": " + JsonFigure(s.largestLoss) +
-                    ", \"max_drawdown_points\": " + JsonNumber(s.maxDrawdown.points) +
-                    ", \"max_drawdown_start\": " + JsonTime(s.maxDrawdown.start) +
-                    ", \"max_drawdown_end\": " + JsonTime(s.maxDrawdown.end) +
-                    ", \"longest_losing_run\": " + std::to_string(s.longestLosingRun) +
-                    ", \"recovery_factor\": " + JsonFigure(s.recoveryFactor) +
-                    ", \"exposure\": " + JsonFigure(s.exposure) +
-                    ", \"longest_in_trade_seconds\": " + JsonFigure(s.longestInTrade) +
-                    ", \"refusals\": " + std::to_string(s.refusals) +
-                    ", \"commission_points\": " + JsonNumber(s.commission);
-  if (money.pointValue) {
-    const auto inMoney = [&](const std::optional<double>& points) {
-      return JsonFigure(points ? Money(*points, money) : std::nullopt);
-    };
-    out += ", \"total_money\": " + inMoney(s.total) +
-           ", \"expectancy_money\": " + inMoney(s.expectancy) +
-           ", \"gross_profit_money\": " + inMoney(s.grossProfit) +
-           ", \"gross_loss_money\": " + inMoney(s.grossLoss) +
-           ", \"average_win_money\": " + inMoney(s.averageWin) +
-           ", \"average_loss_money\": " + inMoney(s.averageLoss) +
-           ", \"largest_win_money\": " + inMoney(s.largestWin) +
-           ", \"largest_loss_money\": " + inMoney(s.largestLoss) +
-           ", \"max_drawdown_money\": " + inMoney(s.maxDrawdown.points) +
-           ", \"commission_money\": " + inMoney(s.commission);
+std::string FiguresJson(FigureGroup group, const Summary& summary, const Statistics& statistics,
+                        const MoneyUnit& money) {
+  std::string out;
+  for (const Figure& figure : Figures()) {
+    if (figure.group != group || (figure.shown & kShownInJson) == 0 ||
+        (figure.unit == FigureUnit::Money && !money.pointValue)) {
+      continue;
+    }
+    out += out.empty() ? "\"" : ", \"";
+    out += figure.name;
+    out += "\": ";
+    out += JsonFigure(figure.unit, FigureValue(figure, summary, statistics, money));
   }
   return out;
 }
+
+std::string StatisticsJson(const Statistics& statistics, const MoneyUnit& money) {
+  return FiguresJson(FigureGroup::Statistics, Summary{}, statistics, money);
+}
+
 }  // namespace tarnvex::replay

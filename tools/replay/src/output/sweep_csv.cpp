@@ -1,3 +1,4 @@
+#include <tarnvex/replay/figures.h>
 #include <tarnvex/replay/writers.h>
 
 #include "analysis/ranking.h"
@@ -7,25 +8,25 @@
 namespace tarnvex::replay {
 namespace {
 
-// The statistics' columns of the CSV, after the columns of the totals.
-const char* const kStatisticsColumns[] = {"win_rate",
-                                          "profit_factor",
-                                          "expectancy",
-                                          "average_win",
-                                          "average_loss",
-                                          "largest_win",
-                                          "max_drawdown",
-                                          "max_drawdown_start",
-                                          "max_drawdown_end",
-                                          "longest_losing_run",
-                                          "recovery_factor",
-                                          "exposure",
-                                          "longest_in_trade_seconds",
-                                          "refusals",
-                                          "commission"};
+// A figure as its unit writes it: a count as a whole number, a time in ISO
+// 8601, unset as nothing.
+std::string CsvValue(FigureUnit unit, const std::optional<double>& value) {
+  if (!value) {
+    return {};
+  }
+  if (unit == FigureUnit::Time) {
+    return FormatIsoTime(*value);
+  }
+  if (unit == FigureUnit::Count) {
+    return std::to_string(static_cast<std::uint64_t>(*value));
+  }
+  return Exact(*value);
+}
 
-std::string CsvTime(const std::optional<double>& time) {
-  return time ? FormatIsoTime(*time) : std::string();
+// The statistics' columns, after the totals.
+bool InStatistics(const Figure& figure, const MoneyUnit& money) {
+  return (figure.shown & kShownInSweepCsv) != 0 &&
+         (figure.unit != FigureUnit::Money || money.pointValue);
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ void WriteCsv(std::ostream& out, const SweepTable& table) {
   const std::size_t paths = layout.Runs();
   for (std::size_t p = 0; p < paths; ++p) {
     const std::string prefix = bars ? std::string(PathName(layout.paths[p])) + "_" : "";
-    out << ',' << prefix << "total_points," << prefix << "orders," << prefix << "wins," << prefix
-        << "losses," << prefix << "largest_loss";
+    for (const Figure* figure : SweepTotals()) {
+      out << ',' << prefix << figure->name;
+    }
   }
   if (paths > 1) {
     out << ",lowest_total,highest_total,spread,sign_changes";
@@ -53,11 +55,10 @@ void WriteCsv(std::ostream& out, const SweepTable& table) {
   // stay where they were.
   for (std::size_t p = 0; p < paths; ++p) {
     const std::string prefix = bars ? std::string(PathName(layout.paths[p])) + "_" : "";
-    for (const char* column : kStatisticsColumns) {
-      out << ',' << prefix << column;
-    }
-    if (money.pointValue) {
-      out << ',' << prefix << "total_money," << prefix << "max_drawdown_money";
+    for (const Figure& figure : Figures()) {
+      if (InStatistics(figure, money)) {
+        out << ',' << prefix << figure.name;
+      }
     }
   }
   if (table.ranking.neighbours) {
@@ -70,25 +71,22 @@ void WriteCsv(std::ostream& out, const SweepTable& table) {
     for (double value : row.values) {
       out << ',' << Exact(value);
     }
-    for (const Summary& s : row.perPath) {
-      out << ',' << Exact(s.totalPoints) << ',' << s.orders << ',' << s.wins << ',' << s.losses
-          << ',' << Exact(s.largestLoss);
+    for (const Summary& summary : row.perPath) {
+      for (const Figure* figure : SweepTotals()) {
+        out << ',' << CsvValue(figure->unit, FigureValue(*figure, summary, {}, money));
+      }
     }
     if (paths > 1) {
       out << ',' << Exact(Lowest(row)) << ',' << Exact(Highest(row)) << ','
           << Exact(Highest(row) - Lowest(row)) << ',' << (SignChanges(row) ? "yes" : "no");
     }
-    for (const Statistics& s : row.statistics) {
-      out << ',' << CsvFigure(s.winRate) << ',' << CsvFigure(s.profitFactor) << ','
-          << CsvFigure(s.expectancy) << ',' << CsvFigure(s.averageWin) << ','
-          << CsvFigure(s.averageLoss) << ',' << CsvFigure(s.largestWin) << ','
-          << Exact(s.maxDrawdown.points) << ',' << CsvTime(s.maxDrawdown.start) << ','
-          << CsvTime(s.maxDrawdown.end) << ',' << s.longestLosingRun << ','
-          << CsvFigure(s.recoveryFactor) << ',' << CsvFigure(s.exposure) << ','
-          << CsvFigure(s.longestInTrade) << ',' << s.refusals << ',' << Exact(s.commission);
-      if (money.pointValue) {
-        out << ',' << Exact(*Money(s.total, money)) << ','
-            << Exact(*Money(s.maxDrawdown.points, money));
+    for (std::size_t p = 0; p < row.statistics.size(); ++p) {
+      for (const Figure& figure : Figures()) {
+        if (InStatistics(figure, money)) {
+          out << ','
+              << CsvValue(figure.unit,
+                          FigureValue(figure, row.perPath[p], row.statistics[p], money));
+        }
       }
     }
     if (table.ranking.neighbours) {

@@ -39,10 +39,12 @@ void WriteJson(std::ostream& out, const SweepTable& table) {
     for (std::size_t p = 0; p < row.perPath.size(); ++p) {
       const Summary& s = row.perPath[p];
       out << (p == 0 ? "" : ", ") << R"({"path": ")" << (bars ? PathName(layout.paths[p]) : "ticks")
-          << R"(", "total_points": )" << Exact(s.totalPoints) << ", \"orders\": " << s.orders
-          << ", \"wins\": " << s.wins << ", \"losses\": " << s.losses
-          << ", \"largest_loss\": " << Exact(s.largestLoss) << ", "
-          << StatisticsJson(row.statistics[p], money) << "}";
+          << '"';
+      for (const Figure* figure : SweepTotals()) {
+        out << ", \"" << figure->name
+            << "\": " << JsonFigure(figure->unit, FigureValue(*figure, s, {}, money));
+      }
+      out << ", " << StatisticsJson(row.statistics[p], money) << "}";
     }
     out << "]";
     if (row.perPath.size() > 1) {

@@ -54,4 +54,14 @@ std::string JsonTime(const std::optional<double>& time) {
   return time ? "\"" + FormatIsoTime(*time) + "\"" : "null";
 }
 
+std::string JsonFigure(FigureUnit unit, const std::optional<double>& value) {
+  if (unit == FigureUnit::Time) {
+    return JsonTime(value);
+  }
+  if (unit == FigureUnit::Count && value) {
+    return std::to_string(static_cast<std::uint64_t>(*value));
+  }
+  return JsonFigure(value);
+}
+
 }  // namespace tarnvex::replay

@@ -3,6 +3,8 @@
 // text, a number or a time is written the same everywhere.
 #pragma once
 
+#include <tarnvex/replay/figures.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ std::string JsonNumber(double value);
 std::string JsonFigure(const std::optional<double>& figure);
 // A time as an ISO 8601 string in UTC, or null.
 std::string JsonTime(const std::optional<double>& time);
+// A figure's value as its unit writes it: a count as a whole number, a time
+// as JsonTime, any other as JsonFigure.
+std::string JsonFigure(FigureUnit unit, const std::optional<double>& value);
 
 // Appends items separated by commas: Next() gives the text to append the
 // next item to.

@@ -1,8 +1,15 @@
-#include "cli/outputs.h"
+#include <tarnvex/replay/output_set.h>
 
 #include <algorithm>
 
-namespace tarnvex::replay::cli {
+#include "output/output_file.h"
+
+namespace tarnvex::replay {
+
+OutputSet::OutputSet() = default;
+OutputSet::~OutputSet() = default;
+OutputSet::OutputSet(OutputSet&&) noexcept = default;
+OutputSet& OutputSet::operator=(OutputSet&&) noexcept = default;
 
 void OutputSet::Add(const std::string& option, const std::string& path) {
   if (!path.empty()) {
@@ -46,4 +53,4 @@ void OutputSet::Commit() {
   }
 }
 
-}  // namespace tarnvex::replay::cli
+}  // namespace tarnvex::replay

@@ -200,6 +200,7 @@ PYBIND11_MODULE(_tarnvex, module) {
   TranslateErrors();
   AddExports(module);
   AddConstants(module);
+  module.attr("FIGURES") = FigureTable();
 
   py::class_<replay::ReplayResult>(module, "_Replay")
       .def_property_readonly("labels",
@@ -238,6 +239,7 @@ PYBIND11_MODULE(_tarnvex, module) {
       .def("equity", &EquityOf)
       .def("breakdown", [](const replay::ReplayResult& r,
                            const std::string& period) { return BreakdownOf(r, PeriodOf(period)); })
+      .def("stats", &StatsOf)
       .def("run", &RunNamed)
       .def_property_readonly("charted",
                              [](const replay::ReplayResult& r) { return r.chart.size(); })
@@ -246,6 +248,8 @@ PYBIND11_MODULE(_tarnvex, module) {
       });
 
   py::class_<replay::SweepResult>(module, "_Sweep")
+      .def("columns", [](const replay::SweepResult& r) { return SweepColumnsOf(r.table); })
+      .def("header", [](const replay::SweepResult& r) { return SweepHeaderOf(r.table); })
       .def("json",
            [](const replay::SweepResult& r) {
              return Text([&](std::ostream& out) { replay::WriteJson(out, r.table); });

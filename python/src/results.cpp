@@ -1,5 +1,7 @@
 #include "results.h"
 
+#include <tarnvex/replay/figures.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -52,7 +54,192 @@ void CountOfOpened(Columns& columns, const char* name,
   }
 }
 
+// A figure's value for Python: a count as an int, a time as nanoseconds
+// (to its millisecond), a figure that is unset (or NaN) as None.
+py::object FigureObject(const replay::Figure& figure, const std::optional<double>& value) {
+  if (!value || std::isnan(*value)) {
+    return py::none();
+  }
+  if (figure.unit == replay::FigureUnit::Count) {
+    return py::int_(static_cast<std::uint64_t>(*value));
+  }
+  if (figure.unit == replay::FigureUnit::Time) {
+    return py::int_(TimeOf(value));
+  }
+  return py::float_(*value);
+}
+
+bool Shown(const replay::Figure& figure, unsigned output, const replay::MoneyUnit& money) {
+  return (figure.shown & output) != 0 &&
+         (figure.unit != replay::FigureUnit::Money || money.pointValue);
+}
+
+// A column of a figure over the sweep's rows, for one path.
+void FigureColumn(Columns& columns, const std::string& name, const replay::Figure& figure,
+                  const replay::SweepTable& table, std::size_t path) {
+  const auto valueOf = [&](const replay::SweepRow& row) {
+    return replay::FigureValue(figure, row.perPath[path],
+                               row.statistics.empty() ? replay::Statistics{} : row.statistics[path],
+                               table.money);
+  };
+  switch (figure.unit) {
+    case replay::FigureUnit::Count: {
+      std::vector<std::int64_t>& counts = columns.Counts(name);
+      for (const replay::SweepRow& row : table.rows) {
+        counts.push_back(static_cast<std::int64_t>(valueOf(row).value_or(0)));
+      }
+      return;
+    }
+    case replay::FigureUnit::Time: {
+      std::vector<std::int64_t>& times = columns.Times(name);
+      for (const replay::SweepRow& row : table.rows) {
+        times.push_back(TimeOf(valueOf(row)));
+      }
+      return;
+    }
+    default: {
+      std::vector<double>& values = columns.Floats(name);
+      for (const replay::SweepRow& row : table.rows) {
+        values.push_back(OrNone(valueOf(row)));
+      }
+      return;
+    }
+  }
+}
+
+// The totals of the paths of a row: the lowest, the highest, and whether
+// they lie on either side of zero.
+double Lowest(const replay::SweepRow& row) {
+  double low = row.perPath.front().totalPoints;
+  for (const replay::Summary& s : row.perPath) {
+    low = std::min(low, s.totalPoints);
+  }
+  return low;
+}
+
+double Highest(const replay::SweepRow& row) {
+  double high = row.perPath.front().totalPoints;
+  for (const replay::Summary& s : row.perPath) {
+    high = std::max(high, s.totalPoints);
+  }
+  return high;
+}
+
 }  // namespace
+
+py::dict StatsOf(const replay::ReplayResult& result) {
+  py::dict runs;
+  for (const replay::Run& run : result.runs) {
+    py::dict figures;
+    for (const replay::Figure& figure : replay::Figures()) {
+      if (Shown(figure, replay::kShownInJson, result.context.money)) {
+        figures[py::str(figure.name.data(), figure.name.size())] = FigureObject(
+            figure,
+            replay::FigureValue(figure, run.result.summary, run.statistics, result.context.money));
+      }
+    }
+    runs[py::str(run.label)] = figures;
+  }
+  return runs;
+}
+
+py::dict SweepColumnsOf(const replay::SweepTable& table) {
+  Columns columns;
+  {
+    const py::gil_scoped_release unlocked;
+    std::vector<std::int64_t>& rank = columns.Counts("rank");
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+      rank.push_back(static_cast<std::int64_t>(r + 1));
+    }
+    for (std::size_t a = 0; a < table.axes.size(); ++a) {
+      const replay::SettingInfo& setting = *table.axes[a].setting;
+      if (setting.isFlag) {
+        std::vector<std::int64_t>& values = columns.Counts(setting.name);
+        for (const replay::SweepRow& row : table.rows) {
+          values.push_back(static_cast<std::int64_t>(row.values[a]));
+        }
+      } else {
+        std::vector<double>& values = columns.Floats(setting.name);
+        for (const replay::SweepRow& row : table.rows) {
+          values.push_back(row.values[a]);
+        }
+      }
+    }
+    const std::size_t paths = table.layout.Runs();
+    const auto prefix = [&](std::size_t p) {
+      return table.layout.bars ? std::string(replay::PathName(table.layout.paths[p])) + "_"
+                               : std::string();
+    };
+    for (std::size_t p = 0; p < paths; ++p) {
+      for (const replay::Figure* figure : replay::SweepTotals()) {
+        FigureColumn(columns, prefix(p) + std::string(figure->name), *figure, table, p);
+      }
+    }
+    if (paths > 1) {
+      std::vector<double>& lowest = columns.Floats("lowest_total");
+      std::vector<double>& highest = columns.Floats("highest_total");
+      std::vector<double>& spread = columns.Floats("spread");
+      std::vector<const char*>& signs = columns.Texts("sign_changes");
+      for (const replay::SweepRow& row : table.rows) {
+        const double low = Lowest(row);
+        const double high = Highest(row);
+        lowest.push_back(low);
+        highest.push_back(high);
+        spread.push_back(high - low);
+        signs.push_back(low <= -Epsilon && high >= Epsilon ? "yes" : "no");
+      }
+    }
+    for (std::size_t p = 0; p < paths; ++p) {
+      for (const replay::Figure& figure : replay::Figures()) {
+        if (Shown(figure, replay::kShownInSweepCsv, table.money)) {
+          FigureColumn(columns, prefix(p) + std::string(figure.name), figure, table, p);
+        }
+      }
+    }
+    if (table.ranking.neighbours) {
+      std::vector<std::int64_t>& count = columns.Counts("neighbours");
+      std::vector<double>& worst = columns.Floats("neighbours_worst");
+      std::vector<double>& median = columns.Floats("neighbours_median");
+      for (const replay::SweepRow& row : table.rows) {
+        count.push_back(static_cast<std::int64_t>(row.neighbours.count));
+        worst.push_back(OrNone(row.neighbours.worst));
+        median.push_back(OrNone(row.neighbours.median));
+      }
+    }
+  }
+  return columns.Take();
+}
+
+py::dict SweepHeaderOf(const replay::SweepTable& table) {
+  py::dict header;
+  header["combinations"] = table.rows.size();
+  if (table.ranking.by != replay::RankBy::Total) {
+    header["ranked_by"] = replay::RankByName(table.ranking.by);
+  }
+  if (table.ranking.minOrders > 0) {
+    header["min_orders"] = table.ranking.minOrders;
+    header["left_out"] = table.leftOut;
+  }
+  if (table.seed) {
+    py::dict search;
+    search["grid"] = table.grid;
+    search["drawn"] = table.replayed;
+    search["seed"] = *table.seed;
+    header["search"] = search;
+  }
+  return header;
+}
+
+py::tuple FigureTable() {
+  py::list figures;
+  for (const replay::Figure& figure : replay::Figures()) {
+    figures.append(py::make_tuple(
+        py::str(figure.name.data(), figure.name.size()), replay::FigureUnitName(figure.unit),
+        figure.group == replay::FigureGroup::Summary ? "summary" : "statistics",
+        (figure.shown & replay::kShownInSweepCsv) != 0));
+  }
+  return py::tuple(figures);
+}
 
 py::dict OrdersOf(const replay::ReplayResult& result) {
   const replay::MoneyUnit& money = result.context.money;

@@ -16,5 +16,16 @@ pybind11::dict EquityOf(const replay::ReplayResult& result);
 pybind11::dict BreakdownOf(const replay::ReplayResult& result, replay::Period period);
 // Every event of every run in one set of columns, the run's label first.
 pybind11::dict EventsOf(const replay::ReplayResult& result);
+// The figures of each run by the table of figures, as the JSON names and
+// lists them: counts as int, times as nanoseconds, unset as None.
+pybind11::dict StatsOf(const replay::ReplayResult& result);
+
+// The sweep's ranked table, its columns those of its CSV.
+pybind11::dict SweepColumnsOf(const replay::SweepTable& table);
+// What the sweep's JSON says besides its rows.
+pybind11::dict SweepHeaderOf(const replay::SweepTable& table);
+
+// The table of figures: (name, unit, group, shown in the sweep's table).
+pybind11::tuple FigureTable();
 
 }  // namespace tarnvex::python

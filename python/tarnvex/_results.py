@@ -27,6 +27,10 @@ def _times(seconds):  # inspect's times, given as seconds
                           unit="ms", utc=True)
 
 
+# The figures that are times: given as nanoseconds, shown as Timestamps.
+_TIME_FIGURES = tuple(name for name, unit, _, _ in _tarnvex.FIGURES if unit == "time")
+
+
 def _column(values):
     """A column of the module: its times are UTC."""
     if values.dtype.kind == "M":
@@ -85,16 +89,12 @@ class Result:
         return self._joined(frames)
 
     def _stats(self):
-        data = json.loads(self.to_json())
         parts = {}
-        for run in data["runs"]:
-            stats = {**run["summary"], **run["statistics"]}
-            stats = pd.Series({key: _number_of(value) for key, value in stats.items()},
-                              dtype=object)
-            for key in ("max_drawdown_start", "max_drawdown_end"):
-                if stats.get(key) is not None:
-                    stats[key] = pd.Timestamp(stats[key])
-            parts[run["path"]] = stats
+        for label, figures in self._run.stats().items():
+            for name in _TIME_FIGURES:
+                if figures.get(name) is not None:
+                    figures[name] = pd.Timestamp(figures[name], tz="UTC")
+            parts[label] = pd.Series(figures, dtype=object)
         return self._joined(parts, rows=True)
 
     def _reasons(self):

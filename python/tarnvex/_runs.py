@@ -2,15 +2,13 @@
 
 from __future__ import annotations
 
-import io
-import json
 import os
 
 import pandas as pd
 
 from . import _tarnvex
 from ._arguments import _grid, _number, _ranking, _spec, _text
-from ._results import Result, WalkForward, _times, _write
+from ._results import Result, WalkForward, _frame, _times, _write
 
 
 def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
@@ -54,12 +52,10 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
     spec["axes"] = _grid(grid)
     _ranking(spec, rank_by, min_orders, neighbours, search, budget, seed)
     result = _tarnvex._sweep(spec)
-    frame = pd.read_csv(io.StringIO(result.csv()), index_col="rank", float_precision="round_trip")
-    for column in frame.columns:
-        if column.endswith(("max_drawdown_start", "max_drawdown_end")):
-            frame[column] = pd.to_datetime(frame[column], utc=True)
-    header = json.loads(result.json())
-    frame.attrs.update({key: value for key, value in header.items() if key != "rows"})
+    columns = result.columns()
+    rank = pd.Index(columns.pop("rank"), name="rank")
+    frame = _frame(columns, index=rank)
+    frame.attrs.update(result.header())
     if report is not None:
         _write(report, result.html(_text("heatmap", heatmap)))
     return frame

@@ -193,3 +193,42 @@ def test_a_frame_changed_after_the_replay_leaves_the_result_as_it_was(sample):
     ticks["ask"] -= 0.01
     assert result.to_json() == before
     assert result["ticks"].to_json() == before
+
+
+def _sweep_cases(sample):
+    ticks, bars, orders = sample / "ticks.csv", sample / "bars-1m.csv", sample / "orders.csv"
+    return [
+        (ticks, sample / "step.toml", {"StepPoints": range(30, 91, 10), "UseTrailing": [0, 1]},
+         {"rank_by": "profit-factor", "neighbours": True, "min_orders": 3},
+         ["--sweep", "StepPoints=30:90:10", "--sweep", "UseTrailing=0,1", "--rank-by",
+          "profit-factor", "--neighbours", "--min-orders", "3"]),
+        (bars, sample / "fibonacci.toml", {"StopLossPoints": [100, 200, 300]},
+         {"path": "all", "point_value": 10.0, "currency": "EUR"},
+         ["--sweep", "StopLossPoints=100,200,300", "--path", "all", "--point-value", "10",
+          "--currency", "EUR"]),
+        (ticks, sample / "stealth.toml", {"MaxLossPoints": range(50, 500, 10)},
+         {"search": "random", "budget": 7, "seed": 3, "rank_by": "drawdown"},
+         ["--sweep", "MaxLossPoints=50:490:10", "--search", "random", "--budget", "7",
+          "--seed", "3", "--rank-by", "drawdown"]),
+    ]
+
+
+@pytest.mark.parametrize("case", range(3))
+def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
+    prices, settings, grid, extra, options = _sweep_cases(sample)[case]
+    _cli(tool, prices, "-s", settings, "-o", sample / "orders.csv", *options, "--csv", "cli.csv",
+         "--json", "cli.json", cwd=tmp_path)
+    then = pd.read_csv(tmp_path / "cli.csv", index_col="rank", float_precision="round_trip")
+    for column in then.columns:
+        if column.endswith(("max_drawdown_start", "max_drawdown_end")):
+            then[column] = pd.to_datetime(then[column], utc=True)
+    frame = tarnvex.sweep(prices, settings, grid, sample / "orders.csv", **extra)
+    _same_frame(then, frame)
+    header = json.loads((tmp_path / "cli.json").read_text())
+    header.pop("rows")
+    assert frame.attrs == header
+    # The columns are the figures' names, as the replay's JSON names them.
+    names = {name for name, _, _, in_sweep in tarnvex._tarnvex.FIGURES if in_sweep}
+    assert {column.split("_", 1)[1] if column.startswith(tarnvex.PATHS) else column
+            for column in frame.columns} >= names - ({"total_money", "max_drawdown_money"}
+                                                     if "point_value" not in extra else set())

@@ -6,10 +6,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <tarnvex/replay/errors.h>
+#include <tarnvex/replay/output_set.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/settings.h>
 #include <tarnvex/replay/writers.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,6 +33,29 @@ std::string Text(Write&& write) {
   std::ostringstream out;
   write(out);
   return out.str();
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<replay::NamedFile> Named(const Files& files) {
+  std::vector<replay::NamedFile> named;
+  for (const auto& [option, path] : files) {
+    named.push_back({option, path});
+  }
+  return named;
+}
+
+// Writes one output through the command line's output set: refused when it
+// is one of the inputs, written whole to a temporary file beside it and
+// renamed over it; made without the GIL.
+void WriteOutput(const std::string& option, const std::string& path, const Files& inputs,
+                 const std::function<void(std::ostream&)>& write) {
+  replay::OutputSet outputs;
+  outputs.Add(option, path);
+  outputs.Check(Named(inputs));
+  const py::gil_scoped_release unlocked;
+  outputs.Write(option, write);
+  outputs.Commit();
 }
 
 // A run of the engine on a request, without the GIL, stopped by Ctrl-C.
@@ -198,6 +223,9 @@ PYBIND11_MODULE(_tarnvex, module) {
                                std::to_string(TARNVEX_VERSION_MINOR) + "." +
                                std::to_string(TARNVEX_VERSION_PATCH);
   TranslateErrors();
+  // New files take the umask of the process as it is now, as the command
+  // line's do.
+  replay::LearnFileMode();
   AddExports(module);
   AddConstants(module);
   module.attr("FIGURES") = FigureTable();
@@ -225,13 +253,17 @@ PYBIND11_MODULE(_tarnvex, module) {
             return Text([&](std::ostream& out) { replay::WriteText(out, r, summaryOnly); });
           },
           py::arg("summary_only") = false)
-      .def("html",
-           [](const replay::ReplayResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteHtml(out, r); });
+      .def("write_html",
+           [](const replay::ReplayResult& r, const std::string& option, const std::string& path,
+              const Files& inputs) {
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteHtml(out, r); });
            })
-      .def("svg",
-           [](const replay::ReplayResult& r, std::size_t panels) {
-             return Text([&](std::ostream& out) { replay::WriteSvg(out, r, panels); });
+      .def("write_svg",
+           [](const replay::ReplayResult& r, const std::string& option, const std::string& path,
+              const Files& inputs, std::size_t panels) {
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteSvg(out, r, panels); });
            })
       .def("orders", &OrdersOf)
       .def("reasons", &ReasonsOf)
@@ -262,10 +294,13 @@ PYBIND11_MODULE(_tarnvex, module) {
            [](const replay::SweepResult& r, std::size_t top) {
              return Text([&](std::ostream& out) { replay::WriteText(out, r.table, top); });
            })
-      .def("html", [](const replay::SweepResult& r, const std::string& heatmap) {
-        const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.table.axes);
-        return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
-      });
+      .def("write_html",
+           [](const replay::SweepResult& r, const std::string& option, const std::string& path,
+              const Files& inputs, const std::string& heatmap) {
+             const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.table.axes);
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
+           });
 
   py::class_<replay::WalkForwardResult>(module, "_WalkForward")
       .def("json",
@@ -280,10 +315,13 @@ PYBIND11_MODULE(_tarnvex, module) {
            [](const replay::WalkForwardResult& r) {
              return Text([&](std::ostream& out) { replay::WriteText(out, r); });
            })
-      .def("html", [](const replay::WalkForwardResult& r, const std::string& heatmap) {
-        const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.axes);
-        return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
-      });
+      .def("write_html",
+           [](const replay::WalkForwardResult& r, const std::string& option,
+              const std::string& path, const Files& inputs, const std::string& heatmap) {
+             const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.axes);
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
+           });
 
   module.def("_replay", [](const py::dict& spec) { return RunOn(spec, &replay::Replay); });
   module.def("_sweep", [](const py::dict& spec) { return RunOn(spec, &replay::Sweep); });
@@ -291,4 +329,7 @@ PYBIND11_MODULE(_tarnvex, module) {
              [](const py::dict& spec) { return RunOn(spec, &replay::WalkForward); });
   module.def("_inspect", [](const py::dict& spec) { return Facts(RunOn(spec, &replay::Inspect)); });
   module.def("_html_report_available", &replay::HtmlReportAvailable);
+  module.def("_check_outputs", [](const Files& inputs, const Files& outputs) {
+    replay::CheckOutputs(Named(inputs), Named(outputs));
+  });
 }

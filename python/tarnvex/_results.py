@@ -2,10 +2,8 @@
 
 from __future__ import annotations
 
-import io
 import json
 import os
-import tempfile
 
 import numpy as np
 import pandas as pd
@@ -29,6 +27,24 @@ def _times(seconds):  # inspect's times, given as seconds
 
 # The figures that are times: given as nanoseconds, shown as Timestamps.
 _TIME_FIGURES = tuple(name for name, unit, _, _ in _tarnvex.FIGURES if unit == "time")
+
+
+def _inputs(spec):
+    """The files a run read, as Python names them, which no output replaces."""
+    return [(option, spec[key]) for option, key in
+            (("prices=", "path"), ("settings=", "settings_file"), ("orders=", "orders_file"))
+            if spec.get(key)]
+
+
+def _output(name, path):
+    if not isinstance(path, (str, os.PathLike)):
+        raise TypeError(f"{name}: a path is needed, not {type(path).__name__}")
+    path = os.fspath(path)
+    if not isinstance(path, str):
+        raise TypeError(f"{name}: a path as text is needed, not bytes")
+    if not path:
+        raise ValueError(f"{name}: the path is empty")
+    return path
 
 
 def _column(values):
@@ -178,13 +194,14 @@ class Result:
         """Writes the command line's HTML report (--report) of the run to
         path, whole or not at all."""
         self._chart_kept()
-        _write(path, self._run.html())
+        self._run.write_html("report()", _output("report()", path), _inputs(self._spec))
 
     def chart(self, path, orders=20):
         """Writes the command line's SVG chart (--chart) of the first run's
         first orders to path."""
         self._chart_kept()
-        _write(path, self._run.svg(int(orders)))
+        self._run.write_svg("chart()", _output("chart()", path), _inputs(self._spec),
+                            int(orders))
 
     def _repr_html_(self):
         keys = ("orders", "wins", "losses", "total_points", "win_rate", "profit_factor",
@@ -202,9 +219,10 @@ class WalkForward:
     """A walk-forward: per fold the combination chosen on the training window
     and how it did on the test window after it; the test windows stitched."""
 
-    def __init__(self, run, heatmap):
+    def __init__(self, run, heatmap, spec=None):
         self._run = run
         self._heatmap = heatmap
+        self._spec = spec or {}
         self._data = json.loads(run.json())
 
     @property
@@ -254,35 +272,11 @@ class WalkForward:
 
     def report(self, path):
         """Writes the walk-forward's HTML report to path."""
-        _write(path, self._run.html(self._heatmap))
+        self._run.write_html("report()", _output("report()", path), _inputs(self._spec),
+                             self._heatmap)
 
     def _repr_html_(self):
         return "<b>tarnvex walk-forward</b><br>" + self.folds.to_html()
 
     def __repr__(self):
         return self.text()
-
-
-def _write(path, text):
-    """Writes text to path whole or not at all: a temporary file beside it,
-    renamed over it."""
-    path = os.fspath(path)
-    folder = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(prefix=".tarnvex-", dir=folder)
-    try:
-        with os.fdopen(handle, "w", encoding="utf-8", newline="") as out:
-            out.write(text)
-        os.chmod(temporary, 0o666 & ~_umask())
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except FileNotFoundError:
-            pass
-        raise
-
-
-def _umask():
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask

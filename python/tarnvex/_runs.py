@@ -8,7 +8,7 @@ import pandas as pd
 
 from . import _tarnvex
 from ._arguments import _grid, _number, _ranking, _spec, _text
-from ._results import Result, WalkForward, _frame, _times, _write
+from ._results import Result, WalkForward, _frame, _inputs, _output, _times
 
 
 def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
@@ -51,13 +51,18 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
                  utc_offset, skip_bad_rows, jobs, name)
     spec["axes"] = _grid(grid)
     _ranking(spec, rank_by, min_orders, neighbours, search, budget, seed)
+    heatmap = _text("heatmap", heatmap)
+    if report is not None:
+        # Refused before the sweep runs, as the command line refuses it.
+        report = _output("report", report)
+        _tarnvex._check_outputs(_inputs(spec), [("report=", report)])
     result = _tarnvex._sweep(spec)
     columns = result.columns()
     rank = pd.Index(columns.pop("rank"), name="rank")
     frame = _frame(columns, index=rank)
     frame.attrs.update(result.header())
     if report is not None:
-        _write(report, result.html(_text("heatmap", heatmap)))
+        result.write_html("report=", report, _inputs(spec), heatmap)
     return frame
 
 
@@ -77,7 +82,7 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     _ranking(spec, rank_by, min_orders, False, search, budget, seed)
     spec.update({"train": _text("train", train), "test": _text("test", test),
                  "step": _text("step", step), "anchored": bool(anchored)})
-    return WalkForward(_tarnvex._walk_forward(spec), heatmap)
+    return WalkForward(_tarnvex._walk_forward(spec), heatmap, spec)
 
 
 def inspect(path, *, columns=None, time_format=None, time_unit=None, timezone=None,

@@ -232,3 +232,62 @@ def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
     assert {column.split("_", 1)[1] if column.startswith(tarnvex.PATHS) else column
             for column in frame.columns} >= names - ({"total_money", "max_drawdown_money"}
                                                      if "point_value" not in extra else set())
+
+
+# ---- Files are written through the command line's output set -------------
+
+def _copies(sample, tmp_path):
+    names = ("ticks.csv", "stealth.toml", "orders.csv")
+    for name in names:
+        (tmp_path / name).write_bytes((sample / name).read_bytes())
+    return [tmp_path / name for name in names]
+
+
+@pytest.mark.parametrize("write, onto", [
+    ("report", 2), ("report", 0), ("chart", 1), ("chart", 0), ("sweep", 0), ("sweep", 2),
+    ("walk_forward", 1),
+])
+def test_an_output_onto_an_input_is_refused_and_the_input_untouched(sample, tmp_path, write,
+                                                                    onto):
+    prices, settings, orders = _copies(sample, tmp_path)
+    target = (prices, settings, orders)[onto]
+    # The same file by another name is refused too.
+    alias = tmp_path / "alias"
+    alias.symlink_to(target)
+    before = target.read_bytes()
+    with pytest.raises(tarnvex.UsageError, match="an output never replaces an input"):
+        if write == "sweep":
+            tarnvex.sweep(prices, settings, {"StepPoints": [10, 20]}, orders, report=alias)
+        elif write == "walk_forward":
+            tarnvex.walk_forward(prices, settings, {"StepPoints": [10, 20]}, orders, train="3d",
+                                 test="1d").report(alias)
+        else:
+            result = tarnvex.replay(prices, settings, orders)
+            getattr(result, write)(alias)
+    assert target.read_bytes() == before
+    assert sorted(p.name for p in tmp_path.iterdir()) == \
+        ["alias", "orders.csv", "stealth.toml", "ticks.csv"]
+
+
+def test_a_sweeps_report_onto_an_input_is_refused_before_the_sweep_runs(sample, tmp_path):
+    prices, settings, orders = _copies(sample, tmp_path)
+    with pytest.raises(tarnvex.UsageError) as refused:
+        tarnvex.sweep(prices, settings, {"StepPoints": range(1, 100000)}, orders,
+                      report=prices)
+    assert str(refused.value).startswith("report= ") and "prices= " in str(refused.value)
+
+
+def test_a_chart_replaces_its_file_whole(sample, tmp_path):
+    result = tarnvex.replay(sample / "ticks.csv", sample / "stealth.toml", sample / "orders.csv")
+    chart = tmp_path / "chart.svg"
+    chart.write_text("old")
+    chart.chmod(0o640)
+    result.chart(chart, orders=3)
+    assert chart.read_text().startswith("<svg") or chart.read_text().startswith("<?xml")
+    assert chart.stat().st_mode & 0o777 == 0o640
+    assert [p.name for p in tmp_path.iterdir()] == ["chart.svg"]
+    with pytest.raises(TypeError, match="chart"):
+        result.chart(3)
+    missing = tmp_path / "no" / "chart.svg"
+    with pytest.raises(tarnvex.InputError):
+        result.chart(missing)

@@ -68,11 +68,11 @@ class Result:
     the engine's own values, those the command line writes for the same
     run; the Result keeps what it recorded, so its views never replay."""
 
-    def __init__(self, run, spec, charted=True):
+    def __init__(self, run, spec, charted):
         self._run = run
         self._spec = spec
-        # A run of a later path (result["olhc"]) has no chart: the chart
-        # follows the first path replayed.
+        # Whether the run kept the prices the chart draws: when asked for,
+        # and then for the first path only (result["olhc"] has none).
         self._charted = charted
         self._json = None
         self._made = {}
@@ -187,8 +187,11 @@ class Result:
 
     def _chart_kept(self):
         if not self._charted:
-            raise ValueError(f"the chart follows the first path replayed: replay with "
-                             f"path={self.paths[0]!r} to draw this one")
+            raise ValueError(
+                "this Result kept no prices to draw: replay with record_chart=True"
+                if "chart_orders" not in self._spec else
+                f"the chart follows the first path replayed: replay with "
+                f"path={self.paths[0]!r} and record_chart=True to draw this one")
 
     def report(self, path):
         """Writes the command line's HTML report (--report) of the run to

@@ -14,7 +14,7 @@ from ._results import Result, WalkForward, _frame, _inputs, _output, _times
 def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
            min_stop_distance=None, slippage=0, commission=0, point_value=None, currency=None,
            columns=None, time_format=None, time_unit=None, timezone=None, utc_offset=None,
-           skip_bad_rows=False, jobs=0, name=None):
+           skip_bad_rows=False, jobs=0, name=None, record_chart=False):
     """Replays the orders through the library's exports on the prices.
 
     prices: a path (anything the command line reads: CSV, .gz, .zst) or a
@@ -26,13 +26,16 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     or an orders CSV; or open="buy"|"sell" for one order at the first price.
     path: a bar path, "all" or a list of them (bars only; ohlc if None).
     min_stop_distance None is no minimum. name: how the JSON and messages
-    name prices given as a DataFrame."""
+    name prices given as a DataFrame. record_chart: keep every order's
+    prices as the chart and the report draw them, for Result.chart() and
+    Result.report() (it costs the replay time: off unless asked for)."""
     spec = _spec(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
                  commission, point_value, currency, columns, time_format, time_unit, timezone,
                  utc_offset, skip_bad_rows, jobs, name)
-    # Every order's prices, for report() and chart() without a replay.
-    spec["chart_orders"] = 2 ** 62
-    return Result(_tarnvex._replay(spec), spec)
+    if record_chart:
+        # Every order's prices: the report draws them all, a chart its first.
+        spec["chart_orders"] = 2 ** 62
+    return Result(_tarnvex._replay(spec), spec, charted=bool(record_chart))
 
 
 def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,

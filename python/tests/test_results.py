@@ -165,7 +165,8 @@ def test_the_frames_are_the_command_lines_texts_bit_for_bit(tool, sample, tmp_pa
 def test_a_report_after_the_file_changed_shows_the_results_run(sample, tmp_path):
     prices = tmp_path / "ticks.csv"
     prices.write_bytes((sample / "ticks.csv").read_bytes())
-    result = tarnvex.replay(prices, sample / "stealth.toml", sample / "orders.csv")
+    result = tarnvex.replay(prices, sample / "stealth.toml", sample / "orders.csv",
+                            record_chart=True)
     html = tarnvex._tarnvex._html_report_available()
     result.chart(tmp_path / "before.svg")
     if html:
@@ -262,7 +263,7 @@ def test_an_output_onto_an_input_is_refused_and_the_input_untouched(sample, tmp_
             tarnvex.walk_forward(prices, settings, {"StepPoints": [10, 20]}, orders, train="3d",
                                  test="1d").report(alias)
         else:
-            result = tarnvex.replay(prices, settings, orders)
+            result = tarnvex.replay(prices, settings, orders, record_chart=True)
             getattr(result, write)(alias)
     assert target.read_bytes() == before
     assert sorted(p.name for p in tmp_path.iterdir()) == \
@@ -278,7 +279,8 @@ def test_a_sweeps_report_onto_an_input_is_refused_before_the_sweep_runs(sample, 
 
 
 def test_a_chart_replaces_its_file_whole(sample, tmp_path):
-    result = tarnvex.replay(sample / "ticks.csv", sample / "stealth.toml", sample / "orders.csv")
+    result = tarnvex.replay(sample / "ticks.csv", sample / "stealth.toml", sample / "orders.csv",
+                            record_chart=True)
     chart = tmp_path / "chart.svg"
     chart.write_text("old")
     chart.chmod(0o640)
@@ -291,3 +293,15 @@ def test_a_chart_replaces_its_file_whole(sample, tmp_path):
     missing = tmp_path / "no" / "chart.svg"
     with pytest.raises(tarnvex.InputError):
         result.chart(missing)
+
+
+def test_a_chart_needs_the_prices_recorded(sample, tmp_path):
+    plain = tarnvex.replay(sample / "ticks.csv", sample / "stealth.toml", sample / "orders.csv")
+    with pytest.raises(ValueError, match="record_chart=True"):
+        plain.chart(tmp_path / "chart.svg")
+    bars = tarnvex.replay(sample / "bars-1m.csv", sample / "fibonacci.toml", sample / "orders.csv",
+                          path=["close", "olhc"], record_chart=True)
+    bars["close"].chart(tmp_path / "close.svg")
+    with pytest.raises(ValueError, match="path='olhc'"):
+        bars["olhc"].chart(tmp_path / "olhc.svg")
+    assert [p.name for p in tmp_path.iterdir()] == ["close.svg"]

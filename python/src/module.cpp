@@ -303,6 +303,9 @@ PYBIND11_MODULE(_tarnvex, module) {
            });
 
   py::class_<replay::WalkForwardResult>(module, "_WalkForward")
+      .def("folds", &FoldsOf)
+      .def("stats", &StitchedOf)
+      .def("equity", &StitchedEquityOf)
       .def("json",
            [](const replay::WalkForwardResult& r) {
              return Text([&](std::ostream& out) { replay::WriteJson(out, r); });

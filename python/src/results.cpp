@@ -125,7 +125,156 @@ double Highest(const replay::SweepRow& row) {
   return high;
 }
 
+// The values of a combination's settings: its index in the grid counts
+// through the axes, the last the fastest.
+std::vector<double> ValuesOf(const std::vector<replay::SweepAxis>& axes,
+                             std::uint64_t combination) {
+  std::vector<double> values(axes.size());
+  for (std::size_t a = axes.size(); a-- > 0;) {
+    const std::uint64_t n = axes[a].values.size();
+    values[a] = axes[a].values[static_cast<std::size_t>(combination % n)];
+    combination /= n;
+  }
+  return values;
+}
+
+// The statistics' figures as the JSON lists them, into a dict.
+void AddFigures(py::dict& figures, const replay::Summary& summary,
+                const replay::Statistics& statistics, const replay::MoneyUnit& money) {
+  for (const replay::Figure& figure : replay::Figures()) {
+    if (figure.group == replay::FigureGroup::Statistics &&
+        Shown(figure, replay::kShownInJson, money)) {
+      figures[py::str(figure.name.data(), figure.name.size())] =
+          FigureObject(figure, replay::FigureValue(figure, summary, statistics, money));
+    }
+  }
+}
+
 }  // namespace
+
+py::dict FoldsOf(const replay::WalkForwardResult& result) {
+  constexpr double kDay = 86400;
+  const replay::MoneyUnit& money = result.context.money;
+  const std::vector<replay::FoldResult>& folds = result.folds;
+  Columns columns;
+  {
+    const py::gil_scoped_release unlocked;
+    std::vector<std::int64_t>& number = columns.Counts("fold");
+    std::vector<std::uint8_t>& chosen = columns.Flags("chosen");
+    std::vector<std::int64_t>& trainFrom = columns.Times("train_from");
+    std::vector<std::int64_t>& trainTo = columns.Times("train_to");
+    std::vector<std::int64_t>& testFrom = columns.Times("test_from");
+    std::vector<std::int64_t>& testTo = columns.Times("test_to");
+    for (std::size_t f = 0; f < folds.size(); ++f) {
+      const replay::Fold& fold = folds[f].fold;
+      number.push_back(static_cast<std::int64_t>(f + 1));
+      chosen.push_back(folds[f].chosen ? 1 : 0);
+      trainFrom.push_back(TimeOf(fold.trainFrom));
+      trainTo.push_back(TimeOf(fold.trainTo));
+      testFrom.push_back(TimeOf(fold.testFrom));
+      testTo.push_back(TimeOf(fold.testTo));
+    }
+    for (std::size_t a = 0; a < result.axes.size(); ++a) {
+      std::vector<double>& values = columns.Floats(result.axes[a].setting->name);
+      for (const replay::FoldResult& fold : folds) {
+        values.push_back(fold.chosen ? ValuesOf(result.axes, result.combinations[*fold.chosen])[a]
+                                     : kNone);
+      }
+    }
+    for (const bool in : {true, false}) {
+      const std::string side = in ? "in_sample_" : "out_of_sample_";
+      const auto window = [in](const replay::FoldResult& fold) -> const replay::WindowResult& {
+        return in ? fold.inSample : fold.outOfSample;
+      };
+      std::vector<std::int64_t>& orders = columns.Counts(side + "orders");
+      std::vector<double>& total = columns.Floats(side + "total_points");
+      std::vector<double>& figure = columns.Floats(side + "figure");
+      for (const replay::FoldResult& fold : folds) {
+        orders.push_back(static_cast<std::int64_t>(window(fold).summary.orders));
+        total.push_back(fold.chosen ? window(fold).summary.totalPoints : kNone);
+        figure.push_back(fold.chosen ? OrNone(window(fold).figure) : kNone);
+      }
+      for (const replay::Figure& f : replay::Figures()) {
+        if (f.group != replay::FigureGroup::Statistics || !Shown(f, replay::kShownInJson, money)) {
+          continue;
+        }
+        const std::string name = side + std::string(f.name);
+        const auto valueOf = [&](const replay::FoldResult& fold) {
+          return replay::FigureValue(f, window(fold).summary, window(fold).statistics, money);
+        };
+        if (f.unit == replay::FigureUnit::Count) {
+          std::vector<std::int64_t>& counts = columns.Counts(name);
+          for (const replay::FoldResult& fold : folds) {
+            counts.push_back(static_cast<std::int64_t>(valueOf(fold).value_or(0)));
+          }
+        } else if (f.unit == replay::FigureUnit::Time) {
+          std::vector<std::int64_t>& times = columns.Times(name);
+          for (const replay::FoldResult& fold : folds) {
+            times.push_back(fold.chosen ? TimeOf(valueOf(fold)) : kNoTime);
+          }
+        } else {
+          std::vector<double>& values = columns.Floats(name);
+          for (const replay::FoldResult& fold : folds) {
+            values.push_back(fold.chosen ? OrNone(valueOf(fold)) : kNone);
+          }
+        }
+      }
+    }
+    std::vector<std::int64_t>& rank = columns.Counts("out_of_sample_rank");
+    std::vector<double>& inPerDay = columns.Floats("in_sample_per_day");
+    std::vector<double>& outPerDay = columns.Floats("out_of_sample_per_day");
+    std::vector<std::uint8_t>& changed = columns.Flags("choice_changed");
+    for (const replay::FoldResult& fold : folds) {
+      const double trainDays = (fold.fold.trainTo - fold.fold.trainFrom) / kDay;
+      const double testDays = (fold.fold.testTo - fold.fold.testFrom) / kDay;
+      rank.push_back(static_cast<std::int64_t>(fold.outOfSampleRank));
+      inPerDay.push_back(fold.chosen ? fold.inSample.summary.totalPoints / trainDays : kNone);
+      outPerDay.push_back(fold.chosen ? fold.outOfSample.summary.totalPoints / testDays : kNone);
+      changed.push_back(fold.changed ? 1 : 0);
+    }
+  }
+  return columns.Take();
+}
+
+py::dict StitchedOf(const replay::WalkForwardResult& result) {
+  const auto none = [](const std::optional<double>& value) {
+    return value && !std::isnan(*value) ? py::object(py::float_(*value)) : py::object(py::none());
+  };
+  py::dict figures;
+  figures["orders"] = result.stitched.orders;
+  figures["total_points"] = result.stitched.total;
+  AddFigures(figures, replay::Summary{}, result.stitched, result.context.money);
+  figures["in_sample_total_points"] = result.inSampleTotal;
+  figures["training_days"] = result.trainDays;
+  figures["test_days"] = result.testDays;
+  figures["in_sample_per_day"] = none(result.inSamplePerDay);
+  figures["out_of_sample_per_day"] = none(result.outOfSamplePerDay);
+  figures["efficiency"] = none(result.efficiency);
+  figures["choice_changes"] = result.changes;
+  return figures;
+}
+
+py::dict StitchedEquityOf(const replay::WalkForwardResult& result) {
+  Columns columns;
+  {
+    const py::gil_scoped_release unlocked;
+    std::vector<std::int64_t>& time = columns.Times("time");
+    std::vector<std::int64_t>& fold = columns.Counts("fold");
+    std::vector<std::int64_t>& order = columns.Counts("order");
+    std::vector<double>& profit = columns.Floats("profit_points");
+    std::vector<double>& cumulative = columns.Floats("cumulative_points");
+    std::vector<double>& drawdown = columns.Floats("drawdown_points");
+    for (const replay::EquityRow& row : result.equity) {
+      time.push_back(TimeOf(row.time));
+      fold.push_back(static_cast<std::int64_t>(row.fold + 1));
+      order.push_back(static_cast<std::int64_t>(row.order + 1));
+      profit.push_back(row.profit);
+      cumulative.push_back(row.cumulative);
+      drawdown.push_back(row.drawdown);
+    }
+  }
+  return columns.Take();
+}
 
 py::dict StatsOf(const replay::ReplayResult& result) {
   py::dict runs;

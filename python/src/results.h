@@ -25,6 +25,13 @@ pybind11::dict SweepColumnsOf(const replay::SweepTable& table);
 // What the sweep's JSON says besides its rows.
 pybind11::dict SweepHeaderOf(const replay::SweepTable& table);
 
+// A walk-forward's folds (a column "chosen" says which folds chose a
+// combination: the others have no figures), its stitched figures as the
+// JSON lists them, and its stitched equity.
+pybind11::dict FoldsOf(const replay::WalkForwardResult& result);
+pybind11::dict StitchedOf(const replay::WalkForwardResult& result);
+pybind11::dict StitchedEquityOf(const replay::WalkForwardResult& result);
+
 // The table of figures: (name, unit, group, shown in the sweep's table).
 pybind11::tuple FigureTable();
 

@@ -2,22 +2,12 @@
 
 from __future__ import annotations
 
-import json
 import os
 
 import numpy as np
 import pandas as pd
 
 from . import _tarnvex
-
-
-def _number_of(value):
-    """A figure of the JSON: "inf" and "-inf" are the infinities, null none."""
-    if value == "inf":
-        return float("inf")
-    if value == "-inf":
-        return float("-inf")
-    return value
 
 
 def _times(seconds):  # inspect's times, given as seconds
@@ -226,45 +216,54 @@ class WalkForward:
         self._run = run
         self._heatmap = heatmap
         self._spec = spec or {}
-        self._data = json.loads(run.json())
+        self._made = {}
+
+    def _made_once(self, key, make):
+        if key not in self._made:
+            self._made[key] = make()
+        return self._made[key]
 
     @property
     def folds(self):
         """One row per fold: its windows, the settings chosen, and the in and
-        out of sample figures."""
-        rows = []
-        for fold in self._data["folds"]:
-            row = {key: fold[key] for key in ("fold", "train_from", "train_to", "test_from",
-                                              "test_to")}
-            row.update(fold["settings"] or {})
-            for side in ("in_sample", "out_of_sample"):
-                for key, value in (fold.get(side) or {}).items():
-                    row[f"{side}_{key}"] = _number_of(value)
-            for key in ("out_of_sample_rank", "in_sample_per_day", "out_of_sample_per_day",
-                        "choice_changed"):
-                if key in fold:
-                    row[key] = fold[key]
-            rows.append(row)
-        frame = pd.DataFrame(rows).set_index("fold")
-        for column in ("train_from", "train_to", "test_from", "test_to"):
-            frame[column] = pd.to_datetime(frame[column], utc=True)
-        return frame
+        out of sample figures (none for a fold that chose nothing)."""
+        def make():
+            columns = self._run.folds()
+            chosen = columns.pop("chosen")
+            frame = _frame(columns, index=pd.Index(columns.pop("fold"), name="fold"))
+            if not chosen.all():
+                # What a fold that chose nothing has not: none, as pandas
+                # makes of a missing value.
+                for name in frame.columns[4:]:
+                    column = frame[name]
+                    if column.dtype.kind == "b":
+                        column = column.astype(object)
+                    elif column.dtype.kind in "iu":
+                        column = column.astype(np.float64)
+                    frame[name] = column.where(chosen, np.nan)
+            return frame
+        return self._made_once("folds", make)
 
     @property
     def stats(self):
         """The stitched out-of-sample figures, named as in the JSON."""
-        figures = {key: _number_of(value) for key, value in self._data["out_of_sample"].items()
-                   if key != "equity"}
-        return pd.Series(figures, dtype=object)
+        def make():
+            figures = self._run.stats()
+            for name in _TIME_FIGURES:
+                if figures.get(name) is not None:
+                    figures[name] = pd.Timestamp(figures[name], tz="UTC")
+            return pd.Series(figures, dtype=object)
+        return self._made_once("stats", make)
 
     @property
     def equity(self):
         """The stitched out-of-sample equity: cumulative points by time."""
-        rows = self._data["out_of_sample"]["equity"]
-        return pd.Series([row["cumulative_points"] for row in rows],
-                         index=pd.Index(pd.to_datetime([row["time"] for row in rows], utc=True),
-                                        name="time"),
-                         name="cumulative_points", dtype=np.float64)
+        def make():
+            columns = self._run.equity()
+            return pd.Series(columns["cumulative_points"],
+                             index=pd.Index(_utc(columns["time"]), name="time"),
+                             name="cumulative_points")
+        return self._made_once("equity", make)
 
     def to_json(self):
         """The command line's JSON for the same walk-forward, byte for byte."""

@@ -71,7 +71,9 @@ def _parsed_equity(text):
 # ---- Bit for bit ----------------------------------------------------------
 
 def _bits(values):
-    return np.asarray(values, dtype=np.float64).view(np.int64)
+    # The texts write -0.0 as "-0", which JSON reads back as the int 0:
+    # the sign of a zero is the one thing they do not keep.
+    return (np.asarray(values, dtype=np.float64) + 0.0).view(np.int64)
 
 
 def _same_column(old, new, name):
@@ -305,3 +307,55 @@ def test_a_chart_needs_the_prices_recorded(sample, tmp_path):
     with pytest.raises(ValueError, match="path='olhc'"):
         bars["olhc"].chart(tmp_path / "olhc.svg")
     assert [p.name for p in tmp_path.iterdir()] == ["close.svg"]
+
+
+# ---- A walk-forward -------------------------------------------------------
+
+def _parsed_folds(data):
+    rows = []
+    for fold in data["folds"]:
+        row = {key: fold[key] for key in ("fold", "train_from", "train_to", "test_from",
+                                          "test_to")}
+        row.update(fold["settings"] or {})
+        for side in ("in_sample", "out_of_sample"):
+            for key, value in (fold.get(side) or {}).items():
+                row[f"{side}_{key}"] = _number_of(value)
+        for key in ("out_of_sample_rank", "in_sample_per_day", "out_of_sample_per_day",
+                    "choice_changed"):
+            if key in fold:
+                row[key] = fold[key]
+        rows.append(row)
+    frame = pd.DataFrame(rows).set_index("fold")
+    for column in frame.columns:
+        if column in ("train_from", "train_to", "test_from", "test_to") or \
+                column.endswith(("max_drawdown_start", "max_drawdown_end")):
+            frame[column] = pd.to_datetime(frame[column], utc=True)
+    return frame
+
+
+@pytest.mark.parametrize("windows, extra, options", [
+    ("3d:1d", {"train": "3d", "test": "1d"}, []),
+    # Weekend folds choose nothing; money adds its figures.
+    ("2d:1d", {"train": "2d", "test": "1d", "point_value": 10.0, "min_orders": 2},
+     ["--point-value", "10", "--min-orders", "2"]),
+])
+def test_a_walk_forwards_frames_are_its_json_bit_for_bit(tool, sample, tmp_path, windows, extra,
+                                                         options):
+    _cli(tool, sample / "ticks.csv", "-s", sample / "stealth.toml", "-o", sample / "orders.csv",
+         "--sweep", "StopLossPoints=100:300:100", "--sweep", "UseTrailing=0,1",
+         "--walk-forward", windows, *options, "--json", "cli.json", cwd=tmp_path)
+    data = json.loads((tmp_path / "cli.json").read_text())
+    result = tarnvex.walk_forward(sample / "ticks.csv", sample / "stealth.toml",
+                                  {"StopLossPoints": [100, 200, 300], "UseTrailing": [0, 1]},
+                                  sample / "orders.csv", **extra)
+    _same_frame(_parsed_folds(data), result.folds)
+    stitched = {key: _number_of(value) for key, value in data["out_of_sample"].items()
+                if key != "equity"}
+    for key in ("max_drawdown_start", "max_drawdown_end"):
+        if stitched[key] is not None:
+            stitched[key] = pd.Timestamp(stitched[key])
+    _same_stats(pd.Series(stitched, dtype=object), result.stats)
+    curve = data["out_of_sample"]["equity"]
+    np.testing.assert_array_equal(_bits([row["cumulative_points"] for row in curve]),
+                                  _bits(result.equity))
+    assert list(result.equity.index) == [pd.Timestamp(row["time"]) for row in curve]

@@ -1,7 +1,9 @@
 // tarnvex._tarnvex: the library's six exports over arrays, and the replay
-// engine's runs, for the Python package (tarnvex/__init__.py builds the
-// DataFrames). Results keep the engine's own values: the JSON, CSV, text
-// and HTML writers of the command line give their views, byte for byte.
+// engine's runs, for the Python package (tarnvex/_results.py builds the
+// DataFrames). A run's result stays the engine's own: its orders, events,
+// figures and tables come out as arrays and values (results.h), its text,
+// JSON, chart and report from the command line's writers, written through
+// the command line's output set.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -243,10 +245,6 @@ PYBIND11_MODULE(_tarnvex, module) {
            [](const replay::ReplayResult& r) {
              return Text([&](std::ostream& out) { replay::WriteJson(out, r); });
            })
-      .def("events_csv",
-           [](const replay::ReplayResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteEventsCsv(out, r); });
-           })
       .def(
           "text",
           [](const replay::ReplayResult& r, bool summaryOnly) {
@@ -273,8 +271,6 @@ PYBIND11_MODULE(_tarnvex, module) {
                            const std::string& period) { return BreakdownOf(r, PeriodOf(period)); })
       .def("stats", &StatsOf)
       .def("run", &RunNamed)
-      .def_property_readonly("charted",
-                             [](const replay::ReplayResult& r) { return r.chart.size(); })
       .def_property_readonly("point_size_warning", [](const replay::ReplayResult& r) {
         return r.context.pointSizeWarning;
       });
@@ -282,14 +278,6 @@ PYBIND11_MODULE(_tarnvex, module) {
   py::class_<replay::SweepResult>(module, "_Sweep")
       .def("columns", [](const replay::SweepResult& r) { return SweepColumnsOf(r.table); })
       .def("header", [](const replay::SweepResult& r) { return SweepHeaderOf(r.table); })
-      .def("json",
-           [](const replay::SweepResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteJson(out, r.table); });
-           })
-      .def("csv",
-           [](const replay::SweepResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteCsv(out, r.table); });
-           })
       .def("text",
            [](const replay::SweepResult& r, std::size_t top) {
              return Text([&](std::ostream& out) { replay::WriteText(out, r.table, top); });
@@ -309,10 +297,6 @@ PYBIND11_MODULE(_tarnvex, module) {
       .def("json",
            [](const replay::WalkForwardResult& r) {
              return Text([&](std::ostream& out) { replay::WriteJson(out, r); });
-           })
-      .def("csv",
-           [](const replay::WalkForwardResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteCsv(out, r); });
            })
       .def("text",
            [](const replay::WalkForwardResult& r) {

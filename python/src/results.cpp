@@ -10,7 +10,6 @@
 #include "columns.h"
 
 namespace py = pybind11;
-namespace replay = tarnvex::replay;
 
 namespace tarnvex::python {
 namespace {
@@ -387,7 +386,7 @@ py::tuple FigureTable() {
         figure.group == replay::FigureGroup::Summary ? "summary" : "statistics",
         (figure.shown & replay::kShownInSweepCsv) != 0));
   }
-  return py::tuple(figures);
+  return {figures};
 }
 
 py::dict OrdersOf(const replay::ReplayResult& result) {

@@ -246,10 +246,8 @@ def _copies(sample, tmp_path):
     return [tmp_path / name for name in names]
 
 
-@pytest.mark.parametrize("write, onto", [
-    ("report", 2), ("report", 0), ("chart", 1), ("chart", 0), ("sweep", 0), ("sweep", 2),
-    ("walk_forward", 1),
-])
+@pytest.mark.parametrize("onto", [0, 1, 2])
+@pytest.mark.parametrize("write", ["report", "chart", "sweep", "walk_forward"])
 def test_an_output_onto_an_input_is_refused_and_the_input_untouched(sample, tmp_path, write,
                                                                     onto):
     prices, settings, orders = _copies(sample, tmp_path)
@@ -359,3 +357,23 @@ def test_a_walk_forwards_frames_are_its_json_bit_for_bit(tool, sample, tmp_path,
     np.testing.assert_array_equal(_bits([row["cumulative_points"] for row in curve]),
                                   _bits(result.equity))
     assert list(result.equity.index) == [pd.Timestamp(row["time"]) for row in curve]
+
+
+@pytest.mark.skipif(not tarnvex._tarnvex._html_report_available(),
+                    reason="built without the charting library")
+def test_the_reports_are_the_command_lines(tool, sample, tmp_path):
+    _cli(tool, sample / "ticks.csv", "-s", sample / "step.toml", "-o", sample / "orders.csv",
+         "--report", "replay.html", cwd=tmp_path)
+    _cli(tool, sample / "ticks.csv", "-s", sample / "step.toml", "-o", sample / "orders.csv",
+         "--sweep", "StepPoints=30:90:10", "--sweep", "UseTrailing=0,1", "--report",
+         "sweep.html", cwd=tmp_path)
+    mine = tmp_path / "mine"
+    mine.mkdir()
+    tarnvex.replay(sample / "ticks.csv", sample / "step.toml", sample / "orders.csv",
+                   record_chart=True).report(mine / "replay.html")
+    tarnvex.sweep(sample / "ticks.csv", sample / "step.toml",
+                  {"StepPoints": range(30, 91, 10), "UseTrailing": [0, 1]}, sample / "orders.csv",
+                  report=mine / "sweep.html")
+    assert sorted(p.name for p in mine.iterdir()) == ["replay.html", "sweep.html"]
+    for name in ("replay.html", "sweep.html"):
+        assert (mine / name).read_bytes() == (tmp_path / name).read_bytes(), name

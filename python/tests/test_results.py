@@ -187,6 +187,16 @@ def test_a_report_after_the_file_changed_shows_the_results_run(sample, tmp_path)
     assert result["ticks"].to_json() == result.to_json()
 
 
+def test_the_run_of_one_path_is_that_paths_replay(sample):
+    bars = sample / "bars-1m.csv", sample / "fibonacci.toml", sample / "orders.csv"
+    every = tarnvex.replay(*bars, path="all")
+    for path in ("olhc", "close"):
+        alone = tarnvex.replay(*bars, path=path)
+        assert every[path].to_json() == alone.to_json()
+        assert every[path].text() == alone.text()
+        pd.testing.assert_frame_equal(every[path].orders, alone.orders)
+
+
 def test_a_frame_changed_after_the_replay_leaves_the_result_as_it_was(sample):
     ticks = pd.read_csv(sample / "ticks.csv", index_col="time", parse_dates=["time"],
                         float_precision="round_trip")

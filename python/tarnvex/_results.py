@@ -192,9 +192,14 @@ class Result:
     def chart(self, path, orders=20):
         """Writes the command line's SVG chart (--chart) of the first run's
         first orders to path."""
+        if isinstance(orders, bool) or not isinstance(orders, (int, np.integer)):
+            raise TypeError(f"chart(): orders: a whole number is needed, not "
+                            f"{type(orders).__name__}")
+        if orders < 0:
+            raise ValueError(f"chart(): orders: {orders} is below 0")
         self._chart_kept()
         self._run.write_svg("chart()", _output("chart()", path), _inputs(self._spec),
-                            int(orders))
+                            min(int(orders), 2 ** 62))
 
     def _repr_html_(self):
         keys = ("orders", "wins", "losses", "total_points", "win_rate", "profit_factor",

@@ -298,8 +298,11 @@ def test_a_chart_replaces_its_file_whole(sample, tmp_path):
     assert chart.read_text().startswith("<svg") or chart.read_text().startswith("<?xml")
     assert chart.stat().st_mode & 0o777 == 0o640
     assert [p.name for p in tmp_path.iterdir()] == ["chart.svg"]
-    with pytest.raises(TypeError, match="chart"):
-        result.chart(3)
+    for path, orders, error in ((3, 20, TypeError), (chart, 1.5, TypeError),
+                                (chart, -1, ValueError), (chart, True, TypeError)):
+        with pytest.raises(error, match="chart"):
+            result.chart(path, orders=orders)
+    result.chart(chart, orders=2 ** 70)
     missing = tmp_path / "no" / "chart.svg"
     with pytest.raises(tarnvex.InputError):
         result.chart(missing)

@@ -20,13 +20,17 @@ py::array Adopt(std::vector<T>&& values, const py::dtype& type) {
 }  // namespace
 
 std::int64_t TimeOf(const std::optional<double>& seconds) {
-  // Within ±2^53 ms a time has its millisecond; far beyond the 32-bit
-  // clock a replay never reaches, so it is unset rather than wrapped.
-  constexpr double kLimit = 9007199254740992.0;
-  if (!seconds || !std::isfinite(*seconds * 1000.0) || std::fabs(*seconds * 1000.0) >= kLimit) {
+  // numpy's nanoseconds reach the years 1677 to 2262, beyond the engine's
+  // clock; a time outside them is unset rather than wrapped.
+  constexpr double kLimit = 9.2e12;  // milliseconds
+  if (!seconds) {
     return kNoTime;
   }
-  return static_cast<std::int64_t>(std::llround(*seconds * 1000.0)) * 1000000;
+  const double ms = *seconds * 1000.0;
+  if (!(std::fabs(ms) < kLimit)) {
+    return kNoTime;
+  }
+  return static_cast<std::int64_t>(std::llround(ms)) * 1000000;
 }
 
 Columns::Column& Columns::Add(std::string name, Kind kind) {

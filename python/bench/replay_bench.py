@@ -2,13 +2,19 @@
 command line reading the CSV of it, and what the replay adds to the memory
 of the process: a benchmark, run by hand.
 
-    build/python-venv/bin/python python/bench/replay_bench.py
+    build/python-venv/bin/python python/bench/replay_bench.py [--sample]
+
+It then times, on the sample, the first `.stats` of a fresh Result (the
+figures bound from the engine's result) against the same figures parsed
+from the Result's JSON, as the package made them before; --sample times
+only that.
 
 The tick file and its orders are those of tools/replay/bench/common.sh
 (made there on first use, under build/bench-data/); the DataFrame's
 columns are kept beside them as .npy files, so that reading the CSV with
 pandas is paid once."""
 
+import json
 import resource
 import statistics
 import subprocess
@@ -45,7 +51,49 @@ def peak_mib():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
 
 
+def stats_as_before(result):
+    """What the first .stats cost before the results were bound: the JSON
+    written and parsed, and every run's orders, figures and exit reasons
+    made from it."""
+    data = json.loads(result.to_json())
+    for run in data["runs"]:
+        orders = pd.DataFrame(run["orders"])
+        for column in ("open_time", "close_time"):
+            orders[column] = pd.to_datetime(orders[column], utc=True)
+        stats = pd.Series({**run["summary"], **run["statistics"]}, dtype=object)
+        for key in ("max_drawdown_start", "max_drawdown_end"):
+            if stats.get(key) is not None:
+                stats[key] = pd.Timestamp(stats[key])
+        pd.DataFrame(run["by_exit_reason"]).set_index("reason")
+
+
+def first_stats():
+    """The first .stats of a Result of the sample, and the same made from its
+    JSON as before: medians of 201 fresh Results each."""
+    sample = ROOT / "tools" / "replay" / "sample"
+    ticks = pd.read_csv(sample / "ticks.csv", index_col="time", parse_dates=["time"],
+                        float_precision="round_trip")
+    bound, parsed, replays = [], [], []
+    for _ in range(201):
+        start = time.perf_counter()
+        result = tarnvex.replay(ticks, sample / "stealth.toml", sample / "orders.csv")
+        replays.append(time.perf_counter() - start)
+        start = time.perf_counter()
+        result.stats
+        bound.append(time.perf_counter() - start)
+        result = tarnvex.replay(ticks, sample / "stealth.toml", sample / "orders.csv")
+        start = time.perf_counter()
+        stats_as_before(result)
+        parsed.append(time.perf_counter() - start)
+    print(f"the sample: replay {statistics.median(replays) * 1e3:.2f} ms; first .stats "
+          f"{statistics.median(bound) * 1e3:.3f} ms (aim: under 1 ms), made from the JSON as "
+          f"before {statistics.median(parsed) * 1e3:.3f} ms (medians of 201)")
+
+
 def main():
+    first_stats()
+    if "--sample" in sys.argv[1:]:
+        return 0
     if not TICKS.exists() or not ORDERS.exists() or not TOOL.exists():
         subprocess.run(["bash", str(ROOT / "tools/replay/bench/common.sh")], check=True)
     prices = frame()

@@ -1,24 +1,30 @@
 // tarnvex._tarnvex: the library's six exports over arrays, and the replay
-// engine's runs, for the Python package (tarnvex/__init__.py builds the
-// DataFrames). Results keep the engine's own values: the JSON, CSV, text
-// and HTML writers of the command line give their views, byte for byte.
+// engine's runs, for the Python package (tarnvex/_results.py builds the
+// DataFrames). A run's result stays the engine's own: its orders, events,
+// figures and tables come out as arrays and values (results.h), its text,
+// JSON, chart and report from the command line's writers, written through
+// the command line's output set.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/options.h>
+#include <tarnvex/replay/output_set.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/settings.h>
 #include <tarnvex/replay/writers.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "arguments.h"
 #include "exports.h"
 #include "interruptible.h"
+#include "results.h"
 #include "tarnvex.h"
 
 namespace py = pybind11;
@@ -32,6 +38,29 @@ std::string Text(Write&& write) {
   std::ostringstream out;
   write(out);
   return out.str();
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<replay::NamedFile> Named(const Files& files) {
+  std::vector<replay::NamedFile> named;
+  for (const auto& [option, path] : files) {
+    named.push_back({option, path});
+  }
+  return named;
+}
+
+// Writes one output through the command line's output set: refused when it
+// is one of the inputs, written whole to a temporary file beside it and
+// renamed over it; made without the GIL.
+void WriteOutput(const std::string& option, const std::string& path, const Files& inputs,
+                 const std::function<void(std::ostream&)>& write) {
+  replay::OutputSet outputs;
+  outputs.Add(option, path);
+  outputs.Check(Named(inputs));
+  const py::gil_scoped_release unlocked;
+  outputs.Write(option, write);
+  outputs.Commit();
 }
 
 // A run of the engine on a request, without the GIL, stopped by Ctrl-C.
@@ -49,61 +78,29 @@ replay::HeatmapAxes HeatmapOf(const std::string& request,
   return axes.empty() ? replay::HeatmapAxes{} : replay::ChooseHeatmapAxes(request, axes);
 }
 
-py::dict Equity(const replay::ReplayResult& result) {
-  py::dict runs;
-  for (const replay::Run& run : result.runs) {
-    std::vector<double> time;
-    std::vector<std::size_t> order;
-    std::vector<double> profit;
-    std::vector<double> cumulative;
-    std::vector<double> drawdown;
-    for (const replay::EquityPoint& point : replay::EquityCurve(run.result.orders)) {
-      time.push_back(point.time);
-      order.push_back(point.order + 1);
-      profit.push_back(point.profit);
-      cumulative.push_back(point.cumulative);
-      drawdown.push_back(point.drawdown);
-    }
-    py::dict columns;
-    columns["time"] = py::array(py::cast(time));
-    columns["order"] = py::array(py::cast(order));
-    columns["profit_points"] = py::array(py::cast(profit));
-    columns["cumulative_points"] = py::array(py::cast(cumulative));
-    columns["drawdown_points"] = py::array(py::cast(drawdown));
-    runs[py::str(run.label)] = columns;
-  }
-  return runs;
-}
-
-py::dict Breakdown(const replay::ReplayResult& result, const std::string& name) {
+replay::Period PeriodOf(const std::string& name) {
   const auto period = replay::FindPeriod(name);
   if (!period) {
     throw replay::UsageError("breakdown: '" + name + "' is none of day, week, month");
   }
-  py::dict runs;
-  for (const replay::Run& run : result.runs) {
-    std::vector<double> start;
-    std::vector<std::size_t> orders;
-    std::vector<std::size_t> wins;
-    std::vector<double> total;
-    std::vector<double> drawdown;
-    for (const replay::PeriodRow& row :
-         replay::Breakdown(replay::EquityCurve(run.result.orders), *period)) {
-      start.push_back(row.start);
-      orders.push_back(row.orders);
-      wins.push_back(row.wins);
-      total.push_back(row.total);
-      drawdown.push_back(row.drawdown);
+  return *period;
+}
+
+// The result of one of the runs, as a result of its own: the chart follows
+// the first run, so only the first keeps it.
+replay::ReplayResult RunNamed(const replay::ReplayResult& result, const std::string& label) {
+  replay::ReplayResult one;
+  one.context = result.context;
+  for (std::size_t r = 0; r < result.runs.size(); ++r) {
+    if (result.runs[r].label == label) {
+      one.runs.push_back(result.runs[r]);
+      if (r == 0) {
+        one.chart = result.chart;
+      }
+      return one;
     }
-    py::dict columns;
-    columns["start"] = py::array(py::cast(start));
-    columns["orders"] = py::array(py::cast(orders));
-    columns["wins"] = py::array(py::cast(wins));
-    columns["total_points"] = py::array(py::cast(total));
-    columns["drawdown_points"] = py::array(py::cast(drawdown));
-    runs[py::str(run.label)] = columns;
   }
-  return runs;
+  throw py::key_error(label);
 }
 
 py::dict Facts(const replay::InspectResult& r) {
@@ -193,6 +190,45 @@ std::string PythonSpelling(std::string_view id, std::string_view value) {
   return value.empty() ? name : name + "=" + std::string(value);
 }
 
+// The header's names and constants, and the settings and paths of a
+// replay, from the library itself: the package types none of them again.
+void AddConstants(py::module_& module) {
+  // The snapshot's slots by the header's enumerators (slot 0 is never read).
+  constexpr std::pair<const char*, int> kSnapshotSlots[] = {{"OrderType", TarnvexOrderType},
+                                                            {"Bid", TarnvexBid},
+                                                            {"Ask", TarnvexAsk},
+                                                            {"OpenPrice", TarnvexOpenPrice},
+                                                            {"OpenTime", TarnvexOpenTime},
+                                                            {"TakeProfit", TarnvexTakeProfit},
+                                                            {"StopLoss", TarnvexStopLoss},
+                                                            {"ProfitPoints", TarnvexProfitPoints}};
+  std::vector<py::object> snapshot(TarnvexOrderSnapshotLength, py::none());
+  for (const auto& [name, slot] : kSnapshotSlots) {
+    snapshot[slot] = py::str(name);
+  }
+  std::vector<py::object> flags(TarnvexModeFlagsLength, py::none());
+  std::vector<py::object> params(TarnvexTradeParamsLength, py::none());
+  py::list settings;
+  for (const replay::SettingInfo& setting : replay::AllSettings()) {
+    (setting.isFlag ? flags : params)[setting.slot] = py::str(setting.name);
+    settings.append(setting.name);
+  }
+  py::list paths;
+  for (const replay::Path path : replay::kAllPaths) {
+    paths.append(replay::PathName(path));
+  }
+  module.attr("SNAPSHOT_SLOTS") = py::tuple(py::cast(snapshot));
+  module.attr("FLAG_SLOTS") = py::tuple(py::cast(flags));
+  module.attr("PARAM_SLOTS") = py::tuple(py::cast(params));
+  module.attr("SETTINGS") = py::tuple(settings);
+  module.attr("PATHS") = py::tuple(paths);
+  module.attr("ACTION_NONE") = static_cast<int>(TarnvexActionNone);
+  module.attr("ACTION_MODIFY") = static_cast<int>(TarnvexActionModify);
+  module.attr("ACTION_CLOSE") = static_cast<int>(TarnvexActionClose);
+  module.attr("NO_PRICE") = TarnvexNoPrice;
+  module.attr("EPSILON") = TarnvexEpsilon;
+}
+
 void TranslateErrors() {
   static py::handle inputError;
   static py::handle usageError;
@@ -237,7 +273,12 @@ PYBIND11_MODULE(_tarnvex, module) {
                                std::to_string(TARNVEX_VERSION_MINOR) + "." +
                                std::to_string(TARNVEX_VERSION_PATCH);
   TranslateErrors();
+  // New files take the umask of the process as it is now, as the command
+  // line's do.
+  replay::LearnFileMode();
   AddExports(module);
+  AddConstants(module);
+  module.attr("FIGURES") = FigureTable();
 
   py::class_<replay::ReplayResult>(module, "_Replay")
       .def_property_readonly("labels",
@@ -252,65 +293,70 @@ PYBIND11_MODULE(_tarnvex, module) {
            [](const replay::ReplayResult& r) {
              return Text([&](std::ostream& out) { replay::WriteJson(out, r); });
            })
-      .def("events_csv",
-           [](const replay::ReplayResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteEventsCsv(out, r); });
-           })
       .def(
           "text",
           [](const replay::ReplayResult& r, bool summaryOnly) {
             return Text([&](std::ostream& out) { replay::WriteText(out, r, summaryOnly); });
           },
           py::arg("summary_only") = false)
-      .def("html",
-           [](const replay::ReplayResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteHtml(out, r); });
+      .def("write_html",
+           [](const replay::ReplayResult& r, const std::string& option, const std::string& path,
+              const Files& inputs) {
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteHtml(out, r); });
            })
-      .def("svg",
-           [](const replay::ReplayResult& r, std::size_t panels) {
-             return Text([&](std::ostream& out) { replay::WriteSvg(out, r, panels); });
+      .def("write_svg",
+           [](const replay::ReplayResult& r, const std::string& option, const std::string& path,
+              const Files& inputs, std::size_t panels) {
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteSvg(out, r, panels); });
            })
-      .def("equity", &Equity)
-      .def("breakdown", &Breakdown)
+      .def("orders", &OrdersOf)
+      .def("reasons", &ReasonsOf)
+      .def("events", &EventsOf)
+      .def("equity", &EquityOf)
+      .def("breakdown", [](const replay::ReplayResult& r,
+                           const std::string& period) { return BreakdownOf(r, PeriodOf(period)); })
+      .def("stats", &StatsOf)
+      .def("run", &RunNamed)
       .def_property_readonly("point_size_warning", [](const replay::ReplayResult& r) {
         return r.context.pointSizeWarning;
       });
 
   py::class_<replay::SweepResult>(module, "_Sweep")
-      .def("json",
-           [](const replay::SweepResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteJson(out, r.table); });
-           })
-      .def("csv",
-           [](const replay::SweepResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteCsv(out, r.table); });
-           })
+      .def("columns", [](const replay::SweepResult& r) { return SweepColumnsOf(r.table); })
+      .def("header", [](const replay::SweepResult& r) { return SweepHeaderOf(r.table); })
       .def("text",
            [](const replay::SweepResult& r, std::size_t top) {
              return Text([&](std::ostream& out) { replay::WriteText(out, r.table, top); });
            })
-      .def("html", [](const replay::SweepResult& r, const std::string& heatmap) {
-        const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.table.axes);
-        return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
-      });
+      .def("write_html",
+           [](const replay::SweepResult& r, const std::string& option, const std::string& path,
+              const Files& inputs, const std::string& heatmap) {
+             const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.table.axes);
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
+           });
 
   py::class_<replay::WalkForwardResult>(module, "_WalkForward")
+      .def("folds", &FoldsOf)
+      .def("stats", &StitchedOf)
+      .def("equity", &StitchedEquityOf)
       .def("json",
            [](const replay::WalkForwardResult& r) {
              return Text([&](std::ostream& out) { replay::WriteJson(out, r); });
-           })
-      .def("csv",
-           [](const replay::WalkForwardResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteCsv(out, r); });
            })
       .def("text",
            [](const replay::WalkForwardResult& r) {
              return Text([&](std::ostream& out) { replay::WriteText(out, r); });
            })
-      .def("html", [](const replay::WalkForwardResult& r, const std::string& heatmap) {
-        const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.axes);
-        return Text([&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
-      });
+      .def("write_html",
+           [](const replay::WalkForwardResult& r, const std::string& option,
+              const std::string& path, const Files& inputs, const std::string& heatmap) {
+             const replay::HeatmapAxes axes = HeatmapOf(heatmap, r.axes);
+             WriteOutput(option, path, inputs,
+                         [&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
+           });
 
   module.def("_replay", [](const py::dict& given) { return RunOn(given, &replay::Replay); });
   module.def("_sweep", [](const py::dict& given) { return RunOn(given, &replay::Sweep); });
@@ -330,5 +376,8 @@ PYBIND11_MODULE(_tarnvex, module) {
       options.append(entry);
     }
     return options;
+  });
+  module.def("_check_outputs", [](const Files& inputs, const Files& outputs) {
+    replay::CheckOutputs(Named(inputs), Named(outputs));
   });
 }

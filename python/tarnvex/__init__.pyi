@@ -109,6 +109,7 @@ def replay(
     skip_bad_rows: bool = ...,
     jobs: int = ...,
     name: str | None = ...,
+    record_chart: bool = ...,
 ) -> Result: ...
 
 def sweep(

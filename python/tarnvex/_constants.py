@@ -1,21 +1,10 @@
 """The names and constants of the library's header, and the settings and paths
-of a replay."""
+of a replay: the compiled module's, read from the header and the library."""
 
 from __future__ import annotations
 
-# The slots of the three arrays, by their names in the library's header.
-SNAPSHOT_SLOTS = (None, "OrderType", "Bid", "Ask", "OpenPrice", "OpenTime", "TakeProfit",
-                  "StopLoss", "ProfitPoints")
-FLAG_SLOTS = ("UseFibonacci", "UseTrailing", "UseStealth", "UseSafe")
-PARAM_SLOTS = ("StepPoints", "TrailAfterSteps", "MaxLossPoints", "TakeProfitPoints",
-               "StopLossPoints", "StallExitHours", "LossExitHours", "LossExitPoints", None,
-               "PointSize", "StopGapPoints")
-# Every setting a replay takes, switches first.
-SETTINGS = FLAG_SLOTS + tuple(name for name in PARAM_SLOTS if name is not None)
-PATHS = ("ohlc", "olhc", "pessimistic", "optimistic", "close")
+from ._tarnvex import (ACTION_CLOSE, ACTION_MODIFY, ACTION_NONE, EPSILON, FLAG_SLOTS, NO_PRICE,
+                       PARAM_SLOTS, PATHS, SETTINGS, SNAPSHOT_SLOTS)
 
-ACTION_NONE = -19740204
-ACTION_MODIFY = -1
-ACTION_CLOSE = -2
-NO_PRICE = -1974.0204
-EPSILON = 1e-8
+__all__ = ["SNAPSHOT_SLOTS", "FLAG_SLOTS", "PARAM_SLOTS", "SETTINGS", "PATHS", "ACTION_NONE",
+           "ACTION_MODIFY", "ACTION_CLOSE", "NO_PRICE", "EPSILON"]

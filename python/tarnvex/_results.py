@@ -2,10 +2,7 @@
 
 from __future__ import annotations
 
-import io
-import json
 import os
-import tempfile
 
 import numpy as np
 import pandas as pd
@@ -13,147 +10,162 @@ import pandas as pd
 from . import _tarnvex
 
 
-def _number_of(value):
-    """A figure of the JSON: "inf" and "-inf" are the infinities, null none."""
-    if value == "inf":
-        return float("inf")
-    if value == "-inf":
-        return float("-inf")
-    return value
-
-
-def _times(seconds):
+def _times(seconds):  # inspect's times, given as seconds
     return pd.to_datetime(np.round(np.asarray(seconds, dtype=np.float64) * 1e3).astype(np.int64),
                           unit="ms", utc=True)
 
 
-_ORDER_COLUMNS = {"type": "side", "opened": "opened", "open_time": "open_time",
-                  "open_price": "open_price", "close_time": "close_time",
-                  "close_price": "close_price", "close_reason": "reason",
-                  "profit_points": "profit_points", "profit_money": "profit_money",
-                  "commission_points": "commission_points", "modifications": "changes",
-                  "refusals": "refusals"}
+# The figures that are times: given as nanoseconds, shown as Timestamps.
+_TIME_FIGURES = tuple(name for name, unit, _, _ in _tarnvex.FIGURES if unit == "time")
 
 
-def _run_frames(run, money):
-    orders = pd.DataFrame([{key: order.get(key) for key in _ORDER_COLUMNS}
-                           for order in run["orders"]], columns=list(_ORDER_COLUMNS))
-    orders = orders.rename(columns=_ORDER_COLUMNS)
-    if not money:
-        orders = orders.drop(columns=["profit_money"])
-    for column in ("open_time", "close_time"):
-        orders[column] = pd.to_datetime(orders[column], utc=True)
-    orders.index = pd.RangeIndex(1, len(orders) + 1, name="order")
-    stats = {**run["summary"], **run["statistics"]}
-    stats = pd.Series({key: _number_of(value) for key, value in stats.items()}, dtype=object)
-    for key in ("max_drawdown_start", "max_drawdown_end"):
-        if stats.get(key) is not None:
-            stats[key] = pd.Timestamp(stats[key])
-    reasons = pd.DataFrame(run["by_exit_reason"]).set_index("reason")
-    return orders, stats, reasons
+def _inputs(request):
+    """The files a run read, as Python names them, which no output replaces."""
+    files = [("prices=", request["path"])] if request.get("path") else []
+    names = {"settings": "settings=", "orders": "orders="}
+    files += [(names[option], value) for option, value in request.get("options", ())
+              if option in names]
+    return files
+
+
+def _output(name, path):
+    if not isinstance(path, (str, os.PathLike)):
+        raise TypeError(f"{name}: a path is needed, not {type(path).__name__}")
+    path = os.fspath(path)
+    if not isinstance(path, str):
+        raise TypeError(f"{name}: a path as text is needed, not bytes")
+    if not path:
+        raise ValueError(f"{name}: the path is empty")
+    return path
+
+
+def _column(values):
+    """A column of the module: its times are UTC."""
+    if values.dtype.kind == "M":
+        return pd.arrays.DatetimeArray(values, dtype=pd.DatetimeTZDtype(tz="UTC"))
+    return values
+
+
+def _frame(columns, index=None):
+    """A DataFrame of the module's columns, in their order."""
+    return pd.DataFrame({name: _column(values) for name, values in columns.items()}, index=index)
+
+
+def _utc(values):
+    return pd.DatetimeIndex(_column(values))
 
 
 class Result:
-    """A replay: one run for ticks, one per path for bars. The frames are
-    those of the command line's JSON and CSV for the same run."""
+    """A replay: one run for ticks, one per path for bars. The frames hold
+    the engine's own values, those the command line writes for the same
+    run; the Result keeps what it recorded, so its views never replay."""
 
-    def __init__(self, run, spec):
+    def __init__(self, run, spec, charted):
         self._run = run
         self._spec = spec
+        # Whether the run kept the prices the chart draws: when asked for,
+        # and then for the first path only (result["olhc"] has none).
+        self._charted = charted
         self._json = None
-        self._frames = None
+        self._made = {}
 
     @property
     def paths(self):
         """The runs: ["ticks"], or the bar paths replayed."""
         return list(self._run.labels)
 
-    def _parsed(self):
-        if self._frames is None:
-            data = json.loads(self.to_json())
-            money = data["point_value"] is not None
-            self._frames = {run["path"]: _run_frames(run, money) for run in data["runs"]}
-            self._money = data["point_value"]
-        return self._frames
+    def _made_once(self, key, make):
+        if key not in self._made:
+            self._made[key] = make()
+        return self._made[key]
 
-    def _joined(self, which):
-        frames = self._parsed()
-        if len(frames) == 1:
-            return next(iter(frames.values()))[which]
-        parts = {label: runs[which] for label, runs in frames.items()}
-        if which == 1:
+    def _joined(self, parts, rows=False):
+        """One run's frame as it is; several runs' with a path level (a
+        column per path when each is a column)."""
+        if len(parts) == 1:
+            return next(iter(parts.values()))
+        if rows:
             return pd.DataFrame(parts)
         return pd.concat(parts, names=["path"])
 
+    def _orders(self):
+        frames = {}
+        for label, columns in self._run.orders().items():
+            frame = _frame(columns)
+            frame.index = pd.RangeIndex(1, len(frame) + 1, name="order")
+            frames[label] = frame
+        return self._joined(frames)
+
+    def _stats(self):
+        parts = {}
+        for label, figures in self._run.stats().items():
+            for name in _TIME_FIGURES:
+                if figures.get(name) is not None:
+                    figures[name] = pd.Timestamp(figures[name], tz="UTC")
+            parts[label] = pd.Series(figures, dtype=object)
+        return self._joined(parts, rows=True)
+
+    def _reasons(self):
+        return self._joined({label: _frame(columns).set_index("reason")
+                             for label, columns in self._run.reasons().items()})
+
     def __getitem__(self, path):
-        """The run of one path, as a Result of its own."""
+        """The run of one path, as a Result of its own (what it recorded,
+        not replayed again)."""
         if path not in self.paths:
             raise KeyError(path)
-        spec = dict(self._spec, paths=[path])
-        return Result(_tarnvex._replay(spec), spec)
+        return Result(self._run.run(path), dict(self._spec, paths=[path]),
+                      charted=self._charted and path == self.paths[0])
 
     @property
     def orders(self):
         """One row per order: side, open and close time and price, reason,
         profit in points (and money), commission, changes, refusals."""
-        return self._joined(0)
+        return self._made_once("orders", self._orders)
 
     @property
     def stats(self):
         """The summary's and the statistics' figures, named as in the JSON;
         with several paths a column per path."""
-        return self._joined(1)
+        return self._made_once("stats", self._stats)
 
     @property
     def by_exit_reason(self):
         """Orders, total and average per exit reason."""
-        return self._joined(2)
+        return self._made_once("reasons", self._reasons)
 
     @property
     def events(self):
         """Every event of every order, as the command line's events CSV."""
-        frame = pd.read_csv(io.StringIO(self._run.events_csv()), float_precision="round_trip",
-                            keep_default_na=False,
-                            na_values={"price": [""], "old_stop_loss": [""],
-                                       "old_take_profit": [""], "new_stop_loss": [""],
-                                       "new_take_profit": [""], "profit_points": [""],
-                                       "profit_money": [""]})
-        frame["time"] = pd.to_datetime(frame["time"], utc=True)
-        if len(self.paths) == 1:
-            frame = frame.drop(columns=["path"])
-        return frame
+        def make():
+            frame = _frame(self._run.events())
+            if len(self.paths) == 1:
+                frame = frame.drop(columns=["path"])
+            return frame
+        return self._made_once("events", make)
 
     @property
     def equity(self):
         """The cumulative points after each closed order, indexed by its
         closing time; with several paths indexed by path and time."""
-        runs = self._run.equity()
-        series = {}
-        for label, columns in runs.items():
-            series[label] = pd.Series(columns["cumulative_points"],
-                                      index=pd.Index(_times(columns["time"]), name="time"),
-                                      name="cumulative_points")
-        if len(series) == 1:
-            return next(iter(series.values()))
-        return pd.concat(series, names=["path"])
+        def make():
+            return self._joined({
+                label: pd.Series(columns["cumulative_points"],
+                                 index=pd.Index(_utc(columns["time"]), name="time"),
+                                 name="cumulative_points")
+                for label, columns in self._run.equity().items()})
+        return self._made_once("equity", make)
 
     def breakdown(self, period="day"):
         """Orders, wins, total and drawdown per "day", "week" (from Monday)
         or "month", UTC; in money too with a point value."""
-        runs = self._run.breakdown(period)
-        frames = {}
-        point_value = self._spec.get("point_value")
-        for label, columns in runs.items():
-            frame = pd.DataFrame({key: columns[key] for key in
-                                  ("orders", "wins", "total_points", "drawdown_points")},
-                                 index=pd.Index(_times(columns["start"]), name=period))
-            if point_value is not None:
-                frame["total_money"] = frame["total_points"] * point_value
-                frame["drawdown_money"] = frame["drawdown_points"] * point_value
-            frames[label] = frame
-        if len(frames) == 1:
-            return next(iter(frames.values()))
-        return pd.concat(frames, names=["path"])
+        def make():
+            frames = {}
+            for label, columns in self._run.breakdown(period).items():
+                start = columns.pop("start")
+                frames[label] = _frame(columns, index=pd.Index(_utc(start), name=period))
+            return self._joined(frames)
+        return self._made_once(("breakdown", period), make)
 
     def to_json(self):
         """The command line's JSON (--json) for the same run, byte for byte."""
@@ -165,18 +177,31 @@ class Result:
         """What the command line prints for the same run."""
         return self._run.text(summary_only)
 
+    def _chart_kept(self):
+        if not self._charted:
+            raise ValueError(
+                "this Result kept no prices to draw: replay with record_chart=True"
+                if "chart_orders" not in self._spec else
+                f"the chart follows the first path replayed: replay with "
+                f"path={self.paths[0]!r} and record_chart=True to draw this one")
+
     def report(self, path):
         """Writes the command line's HTML report (--report) of the run to
         path, whole or not at all."""
-        spec = dict(self._spec, chart_orders=2 ** 62)
-        _write(path, _tarnvex._replay(spec).html())
+        self._chart_kept()
+        self._run.write_html("report()", _output("report()", path), _inputs(self._spec))
 
     def chart(self, path, orders=20):
         """Writes the command line's SVG chart (--chart) of the first run's
         first orders to path."""
-        spec = dict(self._spec, chart_orders=int(orders), paths=self.paths[:1]
-                    if self._spec.get("paths") else [])
-        _write(path, _tarnvex._replay(spec).svg(int(orders)))
+        if isinstance(orders, bool) or not isinstance(orders, (int, np.integer)):
+            raise TypeError(f"chart(): orders: a whole number is needed, not "
+                            f"{type(orders).__name__}")
+        if orders < 0:
+            raise ValueError(f"chart(): orders: {orders} is below 0")
+        self._chart_kept()
+        self._run.write_svg("chart()", _output("chart()", path), _inputs(self._spec),
+                            min(int(orders), 2 ** 62))
 
     def _repr_html_(self):
         keys = ("orders", "wins", "losses", "total_points", "win_rate", "profit_factor",
@@ -194,48 +219,58 @@ class WalkForward:
     """A walk-forward: per fold the combination chosen on the training window
     and how it did on the test window after it; the test windows stitched."""
 
-    def __init__(self, run, heatmap):
+    def __init__(self, run, heatmap, spec=None):
         self._run = run
         self._heatmap = heatmap
-        self._data = json.loads(run.json())
+        self._spec = spec or {}
+        self._made = {}
+
+    def _made_once(self, key, make):
+        if key not in self._made:
+            self._made[key] = make()
+        return self._made[key]
 
     @property
     def folds(self):
         """One row per fold: its windows, the settings chosen, and the in and
-        out of sample figures."""
-        rows = []
-        for fold in self._data["folds"]:
-            row = {key: fold[key] for key in ("fold", "train_from", "train_to", "test_from",
-                                              "test_to")}
-            row.update(fold["settings"] or {})
-            for side in ("in_sample", "out_of_sample"):
-                for key, value in (fold.get(side) or {}).items():
-                    row[f"{side}_{key}"] = _number_of(value)
-            for key in ("out_of_sample_rank", "in_sample_per_day", "out_of_sample_per_day",
-                        "choice_changed"):
-                if key in fold:
-                    row[key] = fold[key]
-            rows.append(row)
-        frame = pd.DataFrame(rows).set_index("fold")
-        for column in ("train_from", "train_to", "test_from", "test_to"):
-            frame[column] = pd.to_datetime(frame[column], utc=True)
-        return frame
+        out of sample figures (none for a fold that chose nothing)."""
+        def make():
+            columns = self._run.folds()
+            chosen = columns.pop("chosen")
+            frame = _frame(columns, index=pd.Index(columns.pop("fold"), name="fold"))
+            if not chosen.all():
+                # What a fold that chose nothing has not: none, as pandas
+                # makes of a missing value.
+                for name in frame.columns[4:]:
+                    column = frame[name]
+                    if column.dtype.kind == "b":
+                        column = column.astype(object)
+                    elif column.dtype.kind in "iu":
+                        column = column.astype(np.float64)
+                    frame[name] = column.where(chosen, np.nan)
+            return frame
+        return self._made_once("folds", make)
 
     @property
     def stats(self):
         """The stitched out-of-sample figures, named as in the JSON."""
-        figures = {key: _number_of(value) for key, value in self._data["out_of_sample"].items()
-                   if key != "equity"}
-        return pd.Series(figures, dtype=object)
+        def make():
+            figures = self._run.stats()
+            for name in _TIME_FIGURES:
+                if figures.get(name) is not None:
+                    figures[name] = pd.Timestamp(figures[name], tz="UTC")
+            return pd.Series(figures, dtype=object)
+        return self._made_once("stats", make)
 
     @property
     def equity(self):
         """The stitched out-of-sample equity: cumulative points by time."""
-        rows = self._data["out_of_sample"]["equity"]
-        return pd.Series([row["cumulative_points"] for row in rows],
-                         index=pd.Index(pd.to_datetime([row["time"] for row in rows], utc=True),
-                                        name="time"),
-                         name="cumulative_points", dtype=np.float64)
+        def make():
+            columns = self._run.equity()
+            return pd.Series(columns["cumulative_points"],
+                             index=pd.Index(_utc(columns["time"]), name="time"),
+                             name="cumulative_points")
+        return self._made_once("equity", make)
 
     def to_json(self):
         """The command line's JSON for the same walk-forward, byte for byte."""
@@ -246,35 +281,11 @@ class WalkForward:
 
     def report(self, path):
         """Writes the walk-forward's HTML report to path."""
-        _write(path, self._run.html(self._heatmap))
+        self._run.write_html("report()", _output("report()", path), _inputs(self._spec),
+                             self._heatmap)
 
     def _repr_html_(self):
         return "<b>tarnvex walk-forward</b><br>" + self.folds.to_html()
 
     def __repr__(self):
         return self.text()
-
-
-def _write(path, text):
-    """Writes text to path whole or not at all: a temporary file beside it,
-    renamed over it."""
-    path = os.fspath(path)
-    folder = os.path.dirname(os.path.abspath(path))
-    handle, temporary = tempfile.mkstemp(prefix=".tarnvex-", dir=folder)
-    try:
-        with os.fdopen(handle, "w", encoding="utf-8", newline="") as out:
-            out.write(text)
-        os.chmod(temporary, 0o666 & ~_umask())
-        os.replace(temporary, path)
-    except BaseException:
-        try:
-            os.unlink(temporary)
-        except FileNotFoundError:
-            pass
-        raise
-
-
-def _umask():
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask

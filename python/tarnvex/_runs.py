@@ -2,21 +2,18 @@
 
 from __future__ import annotations
 
-import io
-import json
-import os
-
 import pandas as pd
 
 from . import _tarnvex
 from ._arguments import _grid, _inspect_request, _ranking, _request, _text, _windows
-from ._results import Result, WalkForward, _times, _write
+from ._results import Result, WalkForward, _frame, _inputs, _output, _times
 
 
 def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
            min_stop_distance=None, slippage=0, commission=0, point_value=None, currency=None,
            columns=None, time_format=None, time_unit=None, timezone=None, utc_offset=None,
-           skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0, name=None):
+           skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0, name=None,
+           record_chart=False):
     """Replays the orders through the library's exports on the prices.
 
     prices: a path (anything the command line reads: CSV, .gz, .zst) or a
@@ -31,12 +28,17 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     min_stop_distance None is no minimum. name: how the JSON and messages
     name prices given as a DataFrame. The layout arguments (columns,
     time_format, time_unit, skip_rows, decimal_comma) read a price file;
-    given with a DataFrame they are refused."""
+    given with a DataFrame they are refused. record_chart: keep every
+    order's prices as the chart and the report draw them, for Result.chart()
+    and Result.report() (it costs the replay time: off unless asked for)."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
                        decimal_comma)
-    return Result(_tarnvex._replay(request), request)
+    if record_chart:
+        # Every order's prices: the report draws them all, a chart its first.
+        request["chart_orders"] = 2 ** 62
+    return Result(_tarnvex._replay(request), request, charted=bool(record_chart))
 
 
 def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
@@ -57,15 +59,18 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
                        decimal_comma)
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, neighbours, search, budget, seed)
-    result = _tarnvex._sweep(request)
-    frame = pd.read_csv(io.StringIO(result.csv()), index_col="rank", float_precision="round_trip")
-    for column in frame.columns:
-        if column.endswith(("max_drawdown_start", "max_drawdown_end")):
-            frame[column] = pd.to_datetime(frame[column], utc=True)
-    header = json.loads(result.json())
-    frame.attrs.update({key: value for key, value in header.items() if key != "rows"})
+    heatmap = _text("heatmap", heatmap)
     if report is not None:
-        _write(report, result.html(_text("heatmap", heatmap)))
+        # Refused before the sweep runs, as the command line refuses it.
+        report = _output("report", report)
+        _tarnvex._check_outputs(_inputs(request), [("report=", report)])
+    result = _tarnvex._sweep(request)
+    columns = result.columns()
+    rank = pd.Index(columns.pop("rank"), name="rank")
+    frame = _frame(columns, index=rank)
+    frame.attrs.update(result.header())
+    if report is not None:
+        result.write_html("report=", report, _inputs(request), heatmap)
     return frame
 
 
@@ -85,7 +90,7 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, False, search, budget, seed)
     _windows(request, train, test, step, anchored)
-    return WalkForward(_tarnvex._walk_forward(request), heatmap)
+    return WalkForward(_tarnvex._walk_forward(request), heatmap, request)
 
 
 def inspect(path, *, columns=None, time_format=None, time_unit=None, timezone=None,

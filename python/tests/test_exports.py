@@ -132,3 +132,26 @@ def test_a_dataframe_of_named_slots_is_the_array():
 def test_wrong_arguments_are_refused_by_name(call, error, argument):
     with pytest.raises(error, match=f"^{argument}: "):
         call()
+
+
+def test_the_constants_are_the_headers(sample):
+    """Every slot, code and constant of the package is the public header's
+    (the package reads them from the module, which reads them from it)."""
+    import re
+
+    header = (sample.parents[2] / "include" / "tarnvex.h").read_text()
+    values = {name: int(value) for name, value in
+              re.findall(r"\bTarnvex(\w+) = (-?\d+)\s*,?", header)}
+    for slots, length in ((tarnvex.SNAPSHOT_SLOTS, "OrderSnapshotLength"),
+                          (tarnvex.FLAG_SLOTS, "ModeFlagsLength"),
+                          (tarnvex.PARAM_SLOTS, "TradeParamsLength")):
+        assert len(slots) == values[length]
+        named = {name: slot for slot, name in enumerate(slots) if name is not None}
+        assert named == {name: values[name] for name in named}
+    assert (tarnvex.ACTION_NONE, tarnvex.ACTION_MODIFY, tarnvex.ACTION_CLOSE) == \
+        (values["ActionNone"], values["ActionModify"], values["ActionClose"])
+    constants = dict(re.findall(r"double Tarnvex(\w+) = ([-0-9.e]+);", header))
+    assert tarnvex.NO_PRICE == float(constants["NoPrice"])
+    assert tarnvex.EPSILON == float(constants["Epsilon"])
+    assert tarnvex.SETTINGS == tarnvex.FLAG_SLOTS + tuple(p for p in tarnvex.PARAM_SLOTS if p)
+    assert tarnvex.PATHS == ("ohlc", "olhc", "pessimistic", "optimistic", "close")

@@ -113,7 +113,9 @@ def test_a_sweep_ranks_as_the_command_line(tool, sample, tmp_path):
         expected = cli.copy()
         for column in ("max_drawdown_start", "max_drawdown_end"):
             expected[column] = pd.to_datetime(expected[column], utc=True)
-        pd.testing.assert_frame_equal(frame, expected)
+        # Figures are float64 even where the CSV's are whole numbers; the
+        # values are the same (bit for bit in test_results).
+        pd.testing.assert_frame_equal(frame, expected, check_dtype=False, check_exact=True)
         assert frame.attrs["ranked_by"] == "profit-factor"
 
 

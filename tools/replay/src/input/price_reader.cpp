@@ -170,7 +170,9 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
 double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
   double value = 0;
-  if (ParsePlainDecimal(field.text, value)) [[likely]] {
+  // With decimal commas a point only separates thousands (1.235 is 1235):
+  // such a file takes the styled path for every number.
+  if (!decimalComma_ && ParsePlainDecimal(field.text, value)) [[likely]] {
     return value;
   }
   const char* end = field.text.data() + field.text.size();

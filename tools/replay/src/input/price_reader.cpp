@@ -20,6 +20,10 @@ constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 // The first bytes of a price file, from which its layout is decided: as
 // much as the longest line, so that a first line too long is seen as such.
 constexpr std::size_t kSampleBytes = kLongestLine;
+// --skip-bad-rows leaves out a few bad rows, never most of a file that is
+// read wrong: at most this share of the rows, or this many in a small file.
+constexpr std::size_t kMostSkippedPercent = 1;
+constexpr std::size_t kMostSkippedRows = 10;
 
 }  // namespace
 
@@ -284,6 +288,26 @@ double PriceReader::Time() {
   return time;
 }
 
+void PriceReader::CheckShareSkipped() const {
+  const std::size_t count = skipped_.count;
+  const std::size_t rows = count + kept_;
+  if (count <= kMostSkippedRows || count * 100 <= rows * kMostSkippedPercent) {
+    return;
+  }
+  const std::uint64_t tenths = (std::uint64_t{count} * 1000 + rows / 2) / rows;
+  const std::string share = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+  throw InputError(
+      Name(), 0, 0,
+      "--skip-bad-rows would leave out " + std::to_string(count) + " of its " +
+          std::to_string(rows) + " rows (" + share + "), more than the " +
+          std::to_string(kMostSkippedPercent) + "% (or " + std::to_string(kMostSkippedRows) +
+          " rows) it leaves out of a file read right, so the file is likely read wrong; the "
+          "first: " +
+          skipped_.first.front().what() +
+          "; see what `inspect` makes of the file, and mend or cut the bad rows if they are "
+          "bad");
+}
+
 template <typename Row>
 bool PriceReader::Salvage(void (PriceReader::*read)(Row&), Row& row) {
   // A row left out leaves no trace: the next one is compared with the last
@@ -315,9 +339,11 @@ bool PriceReader::NextTick(Quote& quote) {
       return true;
     }
     if (Salvage(&PriceReader::ReadTick, quote)) {
+      ++kept_;
       return true;
     }
   }
+  CheckShareSkipped();
   return false;
 }
 
@@ -331,9 +357,11 @@ bool PriceReader::NextBar(Bar& bar) {
       return true;
     }
     if (Salvage(&PriceReader::ReadBar, bar)) {
+      ++kept_;
       return true;
     }
   }
+  CheckShareSkipped();
   return false;
 }
 

@@ -87,6 +87,9 @@ class PriceReader {
   [[gnu::always_inline]] void SplitRow();
   [[gnu::always_inline]] void ReadTick(Quote& quote);
   [[gnu::always_inline]] void ReadBar(Bar& bar);
+  // --skip-bad-rows at the end: refuses a file most of whose rows it left
+  // out.
+  void CheckShareSkipped() const;
   template <typename Row>
   bool Salvage(void (PriceReader::*read)(Row&), Row& row);
   double Number(int column, const char* what);
@@ -129,6 +132,7 @@ class PriceReader {
   bool haveLast_ = false;
   FirstTime first_;
   SkippedRows skipped_;
+  std::size_t kept_ = 0;  // rows --skip-bad-rows kept
 };
 
 }  // namespace tarnvex::replay

@@ -140,7 +140,7 @@ std::string Suggestion(const std::vector<Field>& fields) {
     ++start;
   }
   if (fields.size() >= start + 2 &&
-      IsDateAndTimeOfDay(fields[start].text, fields[start + 1].text)) {
+      IsDateAndTimeOfDay(fields[start].text, fields[start + 1].text, true)) {
     names += "date,time";
     start += 2;
   } else {

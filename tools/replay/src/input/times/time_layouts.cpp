@@ -74,8 +74,14 @@ bool IsTimeOfDay(std::string_view text) {
 }
 
 bool IsGluedTimeOfDay(std::string_view text) {
-  if (text.size() != 4 && text.size() != 6) {
+  if (text.size() < 3 || text.size() > 6) {
     return false;
+  }
+  // An hour without its leading zero (931 for 09:31).
+  char padded[8] = {'0'};
+  if (text.size() % 2 == 1) {
+    std::memcpy(padded + 1, text.data(), text.size());
+    text = std::string_view(padded, text.size() + 1);
   }
   std::size_t position = 0;
   int hour = 0;
@@ -85,12 +91,19 @@ bool IsGluedTimeOfDay(std::string_view text) {
   return ReadTimeOfDay(text, position, true, hour, minute, seconds, inRange) && inRange;
 }
 
-bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay) {
+bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay, bool named) {
   if (!IsDateAlone(date)) {
     return false;
   }
   const DateShape shape = ShapeOf(date);
-  return IsTimeOfDay(timeOfDay) || (shape.separator == 0 && IsGluedTimeOfDay(timeOfDay));
+  if (IsTimeOfDay(timeOfDay)) {
+    return true;
+  }
+  // Glued digits beside a date are a time of day where the columns are
+  // named so; unnamed, only beside YYYYMMDD, and four or six of them.
+  return named ? IsGluedTimeOfDay(timeOfDay)
+               : shape.separator == 0 && (timeOfDay.size() == 4 || timeOfDay.size() == 6) &&
+                     IsGluedTimeOfDay(timeOfDay);
 }
 
 LayoutTimes::LayoutTimes(TimeLayout layout) : layout_(std::move(layout)) {
@@ -145,6 +158,12 @@ TimeError LayoutTimes::ParseJoined(std::string_view date, std::string_view timeO
   double secondsInMinute = 0;
   bool inRange = true;
   inTimeOfDay = true;
+  // 931 for 09:31, 93000 for 09:30:00.
+  char padded[8] = {'0'};
+  if (layout_.gluedTimeOfDay && (timeOfDay.size() == 3 || timeOfDay.size() == 5)) [[unlikely]] {
+    std::memcpy(padded + 1, timeOfDay.data(), timeOfDay.size());
+    timeOfDay = std::string_view(padded, timeOfDay.size() + 1);
+  }
   if (!ReadTimeOfDay(timeOfDay, position, layout_.gluedTimeOfDay, hour, minute, secondsInMinute,
                      inRange)) {
     errorOffset_ = position;

@@ -188,6 +188,55 @@ std::vector<Shape> Shapes() {
        1.0125,
        "2000-01-17T08:02:00.000Z",
        1.0130},
+      {"no header, a row id, the pair and a flag around the ticks",
+       "284314832,EUR/USD,2007-01-01 20:00:38,1.3232,1.3237,D\n"
+       "284314833,EUR/USD,2007-01-01 20:00:39,1.3233,1.3238,D\n"
+       "284314834,EUR/USD,2007-01-01 20:00:40,1.3234,1.3239,D\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.0001",
+       {"header      none: line 1 holds prices; the columns are guessed from the values of the "
+        "first rows, as --columns -,-,time,bid,ask,- names them (pass --columns to name them "
+        "otherwise)",
+        "columns     1: ignored, first row '284314832'",
+        "            2: ignored, first row 'EUR/USD'",
+        "            3: time (guessed), first row '2007-01-01 20:00:38'",
+        "            6: ignored, first row 'D'",
+        "first       2007-01-01 20:00:38.000 UTC (line 1: '2007-01-01 20:00:38')"},
+       "2007-01-01T20:00:38.000Z",
+       1.3237,
+       "2007-01-01T20:00:40.000Z",
+       1.3234},
+      {"no header, the pair first, YYYYMMDD HH:MM:SS.fff",
+       "USD/JPY,20130101 22:00:00.295,86.79,86.80\n"
+       "USD/JPY,20130101 22:00:01.100,86.78,86.80\n"
+       "USD/JPY,20130101 22:00:02.000,86.80,86.82\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"            2: time (guessed), first row '20130101 22:00:00.295'",
+        "times       YYYYMMDD[ HH:MM[:SS[.fff]]]",
+        "first       2013-01-01 22:00:00.295 UTC (line 1: '20130101 22:00:00.295')"},
+       "2013-01-01T22:00:00.295Z",
+       86.80,
+       "2013-01-01T22:00:02.000Z",
+       86.80},
+      {"a date YYYY/MM/DD and a time of day HHMM without the hour's zero",
+       "Date,Time,Open,High,Low,Close\n"
+       "2017/01/26,931,10.01,10.05,10.00,10.02\n"
+       "2017/01/26,932,10.02,10.06,10.01,10.03\n"
+       "2017/01/26,1000,10.03,10.08,10.02,10.07\n",
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.01",
+       {"            2: time of day, header 'Time', first row '931'",
+        "times       YYYY/MM/DD and HHMM[SS] in two columns",
+        "first       2017-01-26 09:31:00.000 UTC (line 2: '2017/01/26 931')",
+        "last        2017-01-26 10:00:00.000 UTC"},
+       "2017-01-26T09:31:00.000Z",
+       10.03,
+       "2017-01-26T10:00:00.000Z",
+       10.07},
       {"a header with spaces, day first",
        "Gmt time,Open,High,Low,Close,Volume\n"
        "01.04.2025 00:00:00.000,1.08012,1.08020,1.08008,1.08015,12.51\n"
@@ -698,6 +747,20 @@ std::vector<Shape> Shapes() {
        5132.5,
        "2024-03-01T09:00:01.000Z",
        5132.5},
+      {"decimal commas, a whole number written without its ,00",
+       "time;bid;ask\n2024-03-01 09:00:00;1.234,50;1.235\n2024-03-01 09:00:01;1.235;1.235,50\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"            3: ask, header 'ask', first row '1.235'",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "numbers     decimal commas, points between thousands (1.234,56, as the first rows "
+        "write them)",
+        "spread      median 50.0 points of 0.01"},
+       "2024-03-01T09:00:00.000Z",
+       1235,
+       "2024-03-01T09:00:01.000Z",
+       1235},
       {"the same name for several unused columns",
        "time,open,high,low,close,Plot,Plot,Plot,Volume\n"
        "2024-01-02 09:30,10.01,10.52,9.93,10.24,0,0,0,100\n"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "input/layout/known_names.h"
 #include "input/layout/layout_steps.h"
 #include "input/number_text.h"
 #include "input/times/time_layouts.h"
@@ -58,6 +59,41 @@ bool LooksLikeTime(std::string_view text, const std::string& timeFormat) {
   });
 }
 
+// A first line of data with text in it, as headerless files of ticks
+// write a pair, a symbol or a flag: it names nothing the tool knows, holds
+// two numbers or more, and every field of it that is not data is text in
+// the line below too (a header's names stand above data).
+bool RowWithText(const LayoutSample& sample, const PriceLayout& layout) {
+  const std::vector<Field>& top = sample.headerFields;
+  std::size_t numbers = 0;
+  for (const Field& field : top) {
+    bool first = false;
+    if (HeaderRole(field.text, first) != ColumnRole::Ignored) {
+      return false;
+    }
+    numbers += LooksLikeNumber(field.text) ? std::size_t{1} : std::size_t{0};
+  }
+  std::size_t next = sample.top + 1;
+  while (next < sample.lines.size() && sample.lines[next].text.empty()) {
+    ++next;
+  }
+  if (numbers < 2 || next >= sample.lines.size()) {
+    return false;
+  }
+  std::vector<Field> below;
+  SplitLine(layout, sample.lines[next].text, below);
+  if (below.size() != top.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    if (!LooksLikeData(top[i].text, sample.options.timeFormat) &&
+        LooksLikeData(below[i].text, sample.options.timeFormat)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void FindHeader(LayoutSample& sample, PriceLayout& layout) {
@@ -74,6 +110,9 @@ void FindHeader(LayoutSample& sample, PriceLayout& layout) {
       if (!field.text.empty()) {
         layout.header = false;
       }
+    }
+    if (layout.header && sample.given.empty() && RowWithText(sample, layout)) {
+      layout.header = false;
     }
     // Columns named by --columns: the line is a header only when the
     // columns read hold no time and no price there, so that a row of data

@@ -100,6 +100,8 @@ std::optional<bool> DateAndTimeOfDay(TimeDetection& detection) {
   layout.kind = TimeKind::Fields;
   layout.order = shape.order;
   layout.dateSeparator = shape.separator;
+  // 20130101 22:00:00.295: digits for the date, colons in the time.
+  layout.colonsAfterDigits = shape.separator == 0 && text.find(':', shape.end) != std::string::npos;
   if (shape.open && !SettleDayAndMonth(detection, shape)) {
     return false;
   }

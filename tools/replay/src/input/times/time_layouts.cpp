@@ -30,6 +30,8 @@ std::string TimeLayout::Describe() const {
       if (joined) {
         text = date + (gluedTimeOfDay ? " and HHMM[SS] in two columns"
                                       : " and HH:MM[:SS[.fff]] in two columns");
+      } else if (dateSeparator == 0 && colonsAfterDigits) {
+        text = date + "[ HH:MM[:SS[.fff]]]";
       } else if (dateSeparator == 0) {
         text = date + "[ HHMM[SS[fff]]]";
       } else {
@@ -249,8 +251,8 @@ TimeError LayoutTimes::Fields(std::string_view text, double& seconds) {
     ++position;
     const std::size_t start = position;
     bool inRange = true;
-    if (!ReadTimeOfDay(text, position, layout_.dateSeparator == 0, hour, minute, secondsInMinute,
-                       inRange)) {
+    if (!ReadTimeOfDay(text, position, layout_.dateSeparator == 0 && !layout_.colonsAfterDigits,
+                       hour, minute, secondsInMinute, inRange)) {
       errorOffset_ = position;
       return TimeError::NotLayout;
     }

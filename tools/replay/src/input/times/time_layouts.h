@@ -53,6 +53,7 @@ struct TimeLayout {
   bool writtenOffsets = false;              // Standard: ISO 8601 times with +HH:MM
   bool joined = false;                      // a date column and a time-of-day column
   bool gluedTimeOfDay = false;              // joined: [H]HMM or [H]HMMSS
+  bool colonsAfterDigits = false;           // YYYYMMDD HH:MM[:SS], not glued
   std::shared_ptr<const LocalClock> clock;  // null: the times are UTC
   std::string orderEvidence;                // why the day and month stand in this order
   // "YYYYMMDD HHMMSS[fff]", "Unix milliseconds (13 digits)", ...

@@ -1040,5 +1040,53 @@ TEST(ReplayPriceFiles, APointSizeThatDoesNotFitThePricesIsWarnedAbout) {
   }
 }
 
+struct HintCase {
+  const char* name;
+  std::string prices;  // after the header time,price
+  std::string line;    // what inspect says of the point size
+};
+
+// The PointSize suggested follows the most decimals the prices are
+// written with, not the few rows written finer; through float noise, the
+// step most prices are multiples of, never 0.
+TEST(ReplayPriceFiles, ThePointSizeSuggestedFollowsWhatMostPricesKeep) {
+  std::string subPenny;
+  for (int i = 0; i < 40; ++i) {
+    const std::string cents = std::to_string(10 + i);
+    subPenny += "2024-01-02T14:30:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "Z," +
+                (i == 7 ? "10." + cents + "37" : "10." + cents) + "\n";
+  }
+  const std::vector<HintCase> cases = {
+      {"whole numbers, some written with their .00",
+       "2024-01-02T00:00:00Z,20840.00\n2024-01-03T00:00:00Z,20970\n2024-01-04T00:00:00Z,20900\n"
+       "2024-01-05T00:00:00Z,20950.00\n2024-01-08T00:00:00Z,21010\n",
+       "point size  0.01 suggested: the prices are written with 2 decimals"},
+      {"a stock's sub-penny print among prices in cents", subPenny,
+       "point size  0.01 suggested: the prices are written with 2 decimals"},
+      {"float noise, two writings of one price",
+       "2024-01-02T14:30:00Z,185.6399993896484\n2024-01-02T14:31:00Z,185.6400000000001\n"
+       "2024-01-02T14:32:00Z,185.6999969482422\n",
+       "point size  0.01 suggested: the prices of the first rows move in steps of 0.01 or more "
+       "(they are written with 13 decimals, more than a point has)"},
+      {"float noise, one price alone",
+       "2024-01-02T14:30:00Z,185.6399993896484\n2024-01-02T14:31:00Z,185.6399993896484\n",
+       "point size  0.01 suggested: the prices of the first rows move in steps of 0.01 or more "
+       "(they are written with 13 decimals, more than a point has)"},
+      {"a padding zero after every price",
+       "2024-01-02T14:30:00Z,1.145980\n2024-01-02T14:31:00Z,1.145990\n2024-01-02T14:32:00Z,"
+       "1.146020\n2024-01-02T14:33:00Z,1.146070\n2024-01-02T14:34:00Z,1.146010\n",
+       "point size  0.00001 suggested: the prices are written with 5 decimals"},
+  };
+  ScratchDir dir;
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("prices.csv", "time,price\n" + c.prices);
+    const Outcome inspected = dir.Replay("inspect prices.csv --spread 1");
+    ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+    const std::vector<std::string> lines = Lines(inspected.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << inspected.out;
+  }
+}
+
 }  // namespace
 }  // namespace replay_test

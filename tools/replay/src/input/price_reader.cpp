@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "input/number_text.h"
 #include "input/times/time_parser.h"
@@ -74,6 +75,7 @@ void PriceReader::Configure() {
   split_ = quoted_ ? QuotedSplitterFor(separator_) : SplitterFor(separator_);
   decimalComma_ = layout.decimalComma;
   decimalMark_ = decimalComma_ ? ',' : '.';
+  plainRows_ = !decimalComma_ && !skipBadRows_;
   thousands_ = layout.thousands;
   timeColumn_ = layout.time;
   timeOfDayColumn_ = layout.timeOfDay;
@@ -171,13 +173,16 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
   lines_.Fail(firstExtra + 1, message);
 }
 
+template <bool kDecimalComma>
 double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
   double value = 0;
   // With decimal commas a point only separates thousands (1.235 is 1235):
   // such a file takes the styled path for every number.
-  if (!decimalComma_ && ParsePlainDecimal(field.text, value)) [[likely]] {
-    return value;
+  if constexpr (!kDecimalComma) {
+    if (ParsePlainDecimal(field.text, value)) [[likely]] {
+      return value;
+    }
   }
   const char* end = field.text.data() + field.text.size();
   // The decimal mark is the file's; thousands separators take the cold path.
@@ -334,16 +339,17 @@ bool PriceReader::NextTick(Quote& quote) {
     return false;
   }
   while (NextLine()) {
-    if (!skipBadRows_) [[likely]] {
-      ReadTick(quote);
+    if (plainRows_) [[likely]] {
+      ReadTick<false>(quote);
       return true;
     }
-    if (Salvage(&PriceReader::ReadTick, quote)) {
-      ++kept_;
+    if (SlowRow(quote)) {
       return true;
     }
   }
-  CheckShareSkipped();
+  if (skipBadRows_) {
+    CheckShareSkipped();
+  }
   return false;
 }
 
@@ -352,25 +358,48 @@ bool PriceReader::NextBar(Bar& bar) {
     return false;
   }
   while (NextLine()) {
-    if (!skipBadRows_) [[likely]] {
-      ReadBar(bar);
+    if (plainRows_) [[likely]] {
+      ReadBar<false>(bar);
       return true;
     }
-    if (Salvage(&PriceReader::ReadBar, bar)) {
-      ++kept_;
+    if (SlowRow(bar)) {
       return true;
     }
   }
-  CheckShareSkipped();
+  if (skipBadRows_) {
+    CheckShareSkipped();
+  }
   return false;
 }
 
+template <typename Row>
+bool PriceReader::SlowRow(Row& row) {
+  constexpr bool kTick = std::is_same_v<Row, Quote>;
+  using Read = void (PriceReader::*)(Row&);
+  Read read = nullptr;
+  if constexpr (kTick) {
+    read = decimalComma_ ? &PriceReader::ReadTick<true> : &PriceReader::ReadTick<false>;
+  } else {
+    read = decimalComma_ ? &PriceReader::ReadBar<true> : &PriceReader::ReadBar<false>;
+  }
+  if (!skipBadRows_) {
+    (this->*read)(row);
+    return true;
+  }
+  if (Salvage(read, row)) {
+    ++kept_;
+    return true;
+  }
+  return false;
+}
+
+template <bool kDecimalComma>
 inline void PriceReader::ReadTick(Quote& quote) {
   SplitRow();
   quote.time = Time();
-  quote.bid = Number(columns_[0], bidName_);
+  quote.bid = Number<kDecimalComma>(columns_[0], bidName_);
   // A trades file has one price: the caller makes the ask from the spread.
-  quote.ask = columns_[1] >= 0 ? Number(columns_[1], "ask") : std::nan("");
+  quote.ask = columns_[1] >= 0 ? Number<kDecimalComma>(columns_[1], "ask") : std::nan("");
   if (!(quote.bid > 0)) {
     lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
                 std::string("the ") + bidName_ + " must be above zero");
@@ -383,14 +412,15 @@ inline void PriceReader::ReadTick(Quote& quote) {
   }
 }
 
+template <bool kDecimalComma>
 inline void PriceReader::ReadBar(Bar& bar) {
   SplitRow();
   bar.time = Time();
-  bar.open = Number(columns_[0], "open");
-  bar.high = Number(columns_[1], "high");
-  bar.low = Number(columns_[2], "low");
-  bar.close = Number(columns_[3], "close");
-  bar.spread = spreadColumn_ >= 0 ? Number(spreadColumn_, "spread") : std::nan("");
+  bar.open = Number<kDecimalComma>(columns_[0], "open");
+  bar.high = Number<kDecimalComma>(columns_[1], "high");
+  bar.low = Number<kDecimalComma>(columns_[2], "low");
+  bar.close = Number<kDecimalComma>(columns_[3], "close");
+  bar.spread = spreadColumn_ >= 0 ? Number<kDecimalComma>(spreadColumn_, "spread") : std::nan("");
   const auto column = [this](int index) {
     return fields_[static_cast<std::size_t>(index)].offset + 1;
   };
@@ -410,10 +440,10 @@ inline void PriceReader::ReadBar(Bar& bar) {
     bar.askOpen = bar.askHigh = bar.askLow = bar.askClose = std::nan("");
     return;
   }
-  bar.askOpen = Number(askColumns_[0], "ask open");
-  bar.askHigh = Number(askColumns_[1], "ask high");
-  bar.askLow = Number(askColumns_[2], "ask low");
-  bar.askClose = Number(askColumns_[3], "ask close");
+  bar.askOpen = Number<kDecimalComma>(askColumns_[0], "ask open");
+  bar.askHigh = Number<kDecimalComma>(askColumns_[1], "ask high");
+  bar.askLow = Number<kDecimalComma>(askColumns_[2], "ask low");
+  bar.askClose = Number<kDecimalComma>(askColumns_[3], "ask close");
   if (bar.askHigh < bar.askOpen || bar.askHigh < bar.askClose || bar.askHigh < bar.askLow) {
     lines_.Fail(column(askColumns_[1]),
                 "the ask high is below the open, the low or the close of its ask bar");

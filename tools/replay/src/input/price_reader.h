@@ -85,13 +85,22 @@ class PriceReader {
   // The steps of a row, inlined into NextTick and NextBar.
   [[gnu::always_inline]] bool NextLine();
   [[gnu::always_inline]] void SplitRow();
+  // Decimal commas take a path of their own, so that the numbers of other
+  // files are read as fast as ever.
+  template <bool kDecimalComma>
   [[gnu::always_inline]] void ReadTick(Quote& quote);
+  template <bool kDecimalComma>
   [[gnu::always_inline]] void ReadBar(Bar& bar);
   // --skip-bad-rows at the end: refuses a file most of whose rows it left
   // out.
   void CheckShareSkipped() const;
+  // A row of decimal commas, or one --skip-bad-rows may leave out (false),
+  // kept out of the way of the others.
+  template <typename Row>
+  [[gnu::cold, gnu::noinline]] bool SlowRow(Row& row);
   template <typename Row>
   bool Salvage(void (PriceReader::*read)(Row&), Row& row);
+  template <bool kDecimalComma>
   double Number(int column, const char* what);
   // A number with thousands separators or a decimal comma.
   [[gnu::cold, gnu::noinline]] double StyledNumber(const Field& field, const char* what) const;
@@ -122,6 +131,7 @@ class PriceReader {
   char thousands_ = 0;
   bool newestFirst_ = false;
   bool skipBadRows_ = false;
+  bool plainRows_ = true;  // neither decimal commas nor --skip-bad-rows
   const char* bidName_ = "bid";
   std::size_t needed_ = 0;
   std::size_t headerFields_ = 0;

@@ -108,7 +108,9 @@ bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay, bool 
                      IsGluedTimeOfDay(timeOfDay);
 }
 
-LayoutTimes::LayoutTimes(TimeLayout layout) : layout_(std::move(layout)) {
+LayoutTimes::LayoutTimes(TimeLayout layout)
+    : layout_(std::move(layout)),
+      gluedTime_(layout_.dateSeparator == 0 && !layout_.colonsAfterDigits) {
   if (layout_.formatHasOffset) {
     // The offset ends the format (the options' check): it is read apart.
     localFormat_ = layout_.format;
@@ -251,8 +253,7 @@ TimeError LayoutTimes::Fields(std::string_view text, double& seconds) {
     ++position;
     const std::size_t start = position;
     bool inRange = true;
-    if (!ReadTimeOfDay(text, position, layout_.dateSeparator == 0 && !layout_.colonsAfterDigits,
-                       hour, minute, secondsInMinute, inRange)) {
+    if (!ReadTimeOfDay(text, position, gluedTime_, hour, minute, secondsInMinute, inRange)) {
       errorOffset_ = position;
       return TimeError::NotLayout;
     }

@@ -131,6 +131,7 @@ class LayoutTimes {
   TimeError Finish(std::int64_t local, double secondsInMinute, double& seconds);
 
   TimeLayout layout_;
+  bool gluedTime_;  // the time after a date of digits alone: HHMM[SS[fff]]
   // The last date read, which the rows of a day share.
   char dateText_[16] = {};
   std::size_t dateLength_ = 0;

@@ -281,6 +281,23 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
        "--time-format",
        {},
        "2017-01-26T09:31:00Z,1700000000,1.10,1.12\n"},
+      // Refusals that say what to pass.
+      {"--skip-rows beyond the file", "--open buy --skip-rows 7", 2,
+       "--skip-rows 7 leaves no line of ticks.csv to read (it has 4 lines)"},
+      {"report lines above the header",
+       "--open buy",
+       1,
+       "ticks.csv:1:1: line 1 names no columns the tool knows, and line 4 looks like the header "
+       "of the table below title or report lines: pass --skip-rows 3 to start there",
+       {},
+       "Prices of XYZ\nExported,2024-03-08,by,desk 4\n\ntime,bid,ask\n"
+       "2024-03-07T00:00:00Z,1.1,1.2\n"},
+      {"an unknown layout with an unnamed column",
+       "--open buy",
+       1,
+       "unknown column layout ((empty), when, x)",
+       {},
+       ",when,x\n2024-03-07T00:00:00Z,1.1,1.2\n"},
       {"an order outside the clock", "-o far.csv", 1,
        "far.csv:2:1: the time '1e15' lies outside the 32-bit seconds clock"},
       {"a settings folder", "--open buy -s folder", 1, "folder: is a folder, not a settings file"},

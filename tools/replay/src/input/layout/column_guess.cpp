@@ -14,16 +14,22 @@
 
 #include "input/layout/known_names.h"
 #include "input/layout/layout_steps.h"
+#include "input/number_text.h"
 #include "input/times/date_text.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {
 namespace {
 
+// A price above zero, written with a decimal point or a decimal comma
+// (1.234,56), with or without thousands.
 bool Price(const Field& field, double& value) {
   const char* end = field.text.data() + field.text.size();
   const auto result = fast_float::from_chars(field.text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value > 0;
+  const bool read = (result.ec == std::errc() && result.ptr == end) ||
+                    ReadStyledNumber(field.text, NumberStyle{',', '.'}, value) ||
+                    ReadStyledNumber(field.text, NumberStyle{'.', ','}, value);
+  return read && std::isfinite(value) && value > 0;
 }
 
 // What the values of one row allow: ticks (bid, ask) and bars (open,
@@ -46,7 +52,8 @@ bool Text(std::string_view text) { return !LooksLikeData(text, {}); }
 
 }  // namespace
 
-void GuessColumns(LayoutSample& sample, PriceLayout& layout) {
+bool GuessNames(const LayoutSample& sample, const PriceLayout& layout,
+                std::vector<std::string>& names) {
   const std::vector<SampleLine>& lines = sample.lines;
   const std::vector<Field>& first = sample.row;
   // The time: the first field written as a date (a row id or a volume
@@ -64,7 +71,7 @@ void GuessColumns(LayoutSample& sample, PriceLayout& layout) {
       time = i;
     }
   }
-  std::vector<std::string> names(std::min(time, first.size()), "-");
+  names.assign(std::min(time, first.size()), "-");
   names.emplace_back("time");
   std::size_t start = time + 1;
   if (time + 1 < first.size() && IsDateAndTimeOfDay(first[time].text, first[time + 1].text)) {
@@ -96,12 +103,8 @@ void GuessColumns(LayoutSample& sample, PriceLayout& layout) {
     ++rows;
   }
   if (rows == 0 || (!ticks && !bars)) {
-    const SampleLine& line = lines[sample.top];
-    throw InputError(sample.name, line.number, 1,
-                     "line " + std::to_string(line.number) + " holds prices, not a header (" +
-                         QuoteInput(line.text) +
-                         "): name the columns by position with --columns, such as --columns " +
-                         Suggestion(sample.headerFields) + " (the names: " + kColumnNames + ")");
+    names.clear();
+    return false;
   }
   const char* const kTicks[] = {"bid", "ask"};
   const char* const kBars[] = {"open", "high", "low", "close", "volume"};
@@ -113,6 +116,19 @@ void GuessColumns(LayoutSample& sample, PriceLayout& layout) {
     } else {
       names.emplace_back("-");
     }
+  }
+  return true;
+}
+
+void GuessColumns(LayoutSample& sample, PriceLayout& layout) {
+  std::vector<std::string> names;
+  if (!GuessNames(sample, layout, names)) {
+    const SampleLine& line = sample.lines[sample.top];
+    throw InputError(sample.name, line.number, 1,
+                     "line " + std::to_string(line.number) + " holds prices, not a header (" +
+                         QuoteInput(line.text) +
+                         "): name the columns by position with --columns, such as --columns " +
+                         Suggestion(sample.headerFields) + " (the names: " + kColumnNames + ")");
   }
   layout.guessed = true;
   layout.names = names;

@@ -692,28 +692,77 @@ std::vector<Shape> Shapes() {
        0,
        "",
        kNewestFirstNote},
-      {"decimal commas, names the tool does not know",
-       kDecimalCommas,
+      {"decimal commas, abbreviated names the tool does not know",
+       std::string("Ativo;Dia;Hor;Abr;M\xC3\xA1x;M\xC3\xADn;Fech;Vol;Qtd\n") +
+           std::string(kDecimalCommas).substr(std::string(kDecimalCommas).find('\n') + 1),
        Packing::Plain,
        "--spread 5",
        "PointSize = 0.01",
-       {"refused     prices.csv:1:1: unknown column layout (Ativo, Data, Hora, Abertura, "
-        "M\xC3\xA1ximo, M\xC3\xADnimo, Fechamento, Volume, Quantidade): a tick file names the "
-        "columns time, bid and ask; a bar file time, open, high, low and close (and optionally "
-        "spread); any case, in any order; the time column may also be called timestamp or date; "
-        "or name the columns by position with --columns, such as --columns "
-        "-,date,time,open,high,low,close,volume,-"},
+       {"refused     prices.csv:1:1: unknown column layout (Ativo, Dia, Hor, Abr, M\xC3\xA1x, "
+        "M\xC3\xADn, Fech, Vol, Qtd): a tick file names the columns time, bid and ask; a bar "
+        "file time, open, high, low and close (and optionally spread); any case, in any order; "
+        "the time column may also be called timestamp or date; or name the columns by position "
+        "with --columns, such as --columns -,date,time,open,high,low,close,volume,-"},
        "",
        0,
        "",
        0,
        1,
-       "prices.csv:1:1: unknown column layout (Ativo, Data, Hora, Abertura, M\xC3\xA1ximo, "
-       "M\xC3\xADnimo, Fechamento, Volume, Quantidade): a tick file names the columns time, bid "
-       "and ask; a bar file time, open, high, low and close (and optionally spread); any case, "
-       "in any order; the time column may also be called timestamp or date; or name the "
-       "columns by position with --columns, such as --columns "
-       "-,date,time,open,high,low,close,volume,-"},
+       "prices.csv:1:1: unknown column layout (Ativo, Dia, Hor, Abr, M\xC3\xA1x, M\xC3\xADn, "
+       "Fech, Vol, Qtd): a tick file names the columns time, bid and ask; a bar file time, open, "
+       "high, low and close (and optionally spread); any case, in any order; the time column may "
+       "also be called timestamp or date; or name the columns by position with --columns, such "
+       "as --columns -,date,time,open,high,low,close,volume,-"},
+      {"a platform's export in Portuguese: decimal commas, day first, newest first",
+       kDecimalCommas,
+       Packing::Plain,
+       "--spread 5",
+       "PointSize = 0.01",
+       {"            2: time (the date, joined with column 3), header 'Data', first row "
+        "'31/01/2024'",
+        "            5: high, header 'M\xC3\xA1ximo', first row '5.140,25'",
+        "            9: ignored, header 'Quantidade', first row '120'",
+        "first       2024-01-31 17:52:00.000 UTC (the file's last row)"},
+       "2024-01-31T17:52:00.000Z",
+       5129.30,
+       "2024-01-31T17:54:00.000Z",
+       5135.75,
+       0,
+       "",
+       kNewestFirstNote},
+      {"Chinese names, the date and the time of day in two columns",
+       "\xE6\x97\xA5\xE6\x9C\x9F,\xE6\x97\xB6\xE9\x97\xB4,\xE5\xBC\x80\xE7\x9B\x98,"
+       "\xE6\x9C\x80\xE9\xAB\x98,\xE6\x9C\x80\xE4\xBD\x8E,\xE6\x94\xB6\xE7\x9B\x98,"
+       "\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F\n"
+       "2024-01-02,09:31,10.01,10.05,10.00,10.02,100\n"
+       "2024-01-02,09:32,10.02,10.06,10.01,10.03,120\n",
+       Packing::Plain,
+       "--utc-offset +08:00 --spread 2",
+       "PointSize = 0.01",
+       {"            3: open, header '\xE5\xBC\x80\xE7\x9B\x98', first row '10.01'",
+        "            7: ignored, header '\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F', first row '100'",
+        "times       YYYY-MM-DD and HH:MM[:SS[.fff]] in two columns"},
+       "2024-01-02T01:31:00.000Z",
+       10.03,
+       "2024-01-02T01:32:00.000Z",
+       10.03},
+      {"Russian names in capitals",
+       "\xD0\x94\xD0\x90\xD0\xA2\xD0\x90;\xD0\x92\xD0\xA0\xD0\x95\xD0\x9C\xD0\xAF;"
+       "\xD0\x9E\xD0\xA2\xD0\x9A\xD0\xA0\xD0\xAB\xD0\xA2\xD0\x98\xD0\x95;"
+       "\xD0\x9C\xD0\x90\xD0\x9A\xD0\xA1\xD0\x98\xD0\x9C\xD0\xA3\xD0\x9C;"
+       "\xD0\x9C\xD0\x98\xD0\x9D\xD0\x98\xD0\x9C\xD0\xA3\xD0\x9C;"
+       "\xD0\x97\xD0\x90\xD0\x9A\xD0\xA0\xD0\xAB\xD0\xA2\xD0\x98\xD0\x95\n"
+       "20240102;100000;293.12;294.00;292.50;293.50\n"
+       "20240102;110000;293.50;294.10;293.00;294.05\n",
+       Packing::Plain,
+       "--timezone Europe/Moscow --spread 2",
+       "PointSize = 0.01",
+       {"times       YYYYMMDD and HHMM[SS] in two columns",
+        "first       2024-01-02 07:00:00.000 UTC (line 2: '20240102 100000')"},
+       "2024-01-02T07:00:00.000Z",
+       293.14,
+       "2024-01-02T08:00:00.000Z",
+       294.05},
       {"decimal commas with points between thousands, ';', day first, newest first",
        kDecimalCommas,
        Packing::Plain,

@@ -45,12 +45,119 @@ constexpr KnownName kOtherNames[] = {
     {"ask1", ColumnRole::Ask},
 };
 
+// The names exporters write in other languages (and by their format),
+// compared in lower case, accents kept. Taken as the other names are.
+constexpr KnownName kWrittenNames[] = {
+    // Chinese, simplified and traditional.
+    {"日期", ColumnRole::Time},
+    {"时间", ColumnRole::Time},
+    {"時間", ColumnRole::Time},
+    {"开盘", ColumnRole::Open},
+    {"开盘价", ColumnRole::Open},
+    {"開盤", ColumnRole::Open},
+    {"開盤價", ColumnRole::Open},
+    {"最高", ColumnRole::High},
+    {"最高价", ColumnRole::High},
+    {"最高價", ColumnRole::High},
+    {"最低", ColumnRole::Low},
+    {"最低价", ColumnRole::Low},
+    {"最低價", ColumnRole::Low},
+    {"收盘", ColumnRole::Close},
+    {"收盘价", ColumnRole::Close},
+    {"收盤", ColumnRole::Close},
+    {"收盤價", ColumnRole::Close},
+    // Portuguese and Spanish.
+    {"data", ColumnRole::Time},
+    {"hora", ColumnRole::Time},
+    {"fecha", ColumnRole::Time},
+    {"abertura", ColumnRole::Open},
+    {"apertura", ColumnRole::Open},
+    {"máximo", ColumnRole::High},
+    {"máxima", ColumnRole::High},
+    {"maximo", ColumnRole::High},
+    {"mínimo", ColumnRole::Low},
+    {"mínima", ColumnRole::Low},
+    {"minimo", ColumnRole::Low},
+    {"fechamento", ColumnRole::Close},
+    {"cierre", ColumnRole::Close},
+    {"último", ColumnRole::Price},
+    // German.
+    {"datum", ColumnRole::Time},
+    {"zeit", ColumnRole::Time},
+    {"uhrzeit", ColumnRole::Time},
+    {"eröffnung", ColumnRole::Open},
+    {"erster", ColumnRole::Open},
+    {"hoch", ColumnRole::High},
+    {"tief", ColumnRole::Low},
+    {"schluss", ColumnRole::Close},
+    {"schlusskurs", ColumnRole::Close},
+    {"letzter", ColumnRole::Price},
+    // Russian.
+    {"дата", ColumnRole::Time},
+    {"время", ColumnRole::Time},
+    {"открытие", ColumnRole::Open},
+    {"максимум", ColumnRole::High},
+    {"минимум", ColumnRole::Low},
+    {"закрытие", ColumnRole::Close},
+    {"цена", ColumnRole::Price},
+    // Other names of a trade's price, and columns named by their format.
+    {"value", ColumnRole::Price},
+    {"yyyy.mm.dd", ColumnRole::Time},
+    {"yyyymmdd", ColumnRole::Time},
+    {"hh:mm", ColumnRole::Time},
+    {"hh:mm:ss", ColumnRole::Time},
+};
+
 // Columns the tool knows and leaves aside.
 constexpr const char* kIgnoredNames[] = {
     "volume",    "vol",       "tickvolume",  "tickvol",      "realvolume", "bidvolume",
     "askvolume", "volumebid", "volumeask",   "openinterest", "oi",         "count",
-    "trades",    "amount",    "quotevolume", "basevolume",
+    "trades",    "amount",    "quotevolume", "basevolume",   "quantidade", "negocios",
 };
+
+// Lower case of the letters exporters capitalize: ASCII, Latin-1 (Á, Ö)
+// and Cyrillic (Д, Ё); other bytes as they are.
+std::string LowerLetters(std::string_view text) {
+  std::string lower;
+  lower.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') {
+      lower += static_cast<char>(c - 'A' + 'a');
+      continue;
+    }
+    if ((c == 0xC3 || c == 0xD0) && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      unsigned point = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
+      if ((point >= 0xC0 && point <= 0xDE && point != 0xD7) || (point >= 0x410 && point <= 0x42F)) {
+        point += 0x20;
+      } else if (point >= 0x400 && point <= 0x40F) {
+        point += 0x50;
+      }
+      lower += static_cast<char>(0xC0 | (point >> 6));
+      lower += static_cast<char>(0x80 | (point & 0x3F));
+      ++i;
+      continue;
+    }
+    lower += static_cast<char>(c);
+  }
+  return lower;
+}
+
+// Blanks, quotes and brackets around a name, never its letters.
+std::string_view TrimAround(std::string_view text) {
+  const auto around = [](char c) {
+    return c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '(' ||
+           c == ')' || c == '[' || c == ']';
+  };
+  while (!text.empty() && around(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && around(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -121,6 +228,12 @@ ColumnRole HeaderRole(std::string_view text, bool& first) {
   const std::string plain = Plain(text);
   for (const KnownName& known : kOtherNames) {
     if (plain == known.name) {
+      return known.role;
+    }
+  }
+  const std::string written = LowerLetters(TrimAround(text));
+  for (const KnownName& known : kWrittenNames) {
+    if (written == known.name) {
       return known.role;
     }
   }

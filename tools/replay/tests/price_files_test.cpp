@@ -1038,7 +1038,7 @@ TEST(ReplayPriceFiles, SkipBadRowsLeavesThemOutAndSaysWhere) {
   EXPECT_EQ(strict.exitCode, 1);
   EXPECT_EQ(strict.err,
             "tarnvex-replay: ticks.csv:3:22: the bid '1.10032' is above the ask "
-            "'1.10014'\n");
+            "'1.10014' (--skip-bad-rows leaves such rows out)\n");
   const Outcome run = dir.Replay(
       "ticks.csv -s settings.toml --open buy --skip-bad-rows --events - --json run.json");
   ASSERT_EQ(run.exitCode, 0) << run.err;

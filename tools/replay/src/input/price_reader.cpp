@@ -173,6 +173,18 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
   lines_.Fail(firstExtra + 1, message);
 }
 
+std::string PriceReader::BadRowAdvice(std::size_t like) const {
+  if (skipBadRows_) {
+    return {};
+  }
+  const std::size_t sampled = layout_->sampled;
+  return " (" +
+         (like > 1 ? std::to_string(like) + " of the first " + std::to_string(sampled) +
+                         " rows are like it; "
+                   : std::string()) +
+         "--skip-bad-rows leaves such rows out)";
+}
+
 template <bool kDecimalComma>
 double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
@@ -207,6 +219,10 @@ double PriceReader::StyledNumber(const Field& field, const char* what) const {
 }
 
 void PriceReader::BadNumber(const Field& field, const char* what) const {
+  if (field.text.empty()) {
+    lines_.Fail(field.offset + 1,
+                std::string("the ") + what + " is empty" + BadRowAdvice(layout_->emptyPrice));
+  }
   if (field.text.starts_with('"') && !field.text.ends_with('"')) {
     lines_.Fail(field.offset + 1, QuotedFieldMessage(field.text));
   }
@@ -408,7 +424,8 @@ inline void PriceReader::ReadTick(Quote& quote) {
     lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
                 "the bid " + QuoteInput(fields_[static_cast<std::size_t>(columns_[0])].text) +
                     " is above the ask " +
-                    QuoteInput(fields_[static_cast<std::size_t>(columns_[1])].text));
+                    QuoteInput(fields_[static_cast<std::size_t>(columns_[1])].text) +
+                    BadRowAdvice(layout_->askBelowBid));
   }
 }
 
@@ -428,10 +445,12 @@ inline void PriceReader::ReadBar(Bar& bar) {
     lines_.Fail(column(columns_[2]), "the low must be above zero");
   }
   if (bar.high < bar.open || bar.high < bar.close || bar.high < bar.low) {
-    lines_.Fail(column(columns_[1]), "the high is below the open, the low or the close of its bar");
+    lines_.Fail(column(columns_[1]), "the high is below the open, the low or the close of its bar" +
+                                         BadRowAdvice(layout_->outsideBar));
   }
   if (bar.low > bar.open || bar.low > bar.close) {
-    lines_.Fail(column(columns_[2]), "the low is above the open or the close of its bar");
+    lines_.Fail(column(columns_[2]), "the low is above the open or the close of its bar" +
+                                         BadRowAdvice(layout_->outsideBar));
   }
   if (spreadColumn_ >= 0 && bar.spread < 0) {
     lines_.Fail(column(spreadColumn_), "the spread must not be negative");

@@ -106,6 +106,9 @@ class PriceReader {
   [[gnu::cold, gnu::noinline]] double StyledNumber(const Field& field, const char* what) const;
   double Time();
   [[nodiscard]] std::string TimeText() const;
+  // What a refusal of a bad row adds: how many of the first rows are like
+  // it, and that --skip-bad-rows leaves such rows out.
+  [[nodiscard, gnu::cold]] std::string BadRowAdvice(std::size_t like) const;
   // The error paths of Number and Time, kept out of their way.
   [[noreturn, gnu::cold, gnu::noinline]] void BadNumber(const Field& field, const char* what) const;
   [[noreturn, gnu::cold, gnu::noinline]] void BadTime(const Field& field, int problem, double time);

@@ -70,6 +70,43 @@ bool Value(std::string_view text, const PriceLayout& layout, double& value) {
   return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
+// The rows of the sample that a reading refuses for their prices, for
+// the refusal of the first to say how many more are like it.
+void CountBadRows(const LayoutSample& sample, PriceLayout& layout) {
+  const auto price = [&](const SampledRow& row, int column, double& value) {
+    if (column < 0 || static_cast<std::size_t>(column) >= row.fields.size()) {
+      return false;
+    }
+    const std::string_view text = row.fields[static_cast<std::size_t>(column)].text;
+    if (text.empty()) {
+      ++layout.emptyPrice;
+      return false;
+    }
+    return Value(text, layout, value);
+  };
+  for (std::size_t r = sample.firstTimed; r < sample.rows.size(); ++r) {
+    const SampledRow& row = sample.rows[r];
+    const std::size_t empty = layout.emptyPrice;
+    double p[4] = {0, 0, 0, 0};
+    bool read = true;
+    const int count = layout.kind == PriceKind::Bars ? 4 : (layout.askFromSpread ? 1 : 2);
+    for (int i = 0; i < count; ++i) {
+      read = price(row, layout.prices[i], p[i]) && read;
+    }
+    layout.emptyPrice = std::min(layout.emptyPrice, empty + 1);  // one a row
+    if (!read) {
+      continue;
+    }
+    if (layout.kind == PriceKind::Bars) {
+      layout.outsideBar += p[1] < p[0] || p[1] < p[3] || p[1] < p[2] || p[2] > p[0] || p[2] > p[3]
+                               ? std::size_t{1}
+                               : std::size_t{0};
+    } else if (!layout.askFromSpread) {
+      layout.askBelowBid += p[0] > p[1] ? std::size_t{1} : std::size_t{0};
+    }
+  }
+}
+
 }  // namespace
 
 void CountDecimals(const LayoutSample& sample, PriceLayout& layout) {
@@ -105,6 +142,7 @@ void CountDecimals(const LayoutSample& sample, PriceLayout& layout) {
       }
     }
   }
+  CountBadRows(sample, layout);
   layout.sampled = sample.rows.size() - sample.firstTimed;
   if (layout.sampled > 0 && prices > 0) {
     // The most decimals the prices are written with (20840.00 beside 20970

@@ -80,6 +80,11 @@ struct PriceLayout {
   TimeLayout times;
   double smallestStep = 0;  // the power of ten most prices of the first rows are multiples of
   std::size_t sampled = 0;  // rows looked at for the decimals
+  // Bad rows among those: an ask below the bid, a bar whose prices lie
+  // outside its high and low, an empty price (for the refusal of one).
+  std::size_t askBelowBid = 0;
+  std::size_t outsideBar = 0;
+  std::size_t emptyPrice = 0;
 };
 
 // Decides the layout from the first bytes of a file (after any byte order

@@ -32,11 +32,9 @@ void FindTimeColumns(const LayoutSample& sample, PriceLayout& layout) {
     const auto a = static_cast<std::size_t>(timeColumns[0]);
     const auto b = static_cast<std::size_t>(timeColumns[1]);
     if (timeColumns.size() == 2 && b < row.size()) {
-      if (!sample.options.timeFormat.empty()) {
-        // --time-format reads the two joined, in the order of the columns.
-        layout.time = timeColumns[0];
-        layout.timeOfDay = timeColumns[1];
-      } else if (IsDateAndTimeOfDay(row[a].text, row[b].text, true)) {
+      // --time-format reads the two joined, in the order of the columns.
+      if (!sample.options.timeFormat.empty() ||
+          IsDateAndTimeOfDay(row[a].text, row[b].text, true)) {
         layout.time = timeColumns[0];
         layout.timeOfDay = timeColumns[1];
       } else if (IsDateAndTimeOfDay(row[b].text, row[a].text, true)) {

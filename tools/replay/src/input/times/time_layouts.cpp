@@ -25,7 +25,13 @@ std::string TimeLayout::Describe() const {
       return std::string("Unix ") + unit + (unitGiven ? " (--time-unit)" : " (by their size)");
     }
     case TimeKind::Fields: {
-      const std::string date = DatePattern(order, dateSeparator);
+      std::string date = DatePattern(order, dateSeparator);
+      if (monthName) {
+        date.replace(date.find("MM"), 2, "Mon");
+      }
+      if (yearDigits == 2) {
+        date.replace(date.find("YYYY"), 4, "YY");
+      }
       std::string text;
       if (joined) {
         text = date + (gluedTimeOfDay ? " and HHMM[SS] in two columns"
@@ -203,6 +209,10 @@ TimeError LayoutTimes::Date(std::string_view text, std::size_t& position, std::i
   int day = 0;
   bool read = false;
   position = 0;
+  const auto monthPart = [&]() {
+    return layout_.monthName ? ReadMonthName(text, position, month) : part(1, 2, month);
+  };
+  const auto yearPart = [&]() { return ReadYear(text, position, layout_.yearDigits, year); };
   switch (layout_.order) {
     case DateOrder::YearFirst:
       read = separator == 0
@@ -210,10 +220,10 @@ TimeError LayoutTimes::Date(std::string_view text, std::size_t& position, std::i
                  : part(4, 4, year) && sep() && part(1, 2, month) && sep() && part(1, 2, day);
       break;
     case DateOrder::DayFirst:
-      read = part(1, 2, day) && sep() && part(1, 2, month) && sep() && part(4, 4, year);
+      read = part(1, 2, day) && sep() && monthPart() && sep() && yearPart();
       break;
     case DateOrder::MonthFirst:
-      read = part(1, 2, month) && sep() && part(1, 2, day) && sep() && part(4, 4, year);
+      read = part(1, 2, month) && sep() && part(1, 2, day) && sep() && yearPart();
       break;
   }
   if (!read || (position < text.size() && IsDigit(text[position]))) {

@@ -48,6 +48,8 @@ struct TimeLayout {
   bool unitGiven = false;  // by --time-unit, not by the size of the numbers
   DateOrder order = DateOrder::YearFirst;
   char dateSeparator = '-';  // Fields: '-', '.', '/', or 0 for YYYYMMDD
+  bool monthName = false;    // Fields: Jan ... Dec (31-Dec-10, 07-Jan-2019)
+  int yearDigits = 4;        // Fields: 2 for a year 1969 to 2068 (11/09/17)
   std::string format;        // Custom
   bool formatHasOffset = false;
   bool writtenOffsets = false;              // Standard: ISO 8601 times with +HH:MM

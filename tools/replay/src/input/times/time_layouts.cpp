@@ -36,9 +36,7 @@ std::string TimeLayout::Describe() const {
       if (joined) {
         text = date + (gluedTimeOfDay ? " and HHMM[SS] in two columns"
                                       : " and HH:MM[:SS[.fff]] in two columns");
-      } else if (dateSeparator == 0 && colonsAfterDigits) {
-        text = date + "[ HH:MM[:SS[.fff]]]";
-      } else if (dateSeparator == 0) {
+      } else if (dateSeparator == 0 && !colonsAfterDigits) {
         text = date + "[ HHMM[SS[fff]]]";
       } else {
         text = date + "[ HH:MM[:SS[.fff]]]";

@@ -143,6 +143,39 @@ std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
                        byPosition);
 }
 
+// A futures exchange's daily file: Last (or Close) holds a price only on
+// the days it traded, Settle on every day. Where the close is empty on
+// most of the first rows, Settle is the close.
+void SettleForEmptyCloses(const LayoutSample& sample, const PriceLayout& layout, int& close) {
+  if (close < 0 || layout.namesGiven) {
+    return;
+  }
+  int settle = -1;
+  for (std::size_t i = 0; i < layout.names.size(); ++i) {
+    if (Plain(layout.names[i]) == "settle") {
+      settle = static_cast<int>(i);
+    }
+  }
+  if (settle < 0) {
+    return;
+  }
+  std::vector<Field> fields;
+  std::size_t rows = 0;
+  std::size_t empty = 0;
+  for (std::size_t i = sample.firstData; i < sample.lines.size() && rows < kSampleRows; ++i) {
+    if (sample.lines[i].text.empty()) {
+      continue;
+    }
+    SplitLine(layout, sample.lines[i].text, fields);
+    ++rows;
+    const auto at = static_cast<std::size_t>(close);
+    empty += at >= fields.size() || fields[at].text.empty() ? std::size_t{1} : std::size_t{0};
+  }
+  if (rows > 0 && empty * 2 > rows) {
+    close = settle;
+  }
+}
+
 }  // namespace
 
 void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout) {
@@ -158,6 +191,7 @@ void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout) {
     found[static_cast<int>(ColumnRole::Close)] = found[static_cast<int>(ColumnRole::Price)];
     found[static_cast<int>(ColumnRole::Price)] = -1;
   }
+  SettleForEmptyCloses(sample, layout, found[static_cast<int>(ColumnRole::Close)]);
   const auto at = [&found](ColumnRole role) { return found[static_cast<int>(role)]; };
   layout.roles.assign(layout.names.size(), ColumnRole::Ignored);
   const bool ticks = at(ColumnRole::Bid) >= 0 && at(ColumnRole::Ask) >= 0;

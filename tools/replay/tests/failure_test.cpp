@@ -66,7 +66,8 @@ std::string SecondTicks(bool newestFirst, bool swapped) {
   for (const int s : seconds) {
     std::string two = std::to_string(s);
     two.insert(0, 2 - two.size(), '0');
-    text += "2024-03-07T09:00:" + two + "Z,100." + two + ",100." + std::to_string(s + 50) + "\n";
+    text.append("2024-03-07T09:00:").append(two).append("Z,100.").append(two).append(",100.");
+    text.append(std::to_string(s + 50)).append("\n");
   }
   return text;
 }
@@ -761,8 +762,9 @@ TEST(ReplayFailures, AWalkForwardWhosePricesAreReplacedBetweenItsReadsIsRefused)
     for (int second = 0; second < 50000; ++second) {
       const std::string time = std::to_string(1709542800 + day * 86400 + second);
       const std::string cents = std::to_string(10 + second % 80);
-      ticks += time + ",100." + cents + ",100." + std::to_string(12 + second % 80) + "\n";
-      other += time + ",200." + cents + ",200." + std::to_string(12 + second % 80) + "\n";
+      const std::string ask = std::to_string(12 + second % 80);
+      ticks.append(time).append(",100.").append(cents).append(",100.").append(ask).append("\n");
+      other.append(time).append(",200.").append(cents).append(",200.").append(ask).append("\n");
     }
   }
   dir.Write("ticks.csv", ticks);

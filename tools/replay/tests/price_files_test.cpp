@@ -195,7 +195,8 @@ std::vector<Shape> Shapes() {
        Packing::Plain,
        "",
        "PointSize = 0.0001",
-       {"header      none: line 1 holds prices; the columns are guessed from the values of the "
+       {// NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in three literals
+        "header      none: line 1 holds prices; the columns are guessed from the values of the "
         "first rows, as --columns -,-,time,bid,ask,- names them (pass --columns to name them "
         "otherwise)",
         "columns     1: ignored, first row '284314832'",

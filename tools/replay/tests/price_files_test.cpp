@@ -952,8 +952,38 @@ std::vector<Shape> Shapes() {
        10.02,
        "2024-01-02T01:30:06.000Z",
        10.01},
-      {"a header that is not UTF-8",
+      {"a header in GBK whose names are known ones",
        kLegacyHeader,
+       Packing::Plain,
+       "--utc-offset +08:00",
+       "PointSize = 0.01",
+       {"            2: time (the date, joined with column 3), header '\xE6\x97\xA5\xE6\x9C\x9F', "
+        "first row '2024-01-02'",
+        "            4: bid, header '\xE4\xB9\xB0\xE5\x85\xA5', first row '10.00'",
+        "prices      ticks: bid and ask"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
+      {"a header in Windows-1251",
+       "\xC4\xE0\xF2\xE0;\xC2\xF0\xE5\xEC\xFF;\xCE\xF2\xEA\xF0\xFB\xF2\xE8\xE5;"
+       "\xCC\xE0\xEA\xF1\xE8\xEC\xF3\xEC;\xCC\xE8\xED\xE8\xEC\xF3\xEC;"
+       "\xC7\xE0\xEA\xF0\xFB\xF2\xE8\xE5\n"
+       "20240102;100000;293.12;294.00;292.50;293.50\n"
+       "20240102;110000;293.50;294.10;293.00;294.05\n",
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.01",
+       {"            4: high, header '\xD0\x9C\xD0\xB0\xD0\xBA\xD1\x81\xD0\xB8\xD0\xBC\xD1\x83"
+        "\xD0\xBC', first row '294.00'"},
+       "2024-01-02T10:00:00.000Z",
+       293.14,
+       "2024-01-02T11:00:00.000Z",
+       294.05},
+      {"a header that is not UTF-8 and names nothing known in any code page",
+       std::string("\xB9\xC9\xC6\xB1,\xCA\xFD\xBE\xDD,\xCA\xFD\xBE\xDE,\xCA\xFD\xBE\xDF,"
+                   "\xCA\xFD\xBE\xE0\n") +
+           std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
        Packing::Plain,
        "",
        "PointSize = 0.01",

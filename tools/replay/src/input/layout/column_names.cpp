@@ -12,10 +12,21 @@
 #include "input/layout/layout_steps.h"
 #include "input/times/date_text.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace tarnvex::replay {
 
 namespace {
+
+bool IsUtf8Text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    if (NextCodePoint(text, i) == kReplacementCharacter && i - at == 1) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // A field written as a time: a date, or ten characters or more from a
 // digit on (Unix seconds, ISO 8601).
@@ -61,18 +72,25 @@ void NameColumns(LayoutSample& sample, PriceLayout& layout) {
     GuessColumns(sample, layout);
     return;
   }
+  std::vector<std::string> texts;
+  const std::string_view line = sample.lines[sample.top].text;
+  if (!IsUtf8Text(line)) {
+    texts = DecodeLegacyNames(sample.headerFields);
+  }
   std::vector<std::string> seen;
-  for (const Field& field : sample.headerFields) {
+  for (std::size_t i = 0; i < sample.headerFields.size(); ++i) {
+    const Field& field = sample.headerFields[i];
+    const std::string_view text = texts.empty() ? field.text : std::string_view(texts[i]);
     bool first = false;
-    const ColumnRole role = HeaderRole(field.text, first);
-    std::string lower = LowerAscii(field.text);
+    const ColumnRole role = HeaderRole(text, first);
+    std::string lower = LowerAscii(text);
     if (role != ColumnRole::Ignored && !lower.empty() &&
         std::find(seen.begin(), seen.end(), lower) != seen.end()) {
       throw InputError(sample.name, sample.HeaderLine(), field.offset + 1,
-                       "the header names the column " + QuoteInput(field.text) + " twice");
+                       "the header names the column " + QuoteInput(text) + " twice");
     }
     seen.push_back(std::move(lower));
-    layout.names.emplace_back(field.text);
+    layout.names.emplace_back(text);
     sample.named.push_back(role);
     sample.firstNames.push_back(first);
   }

@@ -85,6 +85,12 @@ constexpr KnownName kWrittenNames[] = {
     {"收盘价", ColumnRole::Close},
     {"收盤", ColumnRole::Close},
     {"收盤價", ColumnRole::Close},
+    {"买入", ColumnRole::Bid},
+    {"卖出", ColumnRole::Ask},
+    {"买一价", ColumnRole::Bid},
+    {"卖一价", ColumnRole::Ask},
+    {"最新价", ColumnRole::Price},
+    {"价格", ColumnRole::Price},
     // Portuguese and Spanish.
     {"data", ColumnRole::Time},
     {"hora", ColumnRole::Time},
@@ -119,8 +125,7 @@ constexpr KnownName kWrittenNames[] = {
     {"минимум", ColumnRole::Low},
     {"закрытие", ColumnRole::Close},
     {"цена", ColumnRole::Price},
-    // Other names of a trade's price, and columns named by their format.
-    {"value", ColumnRole::Price},
+    // Columns named by their format.
     {"yyyy.mm.dd", ColumnRole::Time},
     {"yyyymmdd", ColumnRole::Time},
     {"hh:mm", ColumnRole::Time},
@@ -178,7 +183,88 @@ std::string_view TrimAround(std::string_view text) {
   return text;
 }
 
+// The names above as a GBK header writes them: such a header is read
+// only where its bytes are one of these.
+struct GbkName {
+  const char* bytes;
+  const char* text;
+};
+constexpr GbkName kGbkNames[] = {
+    {"\xC8\xD5\xC6\xDA", "日期"},           {"\xCA\xB1\xBC\xE4", "时间"},
+    {"\xBF\xAA\xC5\xCC", "开盘"},           {"\xBF\xAA\xC5\xCC\xBC\xDB", "开盘价"},
+    {"\xD7\xEE\xB8\xDF", "最高"},           {"\xD7\xEE\xB8\xDF\xBC\xDB", "最高价"},
+    {"\xD7\xEE\xB5\xCD", "最低"},           {"\xD7\xEE\xB5\xCD\xBC\xDB", "最低价"},
+    {"\xCA\xD5\xC5\xCC", "收盘"},           {"\xCA\xD5\xC5\xCC\xBC\xDB", "收盘价"},
+    {"\xB3\xC9\xBD\xBB\xC1\xBF", "成交量"}, {"\xB3\xC9\xBD\xBB\xB6\xEE", "成交额"},
+    {"\xB4\xFA\xC2\xEB", "代码"},           {"\xC2\xF2\xC8\xEB", "买入"},
+    {"\xC2\xF4\xB3\xF6", "卖出"},           {"\xC2\xF2\xD2\xBB\xBC\xDB", "买一价"},
+    {"\xC2\xF4\xD2\xBB\xBC\xDB", "卖一价"}, {"\xD7\xEE\xD0\xC2\xBC\xDB", "最新价"},
+    {"\xBC\xDB\xB8\xF1", "价格"},
+};
+
+void AppendUtf8(std::string& out, unsigned point) {
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else {
+    out += static_cast<char>(0xC0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+// Windows-1251: the Cyrillic letters; other bytes above 0x7F as Latin-1
+// (no name the tool knows holds them).
+std::string FromWindows1251(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    AppendUtf8(out, b >= 0xC0 ? 0x410u + (b - 0xC0u) : b == 0xA8 ? 0x401u : b == 0xB8 ? 0x451u : b);
+  }
+  return out;
+}
+
+std::string FromLatin1(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    AppendUtf8(out, static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
+std::string FromGbk(std::string_view text) {
+  for (const GbkName& name : kGbkNames) {
+    if (text == name.bytes) {
+      return name.text;
+    }
+  }
+  return std::string(text);
+}
+
 }  // namespace
+
+std::vector<std::string> DecodeLegacyNames(const std::vector<Field>& fields) {
+  // The code page in which the most names are names the tool knows, a
+  // time and prices among them.
+  using Decode = std::string (*)(std::string_view);
+  std::vector<std::string> best;
+  int most = 0;
+  for (const Decode decode : {&FromGbk, &FromWindows1251, &FromLatin1}) {
+    std::vector<std::string> names;
+    bool time = false;
+    int known = 0;
+    for (const Field& field : fields) {
+      names.push_back(decode(field.text));
+      bool first = false;
+      const ColumnRole role = HeaderRole(names.back(), first);
+      time = time || role == ColumnRole::Time;
+      known += role != ColumnRole::Ignored ? 1 : 0;
+    }
+    if (time && known >= 2 && known > most) {
+      most = known;
+      best = std::move(names);
+    }
+  }
+  return best;
+}
 
 const char* const kColumnNames =
     "time, date, bid, ask, price, open, high, low, close, spread, ask_open, ask_high, ask_low, "

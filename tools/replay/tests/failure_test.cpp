@@ -288,10 +288,10 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
       {"report lines above the header",
        "--open buy",
        1,
-       "ticks.csv:1:1: line 1 names no columns the tool knows, and line 4 looks like the header "
+       "ticks.csv:2:1: line 2 names no columns the tool knows, and line 4 looks like the header "
        "of the table below title or report lines: pass --skip-rows 3 to start there",
        {},
-       "Prices of XYZ\nExported,2024-03-08,by,desk 4\n\ntime,bid,ask\n"
+       "Prices of XYZ\nExported,2024-03-08,desk 4\n\ntime,bid,ask\n"
        "2024-03-07T00:00:00Z,1.1,1.2\n"},
       {"an unknown layout with an unnamed column",
        "--open buy",

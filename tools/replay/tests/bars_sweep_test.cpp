@@ -203,7 +203,7 @@ TEST(ReplayBars, BadBarsAreNamed) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "tarnvex-replay: bars.csv:2:29: the high is below the open, the low or the "
-            "close of its bar\n");
+            "close of its bar (--skip-bad-rows leaves such rows out)\n");
 }
 
 // A buy at 100.00 sees the bids 100.25, 100.53, 100.47, 100.33, 99.80 (no

@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +46,31 @@ struct Attack {
   std::string message;                      // a piece of standard error; empty: none expected
   std::vector<std::string> untouched = {};  // files that keep their bytes
   std::string prices = kTicks;              // the price file's bytes
+  std::string out = {};                     // a piece of standard output (a run that works)
 };
+
+// Forty ticks a second apart, without a header, newest or oldest first;
+// with the third and fourth rows swapped, one is out of place.
+std::string SecondTicks(bool newestFirst, bool swapped) {
+  std::vector<int> seconds;
+  for (int s = 1; s <= 40; ++s) {
+    seconds.push_back(s);
+  }
+  if (newestFirst) {
+    std::reverse(seconds.begin(), seconds.end());
+  }
+  if (swapped) {
+    std::swap(seconds[2], seconds[3]);
+  }
+  std::string text;
+  for (const int s : seconds) {
+    std::string two = std::to_string(s);
+    two.insert(0, 2 - two.size(), '0');
+    text.append("2024-03-07T09:00:").append(two).append("Z,100.").append(two).append(",100.");
+    text.append(std::to_string(s + 50)).append("\n");
+  }
+  return text;
+}
 
 bool IsFifo(const std::string& path) {
   struct stat info {};
@@ -190,6 +216,103 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
        "thousands",
        {},
        "time,bid,ask\n2024-03-07T00:00:00Z,\"1,08\",1\n"},
+      // Files once read wrong with exit 0: now read right, or refused.
+      {"a headerless first row holding text, named by --columns",
+       "--open buy --columns -,-,time,bid,ask,- --PointSize 0.0001 --events -",
+       0,
+       "",
+       {},
+       "284314832,EUR/USD,2007-01-01 20:00:38,1.3232,1.3237,D\n"
+       "284314833,EUR/USD,2007-01-01 20:00:39,1.3240,1.3245,D\n",
+       "2007-01-01T20:00:38.000Z,open,,,1.3237,"},
+      {"a whole number among decimal commas, --decimal-comma",
+       "--open sell --decimal-comma --events -",
+       0,
+       "",
+       {},
+       "time;bid;ask\n2024-03-07T00:00:00Z;1.235;1.235,50\n2024-03-07T00:00:01Z;1.236;1.236,50\n",
+       "2024-03-07T00:00:00.000Z,open,,,1235,"},
+      {"a whole number among decimal commas the first rows show",
+       "--open sell --events -",
+       0,
+       "",
+       {},
+       "time;bid;ask\n2024-03-07T00:00:00Z;1.235;1.235,50\n2024-03-07T00:00:01Z;1.236;1.236,50\n",
+       "2024-03-07T00:00:00.000Z,open,,,1235,"},
+      {"points not in groups of three among decimal commas",
+       "--open sell --decimal-comma",
+       1,
+       "ticks.csv:2:22: the bid '1.23' is not a number (the prices take decimal commas, "
+       "--decimal-comma: 1234,56 or 1.234,56)",
+       {},
+       "time;bid;ask\n2024-03-07T00:00:00Z;1.23;1.235,50\n"},
+      {"newest first with a row out of place, --skip-bad-rows",
+       "--open buy --skip-bad-rows --summary-only",
+       0,
+       "left out 1 bad row of ticks.csv (--skip-bad-rows):\n  ticks.csv:5:1: the time "
+       "'2024-03-07T09:00:38Z' goes forwards in a file that runs newest first",
+       {},
+       "time,bid,ask\n" + SecondTicks(true, true)},
+      {"--skip-bad-rows leaving out most of the file",
+       "--open buy --skip-bad-rows --summary-only",
+       1,
+       "ticks.csv: --skip-bad-rows would leave out 40 of its 41 rows (97.6%), more than the 1% "
+       "(or 10 rows) it leaves out of a file read right",
+       {},
+       "time,bid,ask\n2024-03-08T09:00:00Z,100.00,100.02\n" + SecondTicks(false, false)},
+      {"a date and a time of day HHMM in columns of a header",
+       "--open buy --events -",
+       0,
+       "",
+       {},
+       "Date,Time,Bid,Ask\n2017/01/26,931,1.10,1.12\n2017/01/26,0932,1.11,1.13\n",
+       "2017-01-26T09:31:00.000Z,open,,,1.12,"},
+      {"a date and a time of day joined for --time-format",
+       "--open buy --columns date,time,bid,ask --time-format '%Y/%m/%d %H%M' --events -",
+       0,
+       "",
+       {},
+       "2017/01/26,0931,1.10,1.12\n2017/01/26,0932,1.11,1.13\n",
+       "2017-01-26T09:31:00.000Z,open,,,1.12,"},
+      {"two time columns that are no date and time of day",
+       "--open buy --columns time,time,bid,ask",
+       2,
+       "--columns names two time columns, 'time' and 'time', that are not a date and a time "
+       "of day (the first row holds '2017-01-26T09:31:00Z' and '1700000000'); pass "
+       "--time-format",
+       {},
+       "2017-01-26T09:31:00Z,1700000000,1.10,1.12\n"},
+      // Refusals that say what to pass.
+      {"--skip-rows beyond the file", "--open buy --skip-rows 7", 2,
+       "--skip-rows 7 leaves no line of ticks.csv to read (it has 4 lines)"},
+      {"report lines above the header",
+       "--open buy",
+       1,
+       "ticks.csv:2:1: line 2 names no columns the tool knows, and line 4 looks like the header "
+       "of the table below title or report lines: pass --skip-rows 3 to start there",
+       {},
+       "Prices of XYZ\nExported,2024-03-08,desk 4\n\ntime,bid,ask\n"
+       "2024-03-07T00:00:00Z,1.1,1.2\n"},
+      {"an unknown layout with an unnamed column",
+       "--open buy",
+       1,
+       "unknown column layout ((empty), when, x)",
+       {},
+       ",when,x\n2024-03-07T00:00:00Z,1.1,1.2\n"},
+      {"bad rows like the one refused among the first rows",
+       "--open buy",
+       1,
+       "ticks.csv:3:22: the bid '1.2' is above the ask '1.1' (3 of the first 4 rows are like it; "
+       "--skip-bad-rows leaves such rows out)",
+       {},
+       "time,bid,ask\n2024-03-07T00:00:00Z,1.1,1.2\n2024-03-07T00:00:01Z,1.2,1.1\n"
+       "2024-03-07T00:00:02Z,1.2,1.1\n2024-03-07T00:00:03Z,1.2,1.1\n"},
+      {"an empty price",
+       "--open buy",
+       1,
+       "ticks.csv:3:22: the bid is empty (--skip-bad-rows leaves such rows out)",
+       {},
+       "time,bid,ask\n2024-03-07T00:00:00Z,1.1,1.2\n2024-03-07T00:00:01Z,,1.2\n"},
       {"an order outside the clock", "-o far.csv", 1,
        "far.csv:2:1: the time '1e15' lies outside the 32-bit seconds clock"},
       {"a settings folder", "--open buy -s folder", 1, "folder: is a folder, not a settings file"},
@@ -227,9 +350,12 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
       EXPECT_EQ(run.err.find("tarnvex-replay: "), 0u) << run.err;
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
       EXPECT_NE(run.err.find(attack.message), std::string::npos) << run.err;
-    } else {
+    } else if (attack.message.empty()) {
       EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(attack.message), std::string::npos) << run.err;
     }
+    EXPECT_NE(run.out.find(attack.out), std::string::npos) << run.out;
     for (const std::string& file : attack.untouched) {
       const std::string before = file == "ticks.csv"    ? kTicks
                                  : file == "orders.csv" ? kOrders
@@ -621,6 +747,56 @@ TEST(ReplayFailures, TheNewerFeaturesFailCleanlyOrWork) {
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
   }
+}
+
+// A walk-forward reads its price file twice, the days first. A file
+// renamed over it in between (as a download replaces the old one) is
+// another file: refused, nothing written, rather than the new prices
+// replayed on the old file's days. The rename is made the moment the tool
+// first opens the file, long before its first read of 150,000 rows ends.
+TEST(ReplayFailures, AWalkForwardWhosePricesAreReplacedBetweenItsReadsIsRefused) {
+  ScratchDir dir;
+  std::string ticks = "time,bid,ask\n";
+  std::string other = ticks;
+  for (int day = 0; day < 3; ++day) {
+    for (int second = 0; second < 50000; ++second) {
+      const std::string time = std::to_string(1709542800 + day * 86400 + second);
+      const std::string cents = std::to_string(10 + second % 80);
+      const std::string ask = std::to_string(12 + second % 80);
+      ticks.append(time).append(",100.").append(cents).append(",100.").append(ask).append("\n");
+      other.append(time).append(",200.").append(cents).append(",200.").append(ask).append("\n");
+    }
+  }
+  dir.Write("ticks.csv", ticks);
+  dir.Write("new.csv", other);
+  dir.Write("orders.csv",
+            "time,type\n2024-03-04T09:00:00Z,buy\n2024-03-05T09:00:00Z,sell\n"
+            "2024-03-06T09:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.Path("ticks.csv").c_str(), IN_OPEN), 0);
+  std::thread renamer([&] {
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) == 1) {
+      char events[4096];
+      (void)!::read(watch, events, sizeof events);
+      std::rename(dir.Path("new.csv").c_str(), dir.Path("ticks.csv").c_str());
+    }
+  });
+  const Outcome run = dir.Replay(
+      "ticks.csv -s settings.toml -o orders.csv --no-progress --sweep StepPoints=10,20 "
+      "--walk-forward 1d:1d --csv out.csv");
+  renamer.join();
+  ::close(watch);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "tarnvex-replay: ticks.csv: the file changed between the walk-forward's two reads: "
+            "it was replaced (another file now has its name); the folds were planned on the days "
+            "of the first, so nothing is replayed: run again once the file is no longer being "
+            "written\n");
+  EXPECT_FALSE(Exists(dir.Path("out.csv")));
+  EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -188,6 +188,56 @@ std::vector<Shape> Shapes() {
        1.0125,
        "2000-01-17T08:02:00.000Z",
        1.0130},
+      {"no header, a row id, the pair and a flag around the ticks",
+       "284314832,EUR/USD,2007-01-01 20:00:38,1.3232,1.3237,D\n"
+       "284314833,EUR/USD,2007-01-01 20:00:39,1.3233,1.3238,D\n"
+       "284314834,EUR/USD,2007-01-01 20:00:40,1.3234,1.3239,D\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.0001",
+       {// NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in three literals
+        "header      none: line 1 holds prices; the columns are guessed from the values of the "
+        "first rows, as --columns -,-,time,bid,ask,- names them (pass --columns to name them "
+        "otherwise)",
+        "columns     1: ignored, first row '284314832'",
+        "            2: ignored, first row 'EUR/USD'",
+        "            3: time (guessed), first row '2007-01-01 20:00:38'",
+        "            6: ignored, first row 'D'",
+        "first       2007-01-01 20:00:38.000 UTC (line 1: '2007-01-01 20:00:38')"},
+       "2007-01-01T20:00:38.000Z",
+       1.3237,
+       "2007-01-01T20:00:40.000Z",
+       1.3234},
+      {"no header, the pair first, YYYYMMDD HH:MM:SS.fff",
+       "USD/JPY,20130101 22:00:00.295,86.79,86.80\n"
+       "USD/JPY,20130101 22:00:01.100,86.78,86.80\n"
+       "USD/JPY,20130101 22:00:02.000,86.80,86.82\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"            2: time (guessed), first row '20130101 22:00:00.295'",
+        "times       YYYYMMDD[ HH:MM[:SS[.fff]]]",
+        "first       2013-01-01 22:00:00.295 UTC (line 1: '20130101 22:00:00.295')"},
+       "2013-01-01T22:00:00.295Z",
+       86.80,
+       "2013-01-01T22:00:02.000Z",
+       86.80},
+      {"a date YYYY/MM/DD and a time of day HHMM without the hour's zero",
+       "Date,Time,Open,High,Low,Close\n"
+       "2017/01/26,931,10.01,10.05,10.00,10.02\n"
+       "2017/01/26,932,10.02,10.06,10.01,10.03\n"
+       "2017/01/26,1000,10.03,10.08,10.02,10.07\n",
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.01",
+       {"            2: time of day, header 'Time', first row '931'",
+        "times       YYYY/MM/DD and HHMM[SS] in two columns",
+        "first       2017-01-26 09:31:00.000 UTC (line 2: '2017/01/26 931')",
+        "last        2017-01-26 10:00:00.000 UTC"},
+       "2017-01-26T09:31:00.000Z",
+       10.03,
+       "2017-01-26T10:00:00.000Z",
+       10.07},
       {"a header with spaces, day first",
        "Gmt time,Open,High,Low,Close,Volume\n"
        "01.04.2025 00:00:00.000,1.08012,1.08020,1.08008,1.08015,12.51\n"
@@ -643,28 +693,77 @@ std::vector<Shape> Shapes() {
        0,
        "",
        kNewestFirstNote},
-      {"decimal commas, names the tool does not know",
-       kDecimalCommas,
+      {"decimal commas, abbreviated names the tool does not know",
+       std::string("Ativo;Dia;Hor;Abr;M\xC3\xA1x;M\xC3\xADn;Fech;Vol;Qtd\n") +
+           std::string(kDecimalCommas).substr(std::string(kDecimalCommas).find('\n') + 1),
        Packing::Plain,
        "--spread 5",
        "PointSize = 0.01",
-       {"refused     prices.csv:1:1: unknown column layout (Ativo, Data, Hora, Abertura, "
-        "M\xC3\xA1ximo, M\xC3\xADnimo, Fechamento, Volume, Quantidade): a tick file names the "
-        "columns time, bid and ask; a bar file time, open, high, low and close (and optionally "
-        "spread); any case, in any order; the time column may also be called timestamp or date; "
-        "or name the columns by position with --columns, such as --columns "
-        "-,date,time,open,high,low,close,volume,-"},
+       {"refused     prices.csv:1:1: unknown column layout (Ativo, Dia, Hor, Abr, M\xC3\xA1x, "
+        "M\xC3\xADn, Fech, Vol, Qtd): a tick file names the columns time, bid and ask; a bar "
+        "file time, open, high, low and close (and optionally spread); any case, in any order; "
+        "the time column may also be called timestamp or date; or name the columns by position "
+        "with --columns, such as --columns -,date,time,open,high,low,close,volume,-"},
        "",
        0,
        "",
        0,
        1,
-       "prices.csv:1:1: unknown column layout (Ativo, Data, Hora, Abertura, M\xC3\xA1ximo, "
-       "M\xC3\xADnimo, Fechamento, Volume, Quantidade): a tick file names the columns time, bid "
-       "and ask; a bar file time, open, high, low and close (and optionally spread); any case, "
-       "in any order; the time column may also be called timestamp or date; or name the "
-       "columns by position with --columns, such as --columns "
-       "-,date,time,open,high,low,close,volume,-"},
+       "prices.csv:1:1: unknown column layout (Ativo, Dia, Hor, Abr, M\xC3\xA1x, M\xC3\xADn, "
+       "Fech, Vol, Qtd): a tick file names the columns time, bid and ask; a bar file time, open, "
+       "high, low and close (and optionally spread); any case, in any order; the time column may "
+       "also be called timestamp or date; or name the columns by position with --columns, such "
+       "as --columns -,date,time,open,high,low,close,volume,-"},
+      {"a platform's export in Portuguese: decimal commas, day first, newest first",
+       kDecimalCommas,
+       Packing::Plain,
+       "--spread 5",
+       "PointSize = 0.01",
+       {"            2: time (the date, joined with column 3), header 'Data', first row "
+        "'31/01/2024'",
+        "            5: high, header 'M\xC3\xA1ximo', first row '5.140,25'",
+        "            9: ignored, header 'Quantidade', first row '120'",
+        "first       2024-01-31 17:52:00.000 UTC (the file's last row)"},
+       "2024-01-31T17:52:00.000Z",
+       5129.30,
+       "2024-01-31T17:54:00.000Z",
+       5135.75,
+       0,
+       "",
+       kNewestFirstNote},
+      {"Chinese names, the date and the time of day in two columns",
+       "\xE6\x97\xA5\xE6\x9C\x9F,\xE6\x97\xB6\xE9\x97\xB4,\xE5\xBC\x80\xE7\x9B\x98,"
+       "\xE6\x9C\x80\xE9\xAB\x98,\xE6\x9C\x80\xE4\xBD\x8E,\xE6\x94\xB6\xE7\x9B\x98,"
+       "\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F\n"
+       "2024-01-02,09:31,10.01,10.05,10.00,10.02,100\n"
+       "2024-01-02,09:32,10.02,10.06,10.01,10.03,120\n",
+       Packing::Plain,
+       "--utc-offset +08:00 --spread 2",
+       "PointSize = 0.01",
+       {"            3: open, header '\xE5\xBC\x80\xE7\x9B\x98', first row '10.01'",
+        "            7: ignored, header '\xE6\x88\x90\xE4\xBA\xA4\xE9\x87\x8F', first row '100'",
+        "times       YYYY-MM-DD and HH:MM[:SS[.fff]] in two columns"},
+       "2024-01-02T01:31:00.000Z",
+       10.03,
+       "2024-01-02T01:32:00.000Z",
+       10.03},
+      {"Russian names in capitals",
+       "\xD0\x94\xD0\x90\xD0\xA2\xD0\x90;\xD0\x92\xD0\xA0\xD0\x95\xD0\x9C\xD0\xAF;"
+       "\xD0\x9E\xD0\xA2\xD0\x9A\xD0\xA0\xD0\xAB\xD0\xA2\xD0\x98\xD0\x95;"
+       "\xD0\x9C\xD0\x90\xD0\x9A\xD0\xA1\xD0\x98\xD0\x9C\xD0\xA3\xD0\x9C;"
+       "\xD0\x9C\xD0\x98\xD0\x9D\xD0\x98\xD0\x9C\xD0\xA3\xD0\x9C;"
+       "\xD0\x97\xD0\x90\xD0\x9A\xD0\xA0\xD0\xAB\xD0\xA2\xD0\x98\xD0\x95\n"
+       "20240102;100000;293.12;294.00;292.50;293.50\n"
+       "20240102;110000;293.50;294.10;293.00;294.05\n",
+       Packing::Plain,
+       "--timezone Europe/Moscow --spread 2",
+       "PointSize = 0.01",
+       {"times       YYYYMMDD and HHMM[SS] in two columns",
+        "first       2024-01-02 07:00:00.000 UTC (line 2: '20240102 100000')"},
+       "2024-01-02T07:00:00.000Z",
+       293.14,
+       "2024-01-02T08:00:00.000Z",
+       294.05},
       {"decimal commas with points between thousands, ';', day first, newest first",
        kDecimalCommas,
        Packing::Plain,
@@ -698,6 +797,129 @@ std::vector<Shape> Shapes() {
        5132.5,
        "2024-03-01T09:00:01.000Z",
        5132.5},
+      {"month names, a two-digit year",
+       "Date,Open,High,Low,Close\n31-Dec-10,10.01,10.05,10.00,10.02\n"
+       "03-Jan-11,10.02,10.06,10.01,10.03\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"times       DD-Mon-YY[ HH:MM[:SS[.fff]]]",
+        "first       2010-12-31 00:00:00.000 UTC (line 2: '31-Dec-10')"},
+       "2010-12-31T00:00:00.000Z",
+       10.02,
+       "2011-01-03T00:00:00.000Z",
+       10.03},
+      {"month names in capitals, a time of day",
+       "Date,Open,High,Low,Close\n07-JAN-2019 10:00,10.01,10.05,10.00,10.02\n"
+       "07-Jan-2019 10:01,10.02,10.06,10.01,10.03\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"times       DD-Mon-YYYY[ HH:MM[:SS[.fff]]]", "last        2019-01-07 10:01:00.000 UTC"},
+       "2019-01-07T10:00:00.000Z",
+       10.02,
+       "2019-01-07T10:01:00.000Z",
+       10.03},
+      {"two-digit years, month first settled by a later row",
+       "Date,Open,High,Low,Close\n11/09/17,10.01,10.05,10.00,10.02\n"
+       "11/10/17,10.02,10.06,10.01,10.03\n11/13/17,10.03,10.07,10.02,10.04\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"times       MM/DD/YY[ HH:MM[:SS[.fff]]] (month first: line 4 has 11/13/17)",
+        "first       2017-11-09 00:00:00.000 UTC (line 2: '11/09/17')"},
+       "2017-11-09T00:00:00.000Z",
+       10.02,
+       "2017-11-13T00:00:00.000Z",
+       10.04},
+      {"a data library's index: the time under an empty name",
+       ",Open,High,Low,Close\n2024-01-02 09:30:00,10.01,10.05,10.00,10.02\n"
+       "2024-01-02 09:31:00,10.02,10.06,10.01,10.03\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"columns     1: time, header '', first row '2024-01-02 09:30:00'",
+        "            2: open, header 'Open', first row '10.01'"},
+       "2024-01-02T09:30:00.000Z",
+       10.02,
+       "2024-01-02T09:31:00.000Z",
+       10.03},
+      {"a header one name short: the time unnamed",
+       "Open,High,Low,Close\n2024-01-02 09:30:00,10.01,10.05,10.00,10.02\n"
+       "2024-01-02 09:31:00,10.02,10.06,10.01,10.03\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"columns     1: time, header '', first row '2024-01-02 09:30:00'",
+        "            5: close, header 'Close', first row '10.02'"},
+       "2024-01-02T09:30:00.000Z",
+       10.02,
+       "2024-01-02T09:31:00.000Z",
+       10.03},
+      {"a futures exchange's daily file: Settle the close where Last is mostly empty",
+       "Date,Open,High,Low,Last,Change,Settle,Volume\n"
+       "2024-01-02,4750.00,4760.00,4740.00,,1.5,4750.25,0\n"
+       "2024-01-03,4751.00,4760.00,4740.50,4755.00,2,4754.75,100\n"
+       "2024-01-04,4752.00,4758.00,4745.00,,-1,4752.50,0\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"            5: ignored, header 'Last', first row ''",
+        "            7: close, header 'Settle', first row '4750.25'"},
+       "2024-01-02T00:00:00.000Z",
+       4750.01,
+       "2024-01-04T00:00:00.000Z",
+       4752.50},
+      {"Adj Close beside Close is ignored",
+       "Date,Open,High,Low,Close,Adj Close,Volume\n2024-01-02,10.01,10.05,10.00,10.02,9.5,100\n"
+       "2024-01-03,10.02,10.06,10.01,10.03,9.6,100\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"            5: close, header 'Close', first row '10.02'",
+        "            6: ignored, header 'Adj Close', first row '9.5'"},
+       "2024-01-02T00:00:00.000Z",
+       10.02,
+       "2024-01-03T00:00:00.000Z",
+       10.03},
+      {"Adj Close alone is the close",
+       "Date,Open,High,Low,Adj Close,Volume\n2024-01-02,10.01,10.05,10.00,10.02,100\n"
+       "2024-01-03,10.02,10.06,10.01,10.03,100\n",
+       Packing::Plain,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"            5: close, header 'Adj Close', first row '10.02'"},
+       "2024-01-02T00:00:00.000Z",
+       10.02,
+       "2024-01-03T00:00:00.000Z",
+       10.03},
+      {"a title that starts with digits, a report block of other widths",
+       "600519 Kweichow Moutai\nExported,2024-03-08,by,desk 4\nRows,2\n\n"
+       "time,bid,ask\n2024-03-07T00:00:00Z,10.01,10.02\n2024-03-07T00:00:01Z,10.02,10.03\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"skipped     line 1: not a header ('600519 Kweichow Moutai')",
+        "            line 2: not a header ('Exported,2024-03-08,by,desk 4')",
+        "            line 3: not a header ('Rows,2')", "header      line 5"},
+       "2024-03-07T00:00:00.000Z",
+       10.02,
+       "2024-03-07T00:00:01.000Z",
+       10.02},
+      {"decimal commas, a whole number written without its ,00",
+       "time;bid;ask\n2024-03-01 09:00:00;1.234,50;1.235\n2024-03-01 09:00:01;1.235;1.235,50\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"            3: ask, header 'ask', first row '1.235'",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line in two literals
+        "numbers     decimal commas, points between thousands (1.234,56, as the first rows "
+        "write them)",
+        "spread      median 50.0 points of 0.01"},
+       "2024-03-01T09:00:00.000Z",
+       1235,
+       "2024-03-01T09:00:01.000Z",
+       1235},
       {"the same name for several unused columns",
        "time,open,high,low,close,Plot,Plot,Plot,Volume\n"
        "2024-01-02 09:30,10.01,10.52,9.93,10.24,0,0,0,100\n"
@@ -743,8 +965,38 @@ std::vector<Shape> Shapes() {
        10.02,
        "2024-01-02T01:30:06.000Z",
        10.01},
-      {"a header that is not UTF-8",
+      {"a header in GBK whose names are known ones",
        kLegacyHeader,
+       Packing::Plain,
+       "--utc-offset +08:00",
+       "PointSize = 0.01",
+       {"            2: time (the date, joined with column 3), header '\xE6\x97\xA5\xE6\x9C\x9F', "
+        "first row '2024-01-02'",
+        "            4: bid, header '\xE4\xB9\xB0\xE5\x85\xA5', first row '10.00'",
+        "prices      ticks: bid and ask"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
+      {"a header in Windows-1251",
+       "\xC4\xE0\xF2\xE0;\xC2\xF0\xE5\xEC\xFF;\xCE\xF2\xEA\xF0\xFB\xF2\xE8\xE5;"
+       "\xCC\xE0\xEA\xF1\xE8\xEC\xF3\xEC;\xCC\xE8\xED\xE8\xEC\xF3\xEC;"
+       "\xC7\xE0\xEA\xF0\xFB\xF2\xE8\xE5\n"
+       "20240102;100000;293.12;294.00;292.50;293.50\n"
+       "20240102;110000;293.50;294.10;293.00;294.05\n",
+       Packing::Plain,
+       "--spread 2",
+       "PointSize = 0.01",
+       {"            4: high, header '\xD0\x9C\xD0\xB0\xD0\xBA\xD1\x81\xD0\xB8\xD0\xBC\xD1\x83"
+        "\xD0\xBC', first row '294.00'"},
+       "2024-01-02T10:00:00.000Z",
+       293.14,
+       "2024-01-02T11:00:00.000Z",
+       294.05},
+      {"a header that is not UTF-8 and names nothing known in any code page",
+       std::string("\xB9\xC9\xC6\xB1,\xCA\xFD\xBE\xDD,\xCA\xFD\xBE\xDE,\xCA\xFD\xBE\xDF,"
+                   "\xCA\xFD\xBE\xE0\n") +
+           std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
        Packing::Plain,
        "",
        "PointSize = 0.01",
@@ -926,7 +1178,7 @@ TEST(ReplayPriceFiles, SkipBadRowsLeavesThemOutAndSaysWhere) {
   EXPECT_EQ(strict.exitCode, 1);
   EXPECT_EQ(strict.err,
             "tarnvex-replay: ticks.csv:3:22: the bid '1.10032' is above the ask "
-            "'1.10014'\n");
+            "'1.10014' (--skip-bad-rows leaves such rows out)\n");
   const Outcome run = dir.Replay(
       "ticks.csv -s settings.toml --open buy --skip-bad-rows --events - --json run.json");
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -974,6 +1226,54 @@ TEST(ReplayPriceFiles, APointSizeThatDoesNotFitThePricesIsWarnedAbout) {
                                       "price); pass --PointSize 0.001 if that is the "
                                       "instrument's point\n"
                                 : "");
+  }
+}
+
+struct HintCase {
+  const char* name;
+  std::string prices;  // after the header time,price
+  std::string line;    // what inspect says of the point size
+};
+
+// The PointSize suggested follows the most decimals the prices are
+// written with, not the few rows written finer; through float noise, the
+// step most prices are multiples of, never 0.
+TEST(ReplayPriceFiles, ThePointSizeSuggestedFollowsWhatMostPricesKeep) {
+  std::string subPenny;
+  for (int i = 0; i < 40; ++i) {
+    const std::string cents = std::to_string(10 + i);
+    subPenny += "2024-01-02T14:30:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "Z," +
+                (i == 7 ? "10." + cents + "37" : "10." + cents) + "\n";
+  }
+  const std::vector<HintCase> cases = {
+      {"whole numbers, some written with their .00",
+       "2024-01-02T00:00:00Z,20840.00\n2024-01-03T00:00:00Z,20970\n2024-01-04T00:00:00Z,20900\n"
+       "2024-01-05T00:00:00Z,20950.00\n2024-01-08T00:00:00Z,21010\n",
+       "point size  0.01 suggested: the prices are written with 2 decimals"},
+      {"a stock's sub-penny print among prices in cents", subPenny,
+       "point size  0.01 suggested: the prices are written with 2 decimals"},
+      {"float noise, two writings of one price",
+       "2024-01-02T14:30:00Z,185.6399993896484\n2024-01-02T14:31:00Z,185.6400000000001\n"
+       "2024-01-02T14:32:00Z,185.6999969482422\n",
+       "point size  0.01 suggested: the prices of the first rows move in steps of 0.01 or more "
+       "(they are written with 13 decimals, more than a point has)"},
+      {"float noise, one price alone",
+       "2024-01-02T14:30:00Z,185.6399993896484\n2024-01-02T14:31:00Z,185.6399993896484\n",
+       "point size  0.01 suggested: the prices of the first rows move in steps of 0.01 or more "
+       "(they are written with 13 decimals, more than a point has)"},
+      {"a padding zero after every price",
+       "2024-01-02T14:30:00Z,1.145980\n2024-01-02T14:31:00Z,1.145990\n2024-01-02T14:32:00Z,"
+       "1.146020\n2024-01-02T14:33:00Z,1.146070\n2024-01-02T14:34:00Z,1.146010\n",
+       "point size  0.00001 suggested: the prices are written with 5 decimals"},
+  };
+  ScratchDir dir;
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("prices.csv", "time,price\n" + c.prices);
+    const Outcome inspected = dir.Replay("inspect prices.csv --spread 1");
+    ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+    const std::vector<std::string> lines = Lines(inspected.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << inspected.out;
   }
 }
 

@@ -120,9 +120,15 @@ std::vector<OptionCase> Cases() {
        "2024-03-01T09:00:00Z,1.10002,1.10015\n",
        "inspect prices.csv", 0, "",
        "order       newest first: replayed from the last row to the first, in time order"},
-      {"decimal commas without --decimal-comma",
-       "time\tbid\task\n2024-03-01 09:00:00\t5132\t5132,5\n", std::string("prices.csv") + kRun, 1,
-       "prices.csv:2:26: the ask '5132,5' is not a number (the tool reads a decimal point; pass "
+      // A whole number fits decimal commas as well as points.
+      {"decimal commas beside whole numbers, without --decimal-comma",
+       "time\tbid\task\n2024-03-01 09:00:00\t5132\t5132,5\n", "inspect prices.csv", 0, "",
+       "numbers     decimal commas, points between thousands (1.234,56, as the first rows write "
+       "them)"},
+      {"decimal commas after a price with a decimal point",
+       "time\tbid\task\n2024-03-01 09:00:00\t5132.25\t5132,5\n", std::string("prices.csv") + kRun,
+       1,
+       "prices.csv:2:29: the ask '5132,5' is not a number (the tool reads a decimal point; pass "
        "--decimal-comma for decimal commas)"},
       {"--decimal-comma in a file of commas", kTicks,
        std::string("prices.csv --decimal-comma") + kRun, 2,

@@ -235,7 +235,8 @@ TEST(ReplayBadInput, EachGetsOneErrorWithFileLineAndColumn) {
        "09:00:04.500 UTC on this row, 2024-03-01 09:00:05.000 UTC on the row before; rows must "
        "be in time order (--skip-bad-rows leaves such rows out)"},
       {"bid above the ask", "time,bid,ask\n2024-03-01T09:00:00Z,100.01,100.00\n", settings, "",
-       "ticks.csv:2:22: the bid '100.01' is above the ask '100.00'"},
+       "ticks.csv:2:22: the bid '100.01' is above the ask '100.00' (--skip-bad-rows leaves such "
+       "rows out)"},
       {"no such date", "time,bid,ask\n2024-02-30T09:00:00Z,99.98,100.00\n", settings, "",
        "ticks.csv:2:1: '2024-02-30T09:00' is not a valid UTC date and time (year-month-day "
        "hour:minute)"},

@@ -3,6 +3,7 @@
 #include "analysis/walk_forward.h"
 
 #include <sys/stat.h>
+#include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/replay.h>
 
 #include <string>
@@ -25,6 +26,33 @@ bool ReadsAgain(const Request& request) {
   struct stat info {};
   return request.prices.path != "-" && ::stat(request.prices.path.c_str(), &info) == 0 &&
          S_ISREG(info.st_mode);
+}
+
+// The second read must be of the file the days came from: one renamed
+// over or written to in between would replay its prices on the other's
+// days.
+void CheckSameFile(OpenedPrices& days, OpenedPrices& prices, const Request& request) {
+  PriceReader* first = days.Reader();
+  PriceReader* second = prices.Reader();
+  if (first == nullptr || second == nullptr || first->Source() == nullptr ||
+      second->Source() == nullptr) {
+    return;
+  }
+  FileIdentity before;
+  FileIdentity after;
+  if (!first->Source()->Identity(before)) {
+    return;
+  }
+  if (!second->Source()->Identity(after) || after != before) {
+    const std::string what =
+        after.device != before.device || after.inode != before.inode
+            ? "it was replaced (another file now has its name)"
+            : "it was written to (its size or time of change is not what it was)";
+    throw InputError(request.prices.name, 0, 0,
+                     "the file changed between the walk-forward's two reads: " + what +
+                         "; the folds were planned on the days of the first, so nothing is "
+                         "replayed: run again once the file is no longer being written");
+  }
 }
 
 }  // namespace
@@ -71,6 +99,7 @@ WalkForwardResult WalkForward(const Request& request) {
                          " replays of each window");
   }
   OpenedPrices prices(request);
+  CheckSameFile(days, prices, request);
   WalkForwardResult result = RunWalkForward(
       windows, folds, request.settings, request.axes, combinations,
       paths.empty() ? Path::Ohlc : paths.front(), request.orders, prices.Rows(), *pool,

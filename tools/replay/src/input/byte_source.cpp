@@ -25,6 +25,10 @@ class FileBytes final : public ByteSource {
     if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
       size_ = static_cast<std::uint64_t>(info.st_size);
       regular_ = true;
+      identity_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                               static_cast<std::uint64_t>(info.st_ino), size_,
+                               static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                               static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
     } else if (S_ISDIR(info.st_mode)) {
       ::close(fd_);
       throw InputError(path, 0, 0, "is a directory, not a file");
@@ -53,6 +57,10 @@ class FileBytes final : public ByteSource {
     if (map_) {
       map_->Release(from, to);
     }
+  }
+  bool Identity(FileIdentity& identity) const override {
+    identity = identity_;
+    return regular_;
   }
   bool ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) override {
     if (!regular_) {
@@ -95,6 +103,7 @@ class FileBytes final : public ByteSource {
   std::uint64_t size_ = 0;
   std::string path_;
   bool regular_ = false;
+  FileIdentity identity_;
   bool triedMap_ = false;
   std::unique_ptr<FileMap> map_;
 };

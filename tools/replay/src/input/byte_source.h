@@ -10,6 +10,17 @@
 
 namespace tarnvex::replay {
 
+// Which file a source reads, as it was when it was opened: a file
+// renamed over, or written to, is another.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -38,6 +49,9 @@ class ByteSource {
   // The bytes [from, to) of Mapped() are read no more. Safe to call from
   // several threads at once.
   virtual void Release(std::uint64_t /*from*/, std::uint64_t /*to*/) {}
+  // The regular file read (packed or not), as it was opened; false for a
+  // pipe or memory.
+  virtual bool Identity(FileIdentity& /*identity*/) const { return false; }
 };
 
 // Opens a file; throws InputError naming it when it cannot be opened.

@@ -53,6 +53,7 @@ class PrefixedBytes final : public ByteSource {
     return rest_->Read(buffer, size);
   }
   [[nodiscard]] std::uint64_t Size() const override { return rest_->Size(); }
+  bool Identity(FileIdentity& identity) const override { return rest_->Identity(identity); }
 
  private:
   std::string prefix_;
@@ -112,6 +113,7 @@ class GzipBytes final : public ByteSource {
     return wanted - stream_.avail_out;
   }
   [[nodiscard]] std::uint64_t Size() const override { return 0; }
+  bool Identity(FileIdentity& identity) const override { return packed_->Identity(identity); }
 
  private:
   // Reads more packed bytes after the `kept` still unread, which move to
@@ -197,6 +199,7 @@ class ZstdBytes final : public ByteSource {
     return out.pos;
   }
   [[nodiscard]] std::uint64_t Size() const override { return 0; }
+  bool Identity(FileIdentity& identity) const override { return packed_->Identity(identity); }
 
  private:
   // Between frames: true when a frame (or a skippable one) begins at the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "input/number_text.h"
 #include "input/times/time_parser.h"
@@ -20,6 +21,10 @@ constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 // The first bytes of a price file, from which its layout is decided: as
 // much as the longest line, so that a first line too long is seen as such.
 constexpr std::size_t kSampleBytes = kLongestLine;
+// --skip-bad-rows leaves out a few bad rows, never most of a file that is
+// read wrong: at most this share of the rows, or this many in a small file.
+constexpr std::size_t kMostSkippedPercent = 1;
+constexpr std::size_t kMostSkippedRows = 10;
 
 }  // namespace
 
@@ -70,6 +75,7 @@ void PriceReader::Configure() {
   split_ = quoted_ ? QuotedSplitterFor(separator_) : SplitterFor(separator_);
   decimalComma_ = layout.decimalComma;
   decimalMark_ = decimalComma_ ? ',' : '.';
+  plainRows_ = !decimalComma_ && !skipBadRows_;
   thousands_ = layout.thousands;
   timeColumn_ = layout.time;
   timeOfDayColumn_ = layout.timeOfDay;
@@ -167,11 +173,28 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
   lines_.Fail(firstExtra + 1, message);
 }
 
+std::string PriceReader::BadRowAdvice(std::size_t like) const {
+  if (skipBadRows_) {
+    return {};
+  }
+  const std::size_t sampled = layout_->sampled;
+  return " (" +
+         (like > 1 ? std::to_string(like) + " of the first " + std::to_string(sampled) +
+                         " rows are like it; "
+                   : std::string()) +
+         "--skip-bad-rows leaves such rows out)";
+}
+
+template <bool kDecimalComma>
 double PriceReader::Number(int column, const char* what) {
   const Field& field = fields_[static_cast<std::size_t>(column)];
   double value = 0;
-  if (ParsePlainDecimal(field.text, value)) [[likely]] {
-    return value;
+  // With decimal commas a point only separates thousands (1.235 is 1235):
+  // such a file takes the styled path for every number.
+  if constexpr (!kDecimalComma) {
+    if (ParsePlainDecimal(field.text, value)) [[likely]] {
+      return value;
+    }
   }
   const char* end = field.text.data() + field.text.size();
   // The decimal mark is the file's; thousands separators take the cold path.
@@ -196,6 +219,10 @@ double PriceReader::StyledNumber(const Field& field, const char* what) const {
 }
 
 void PriceReader::BadNumber(const Field& field, const char* what) const {
+  if (field.text.empty()) {
+    lines_.Fail(field.offset + 1,
+                std::string("the ") + what + " is empty" + BadRowAdvice(layout_->emptyPrice));
+  }
   if (field.text.starts_with('"') && !field.text.ends_with('"')) {
     lines_.Fail(field.offset + 1, QuotedFieldMessage(field.text));
   }
@@ -282,6 +309,26 @@ double PriceReader::Time() {
   return time;
 }
 
+void PriceReader::CheckShareSkipped() const {
+  const std::size_t count = skipped_.count;
+  const std::size_t rows = count + kept_;
+  if (count <= kMostSkippedRows || count * 100 <= rows * kMostSkippedPercent) {
+    return;
+  }
+  const std::uint64_t tenths = (std::uint64_t{count} * 1000 + rows / 2) / rows;
+  const std::string share = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+  throw InputError(
+      Name(), 0, 0,
+      "--skip-bad-rows would leave out " + std::to_string(count) + " of its " +
+          std::to_string(rows) + " rows (" + share + "), more than the " +
+          std::to_string(kMostSkippedPercent) + "% (or " + std::to_string(kMostSkippedRows) +
+          " rows) it leaves out of a file read right, so the file is likely read wrong; the "
+          "first: " +
+          skipped_.first.front().what() +
+          "; see what `inspect` makes of the file, and mend or cut the bad rows if they are "
+          "bad");
+}
+
 template <typename Row>
 bool PriceReader::Salvage(void (PriceReader::*read)(Row&), Row& row) {
   // A row left out leaves no trace: the next one is compared with the last
@@ -308,13 +355,16 @@ bool PriceReader::NextTick(Quote& quote) {
     return false;
   }
   while (NextLine()) {
-    if (!skipBadRows_) [[likely]] {
-      ReadTick(quote);
+    if (plainRows_) [[likely]] {
+      ReadTick<false>(quote);
       return true;
     }
-    if (Salvage(&PriceReader::ReadTick, quote)) {
+    if (SlowRow(quote)) {
       return true;
     }
+  }
+  if (skipBadRows_) {
+    CheckShareSkipped();
   }
   return false;
 }
@@ -324,23 +374,48 @@ bool PriceReader::NextBar(Bar& bar) {
     return false;
   }
   while (NextLine()) {
-    if (!skipBadRows_) [[likely]] {
-      ReadBar(bar);
+    if (plainRows_) [[likely]] {
+      ReadBar<false>(bar);
       return true;
     }
-    if (Salvage(&PriceReader::ReadBar, bar)) {
+    if (SlowRow(bar)) {
       return true;
     }
+  }
+  if (skipBadRows_) {
+    CheckShareSkipped();
   }
   return false;
 }
 
+template <typename Row>
+bool PriceReader::SlowRow(Row& row) {
+  constexpr bool kTick = std::is_same_v<Row, Quote>;
+  using Read = void (PriceReader::*)(Row&);
+  Read read = nullptr;
+  if constexpr (kTick) {
+    read = decimalComma_ ? &PriceReader::ReadTick<true> : &PriceReader::ReadTick<false>;
+  } else {
+    read = decimalComma_ ? &PriceReader::ReadBar<true> : &PriceReader::ReadBar<false>;
+  }
+  if (!skipBadRows_) {
+    (this->*read)(row);
+    return true;
+  }
+  if (Salvage(read, row)) {
+    ++kept_;
+    return true;
+  }
+  return false;
+}
+
+template <bool kDecimalComma>
 inline void PriceReader::ReadTick(Quote& quote) {
   SplitRow();
   quote.time = Time();
-  quote.bid = Number(columns_[0], bidName_);
+  quote.bid = Number<kDecimalComma>(columns_[0], bidName_);
   // A trades file has one price: the caller makes the ask from the spread.
-  quote.ask = columns_[1] >= 0 ? Number(columns_[1], "ask") : std::nan("");
+  quote.ask = columns_[1] >= 0 ? Number<kDecimalComma>(columns_[1], "ask") : std::nan("");
   if (!(quote.bid > 0)) {
     lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
                 std::string("the ") + bidName_ + " must be above zero");
@@ -349,18 +424,20 @@ inline void PriceReader::ReadTick(Quote& quote) {
     lines_.Fail(fields_[static_cast<std::size_t>(columns_[0])].offset + 1,
                 "the bid " + QuoteInput(fields_[static_cast<std::size_t>(columns_[0])].text) +
                     " is above the ask " +
-                    QuoteInput(fields_[static_cast<std::size_t>(columns_[1])].text));
+                    QuoteInput(fields_[static_cast<std::size_t>(columns_[1])].text) +
+                    BadRowAdvice(layout_->askBelowBid));
   }
 }
 
+template <bool kDecimalComma>
 inline void PriceReader::ReadBar(Bar& bar) {
   SplitRow();
   bar.time = Time();
-  bar.open = Number(columns_[0], "open");
-  bar.high = Number(columns_[1], "high");
-  bar.low = Number(columns_[2], "low");
-  bar.close = Number(columns_[3], "close");
-  bar.spread = spreadColumn_ >= 0 ? Number(spreadColumn_, "spread") : std::nan("");
+  bar.open = Number<kDecimalComma>(columns_[0], "open");
+  bar.high = Number<kDecimalComma>(columns_[1], "high");
+  bar.low = Number<kDecimalComma>(columns_[2], "low");
+  bar.close = Number<kDecimalComma>(columns_[3], "close");
+  bar.spread = spreadColumn_ >= 0 ? Number<kDecimalComma>(spreadColumn_, "spread") : std::nan("");
   const auto column = [this](int index) {
     return fields_[static_cast<std::size_t>(index)].offset + 1;
   };
@@ -368,10 +445,12 @@ inline void PriceReader::ReadBar(Bar& bar) {
     lines_.Fail(column(columns_[2]), "the low must be above zero");
   }
   if (bar.high < bar.open || bar.high < bar.close || bar.high < bar.low) {
-    lines_.Fail(column(columns_[1]), "the high is below the open, the low or the close of its bar");
+    lines_.Fail(column(columns_[1]), "the high is below the open, the low or the close of its bar" +
+                                         BadRowAdvice(layout_->outsideBar));
   }
   if (bar.low > bar.open || bar.low > bar.close) {
-    lines_.Fail(column(columns_[2]), "the low is above the open or the close of its bar");
+    lines_.Fail(column(columns_[2]), "the low is above the open or the close of its bar" +
+                                         BadRowAdvice(layout_->outsideBar));
   }
   if (spreadColumn_ >= 0 && bar.spread < 0) {
     lines_.Fail(column(spreadColumn_), "the spread must not be negative");
@@ -380,10 +459,10 @@ inline void PriceReader::ReadBar(Bar& bar) {
     bar.askOpen = bar.askHigh = bar.askLow = bar.askClose = std::nan("");
     return;
   }
-  bar.askOpen = Number(askColumns_[0], "ask open");
-  bar.askHigh = Number(askColumns_[1], "ask high");
-  bar.askLow = Number(askColumns_[2], "ask low");
-  bar.askClose = Number(askColumns_[3], "ask close");
+  bar.askOpen = Number<kDecimalComma>(askColumns_[0], "ask open");
+  bar.askHigh = Number<kDecimalComma>(askColumns_[1], "ask high");
+  bar.askLow = Number<kDecimalComma>(askColumns_[2], "ask low");
+  bar.askClose = Number<kDecimalComma>(askColumns_[3], "ask close");
   if (bar.askHigh < bar.askOpen || bar.askHigh < bar.askClose || bar.askHigh < bar.askLow) {
     lines_.Fail(column(askColumns_[1]),
                 "the ask high is below the open, the low or the close of its ask bar");

@@ -85,15 +85,30 @@ class PriceReader {
   // The steps of a row, inlined into NextTick and NextBar.
   [[gnu::always_inline]] bool NextLine();
   [[gnu::always_inline]] void SplitRow();
+  // Decimal commas take a path of their own, so that the numbers of other
+  // files are read as fast as ever.
+  template <bool kDecimalComma>
   [[gnu::always_inline]] void ReadTick(Quote& quote);
+  template <bool kDecimalComma>
   [[gnu::always_inline]] void ReadBar(Bar& bar);
+  // --skip-bad-rows at the end: refuses a file most of whose rows it left
+  // out.
+  void CheckShareSkipped() const;
+  // A row of decimal commas, or one --skip-bad-rows may leave out (false),
+  // kept out of the way of the others.
+  template <typename Row>
+  [[gnu::cold, gnu::noinline]] bool SlowRow(Row& row);
   template <typename Row>
   bool Salvage(void (PriceReader::*read)(Row&), Row& row);
+  template <bool kDecimalComma>
   double Number(int column, const char* what);
   // A number with thousands separators or a decimal comma.
   [[gnu::cold, gnu::noinline]] double StyledNumber(const Field& field, const char* what) const;
   double Time();
   [[nodiscard]] std::string TimeText() const;
+  // What a refusal of a bad row adds: how many of the first rows are like
+  // it, and that --skip-bad-rows leaves such rows out.
+  [[nodiscard, gnu::cold]] std::string BadRowAdvice(std::size_t like) const;
   // The error paths of Number and Time, kept out of their way.
   [[noreturn, gnu::cold, gnu::noinline]] void BadNumber(const Field& field, const char* what) const;
   [[noreturn, gnu::cold, gnu::noinline]] void BadTime(const Field& field, int problem, double time);
@@ -119,6 +134,7 @@ class PriceReader {
   char thousands_ = 0;
   bool newestFirst_ = false;
   bool skipBadRows_ = false;
+  bool plainRows_ = true;  // neither decimal commas nor --skip-bad-rows
   const char* bidName_ = "bid";
   std::size_t needed_ = 0;
   std::size_t headerFields_ = 0;
@@ -129,6 +145,7 @@ class PriceReader {
   bool haveLast_ = false;
   FirstTime first_;
   SkippedRows skipped_;
+  std::size_t kept_ = 0;  // rows --skip-bad-rows kept
 };
 
 }  // namespace tarnvex::replay

@@ -75,6 +75,10 @@ void ChooseSeparator(LayoutSample& sample, PriceLayout& layout);
 void FindHeader(LayoutSample& sample, PriceLayout& layout);
 void NameColumns(LayoutSample& sample, PriceLayout& layout);
 void GuessColumns(LayoutSample& sample, PriceLayout& layout);
+// The names the values of the rows below the top line give their columns
+// (GuessColumns); false, and none, when they leave a doubt.
+bool GuessNames(const LayoutSample& sample, const PriceLayout& layout,
+                std::vector<std::string>& names);
 void SkipHeaderLines(LayoutSample& sample, PriceLayout& layout);
 void FindTimeColumns(const LayoutSample& sample, PriceLayout& layout);
 void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout);

@@ -1,7 +1,8 @@
 // How the prices write their numbers: with a decimal point, as ever; with
 // a decimal comma (--decimal-comma, or seen when the separator is not a
 // comma and every price of the first rows holds exactly one comma and no
-// point after it), points then being thousands separators; or with
+// point after it, or is a whole number), points then being thousands
+// separators, never decimal points (1.235 is 1235); or with
 // thousands separators of commas (1,234.56), seen in the first rows or
 // allowed in the double quotes a file of commas needs for them.
 #include <tarnvex/replay/errors.h>
@@ -46,7 +47,12 @@ void ReadNumberStyle(const LayoutSample& sample, PriceLayout& layout) {
       const bool one = comma != std::string_view::npos &&
                        text.find(',', comma + 1) == std::string_view::npos &&
                        text.find('.', comma) == std::string_view::npos;
-      commaEverywhere = commaEverywhere && one;
+      // A whole number with points between thousands (1.235, the ",00"
+      // left out) fits decimal commas too.
+      double whole = 0;
+      const bool wholeNumber =
+          comma == std::string_view::npos && ReadStyledNumber(text, NumberStyle{',', '.'}, whole);
+      commaEverywhere = commaEverywhere && (one || wholeNumber);
       if (comma != std::string_view::npos) {
         anyComma = true;
         double value = 0;
@@ -54,7 +60,7 @@ void ReadNumberStyle(const LayoutSample& sample, PriceLayout& layout) {
       }
     }
   }
-  if (anyPrice && commaEverywhere) {
+  if (anyPrice && anyComma && commaEverywhere) {
     layout.decimalComma = true;
     layout.thousands = '.';
   } else if ((anyComma && grouped) || (layout.quoted && layout.separator == ',')) {

@@ -5,14 +5,6 @@
 #include "util/numbers.h"
 
 namespace tarnvex::replay {
-namespace {
-
-// The coarsest point considered, and a step's slack for float noise.
-constexpr int kFewestPointDecimals = -6;
-constexpr double kStepSlack = 1.01;
-
-}  // namespace
-
 bool PointSizeFromStep(const PriceLayout& layout) { return layout.decimals > kMostPointDecimals; }
 
 double SuggestedPointSize(const PriceLayout& layout) {
@@ -22,13 +14,9 @@ double SuggestedPointSize(const PriceLayout& layout) {
   if (!PointSizeFromStep(layout)) {
     return std::pow(10.0, -layout.decimals);
   }
-  for (int decimals = kFewestPointDecimals; decimals <= kMostPointDecimals; ++decimals) {
-    const double point = std::pow(10.0, -decimals);
-    if (point <= layout.smallestStep * kStepSlack) {
-      return point;
-    }
-  }
-  return 0;
+  // Float noise: the step most prices are multiples of, else the finest
+  // point there is.
+  return layout.smallestStep > 0 ? layout.smallestStep : std::pow(10.0, -kMostPointDecimals);
 }
 
 std::string PointSizeEvidence(const PriceLayout& layout) {

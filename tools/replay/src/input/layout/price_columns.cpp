@@ -66,8 +66,55 @@ bool IsUtf8(std::string_view text) {
 
 // A header whose names are none the tool reads: the names it saw, and the
 // --columns that would name them by position.
-[[noreturn]] void UnknownLayout(const LayoutSample& sample) {
-  const std::string suggestion = Suggestion(sample.row.empty() ? sample.headerFields : sample.row);
+// A line below the top one that names a time and prices, as a header
+// below a title or a report block would; 0 when none does.
+std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
+  constexpr std::size_t kReportLines = 40;
+  std::vector<Field> fields;
+  for (std::size_t i = sample.top + 1; i < sample.lines.size() && i <= sample.top + kReportLines;
+       ++i) {
+    SplitLine(layout, sample.lines[i].text, fields);
+    bool time = false;
+    bool bid = false;
+    bool ask = false;
+    bool close = false;
+    bool price = false;
+    for (const Field& field : fields) {
+      bool first = false;
+      const ColumnRole role = HeaderRole(field.text, first);
+      time = time || role == ColumnRole::Time;
+      bid = bid || role == ColumnRole::Bid;
+      ask = ask || role == ColumnRole::Ask;
+      close = close || role == ColumnRole::Close;
+      price = price || role == ColumnRole::Price;
+    }
+    if (time && ((bid && ask) || close || price)) {
+      return sample.lines[i].number;
+    }
+  }
+  return 0;
+}
+
+[[noreturn]] void UnknownLayout(const LayoutSample& sample, const PriceLayout& layout) {
+  // The columns the values give, where they leave no doubt; else the ones
+  // the first row suggests.
+  std::vector<std::string> guessed;
+  std::string suggestion;
+  if (!sample.row.empty() && GuessNames(sample, layout, guessed)) {
+    for (const std::string& name : guessed) {
+      suggestion += (suggestion.empty() ? "" : ",") + name;
+    }
+  } else {
+    suggestion = Suggestion(sample.row.empty() ? sample.headerFields : sample.row);
+  }
+  if (const std::size_t header = LaterHeader(sample, layout); header > 0) {
+    throw InputError(sample.name, sample.HeaderLine(), 1,
+                     "line " + std::to_string(sample.HeaderLine()) +
+                         " names no columns the tool knows, and line " + std::to_string(header) +
+                         " looks like the header of the table below title or report lines: "
+                         "pass --skip-rows " +
+                         std::to_string(header - 1) + " to start there");
+  }
   const std::string_view header =
       sample.top < sample.lines.size() ? sample.lines[sample.top].text : std::string_view();
   if (!IsUtf8(header)) {
@@ -79,7 +126,9 @@ bool IsUtf8(std::string_view text) {
   }
   std::string list;
   for (const Field& field : sample.headerFields) {
-    list += (list.empty() ? "" : ", ") + QuoteName(field.text.substr(0, kQuotedLength));
+    list += (list.empty() ? "" : ", ") + (field.text.empty()
+                                              ? std::string("(empty)")
+                                              : QuoteName(field.text.substr(0, kQuotedLength)));
   }
   // A line of one field names no columns to suggest.
   const std::string byPosition =
@@ -92,6 +141,39 @@ bool IsUtf8(std::string_view text) {
                        "open, high, low and close (and optionally spread); any case, in any "
                        "order; the time column may also be called timestamp or date" +
                        byPosition);
+}
+
+// A futures exchange's daily file: Last (or Close) holds a price only on
+// the days it traded, Settle on every day. Where the close is empty on
+// most of the first rows, Settle is the close.
+void SettleForEmptyCloses(const LayoutSample& sample, const PriceLayout& layout, int& close) {
+  if (close < 0 || layout.namesGiven) {
+    return;
+  }
+  int settle = -1;
+  for (std::size_t i = 0; i < layout.names.size(); ++i) {
+    if (Plain(layout.names[i]) == "settle") {
+      settle = static_cast<int>(i);
+    }
+  }
+  if (settle < 0) {
+    return;
+  }
+  std::vector<Field> fields;
+  std::size_t rows = 0;
+  std::size_t empty = 0;
+  for (std::size_t i = sample.firstData; i < sample.lines.size() && rows < kSampleRows; ++i) {
+    if (sample.lines[i].text.empty()) {
+      continue;
+    }
+    SplitLine(layout, sample.lines[i].text, fields);
+    ++rows;
+    const auto at = static_cast<std::size_t>(close);
+    empty += at >= fields.size() || fields[at].text.empty() ? std::size_t{1} : std::size_t{0};
+  }
+  if (rows > 0 && empty * 2 > rows) {
+    close = settle;
+  }
 }
 
 }  // namespace
@@ -109,6 +191,7 @@ void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout) {
     found[static_cast<int>(ColumnRole::Close)] = found[static_cast<int>(ColumnRole::Price)];
     found[static_cast<int>(ColumnRole::Price)] = -1;
   }
+  SettleForEmptyCloses(sample, layout, found[static_cast<int>(ColumnRole::Close)]);
   const auto at = [&found](ColumnRole role) { return found[static_cast<int>(role)]; };
   layout.roles.assign(layout.names.size(), ColumnRole::Ignored);
   const bool ticks = at(ColumnRole::Bid) >= 0 && at(ColumnRole::Ask) >= 0;
@@ -144,7 +227,7 @@ void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout) {
         "--columns names no prices to replay: ticks need time, bid and ask; bars time, open, "
         "high, low and close; trades time and price");
   } else {
-    UnknownLayout(sample);
+    UnknownLayout(sample, layout);
   }
   for (std::size_t i = 0; i < used.size(); ++i) {
     layout.prices[i] = at(used[i]);

@@ -78,8 +78,13 @@ struct PriceLayout {
   int decimals = -1;       // the prices' decimals in the first rows; -1: no prices seen
   std::size_t needed = 0;  // fields a row must have
   TimeLayout times;
-  double smallestStep = 0;  // between the different prices of the first rows; 0: one or none
+  double smallestStep = 0;  // the power of ten most prices of the first rows are multiples of
   std::size_t sampled = 0;  // rows looked at for the decimals
+  // Bad rows among those: an ask below the bid, a bar whose prices lie
+  // outside its high and low, an empty price (for the refusal of one).
+  std::size_t askBelowBid = 0;
+  std::size_t outsideBar = 0;
+  std::size_t emptyPrice = 0;
 };
 
 // Decides the layout from the first bytes of a file (after any byte order

@@ -1,7 +1,8 @@
 // The order of the rows: newest first when the times of the first rows
-// never rise and fall at least twice (one row before its predecessor is
-// a row out of order, refused where it stands). Such a file is replayed
-// from its last row to its first, in time order.
+// fall at least twice and more than twice as often as they rise (a row
+// out of order, either way, is refused where it stands, or left out with
+// --skip-bad-rows). Such a file is replayed from its last row to its
+// first, in time order.
 #include "input/layout/layout_steps.h"
 #include "input/times/time_parser.h"
 
@@ -13,7 +14,7 @@ void FindRowOrder(const LayoutSample& sample, PriceLayout& layout) {
   }
   const std::vector<TimeSample> samples = TimeSamples(sample, layout, sample.firstTimed);
   TimeParser parser(layout.times);
-  bool rises = false;
+  std::size_t rises = 0;
   std::size_t falls = 0;
   double last = 0;
   bool have = false;
@@ -23,12 +24,16 @@ void FindRowOrder(const LayoutSample& sample, PriceLayout& layout) {
     const TimeError error = layout.timeOfDay >= 0
                                 ? parser.ParseJoined(row.time, row.timeOfDay, time, inTimeOfDay)
                                 : parser.Parse(row.time, time);
-    // A row that fails is refused where it stands, before any order is.
     if (error != TimeError::None || time < kEarliestTime || time > kLatestTime) {
+      // A row that fails is refused where it stands, before any order is;
+      // one that --skip-bad-rows leaves out says nothing of the order.
+      if (sample.options.skipBadRows) {
+        continue;
+      }
       break;
     }
     if (have && time > last) {
-      rises = true;
+      ++rises;
     }
     if (have && time < last) {
       ++falls;
@@ -36,7 +41,9 @@ void FindRowOrder(const LayoutSample& sample, PriceLayout& layout) {
     last = time;
     have = true;
   }
-  layout.newestFirst = falls >= 2 && !rises;
+  // The order most steps of the whole sample take: a row out of place
+  // among newest-first rows is a bad row of a newest-first file.
+  layout.newestFirst = falls >= 2 && falls > 2 * rises;
 }
 
 }  // namespace tarnvex::replay

@@ -47,6 +47,13 @@ void SplitSampleLines(LayoutSample& sample, std::string_view text, bool whole) {
                      "the line ends to LF or CR LF");
   }
   sample.lines = SplitLines(text, whole, sample.skipRows);
+  if (sample.lines.empty() && sample.options.skipRows > 0 && whole) {
+    // A number beyond the file is a slip of the command line, not of the file.
+    throw UsageError("--skip-rows " + std::to_string(sample.options.skipRows) +
+                     " leaves no line of " + name + " to read (it has " +
+                     std::to_string(sample.skipRows) + " line" + (sample.skipRows == 1 ? "" : "s") +
+                     ")");
+  }
   if (sample.lines.empty() && sample.options.columns.empty()) {
     throw InputError(name, first, 1,
                      sample.options.skipRows > 0

@@ -4,6 +4,7 @@
 // none does, fields in double quotes may hold the separator ("2,659.60"),
 // or lines above the table may be titles (a web address, a disclaimer):
 // lines of fewer fields than the rest, none of them a row of prices.
+#include <algorithm>
 #include <limits>
 
 #include "input/layout/known_names.h"
@@ -13,8 +14,16 @@ namespace tarnvex::replay {
 namespace {
 
 constexpr char kCandidates[] = {',', ';', '\t', '|'};
-// Title lines above a header, at most.
-constexpr std::size_t kMostTitles = 5;
+// Title and report lines above a header, at most.
+constexpr std::size_t kMostTitles = 40;
+
+// A title that starts with digits (a stock code and its name), not a
+// time: a word in its first field.
+bool TitleWithDigits(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'T' && c != 'Z';
+  });
+}
 
 struct Choice {
   char separator = 0;
@@ -58,9 +67,10 @@ Choice Choose(const std::vector<SampleLine>& lines, std::size_t top, bool quoted
   return chosen;
 }
 
-// Whether the lines above top are titles under separator: each of fewer
-// fields than line top, none of them a row of prices or a header that
-// names a column the tool knows.
+// Whether the lines above top are titles under separator: each of other
+// than as many fields as line top (one of as many could be the header),
+// none of them a row of prices or a header that names a column the tool
+// knows.
 bool TitlesAbove(const LayoutSample& sample, std::size_t top, char separator, bool quoted) {
   std::vector<Field> fields;
   const std::size_t count = CountFields(sample.lines[top].text, separator, quoted, fields);
@@ -69,8 +79,9 @@ bool TitlesAbove(const LayoutSample& sample, std::size_t top, char separator, bo
     if (text.empty()) {
       continue;
     }
-    if (CountFields(text, separator, quoted, fields) >= count ||
-        LooksLikeData(fields.front().text, sample.options.timeFormat)) {
+    if (CountFields(text, separator, quoted, fields) == count ||
+        (LooksLikeData(fields.front().text, sample.options.timeFormat) &&
+         !TitleWithDigits(fields.front().text))) {
       return false;
     }
     for (const Field& field : fields) {

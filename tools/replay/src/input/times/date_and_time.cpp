@@ -16,7 +16,8 @@ namespace {
 std::string SuggestedFormat(const DateShape& shape, bool dayFirst, std::string_view text,
                             std::string_view timeOfDay) {
   const std::string s(1, shape.separator);
-  std::string format = dayFirst ? "%d" + s + "%m" + s + "%Y" : "%m" + s + "%d" + s + "%Y";
+  const std::string year = shape.yearDigits == 2 ? "%y" : "%Y";
+  std::string format = dayFirst ? "%d" + s + "%m" + s + year : "%m" + s + "%d" + s + year;
   std::string_view rest = timeOfDay.empty() ? text.substr(shape.end) : timeOfDay;
   if (!timeOfDay.empty() || (!rest.empty() && (rest[0] == ' ' || rest[0] == 'T'))) {
     if (timeOfDay.empty()) {
@@ -100,6 +101,10 @@ std::optional<bool> DateAndTimeOfDay(TimeDetection& detection) {
   layout.kind = TimeKind::Fields;
   layout.order = shape.order;
   layout.dateSeparator = shape.separator;
+  layout.monthName = shape.monthName;
+  layout.yearDigits = shape.yearDigits;
+  // 20130101 22:00:00.295: digits for the date, colons in the time.
+  layout.colonsAfterDigits = shape.separator == 0 && text.find(':', shape.end) != std::string::npos;
   if (shape.open && !SettleDayAndMonth(detection, shape)) {
     return false;
   }

@@ -20,16 +20,37 @@ DateShape ShapeOf(std::string_view text) {
   } else if (leading == 8 && (position == text.size() || text[position] == ' ')) {
     shape = DateShape{true, DateOrder::YearFirst, 0, false, 0, 0, position};
   } else if ((leading == 1 || leading == 2) && position < text.size() &&
-             (text[position] == '.' || text[position] == '/' || text[position] == '-')) {
+             (text[position] == '.' || text[position] == '/' || text[position] == '-' ||
+              text[position] == ' ')) {
     const char separator = text[position++];
     const int first = value;
     int second = 0;
     int year = 0;
-    if (ReadDigits(text, position, 1, 2, second) && ReadChar(text, position, separator) &&
-        ReadDigits(text, position, 4, 4, year)) {
-      // Dots are written day first; slashes and dashes either way.
-      shape = DateShape{true,    DateOrder::DayFirst, separator, separator != '.', first, second,
-                        position};
+    const std::size_t yearAt = position;
+    if (ReadMonthName(text, position, second) && ReadChar(text, position, separator)) {
+      // 31-Dec-10, 07-Jan-2019: the day first, the month by its name.
+      const std::size_t start = position;
+      ReadDigits(text, position, 2, 4, year);
+      const auto digits = static_cast<int>(position - start);
+      if (digits == 2 || digits == 4) {
+        shape = DateShape{
+            true, DateOrder::DayFirst, separator, false, first, second, position, true, digits};
+      }
+    } else if (separator != ' ') {
+      position = yearAt;
+      if (ReadDigits(text, position, 1, 2, second) && ReadChar(text, position, separator)) {
+        const std::size_t start = position;
+        ReadDigits(text, position, 2, 4, year);
+        const auto digits = static_cast<int>(position - start);
+        if (digits == 2 || digits == 4) {
+          // Dots are written day first; slashes and dashes either way.
+          shape = DateShape{true,      DateOrder::DayFirst,
+                            separator, separator != '.',
+                            first,     second,
+                            position,  false,
+                            digits};
+        }
+      }
     }
   }
   if (shape.found && shape.end < text.size() && IsDigit(text[shape.end])) {

@@ -74,7 +74,44 @@ struct DateShape {
   int first = 0;
   int second = 0;
   std::size_t end = 0;
+  bool monthName = false;
+  int yearDigits = 4;
 };
+
+// The month of a three-letter English name at position (Jan, dec, SEP).
+inline bool ReadMonthName(std::string_view text, std::size_t& position, int& month) {
+  static constexpr const char* kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (position + 3 > text.size()) {
+    return false;
+  }
+  char name[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = text[position + i];
+    name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  for (int m = 0; m < 12; ++m) {
+    if (name[0] == kMonths[m][0] && name[1] == kMonths[m][1] && name[2] == kMonths[m][2]) {
+      month = m + 1;
+      position += 3;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A year of four digits, or of two (69 to 99 the 1900s, 00 to 68 the
+// 2000s, as the C library's %y reads them).
+inline bool ReadYear(std::string_view text, std::size_t& position, int digits, int& year) {
+  if (!ReadDigits(text, position, static_cast<std::size_t>(digits),
+                  static_cast<std::size_t>(digits), year)) {
+    return false;
+  }
+  if (digits == 2) {
+    year += year < 69 ? 2000 : 1900;
+  }
+  return true;
+}
 DateShape ShapeOf(std::string_view text);
 
 // A time of day from position on: H:MM, H:MM:SS or H:MM:SS.fff, or glued

@@ -25,12 +25,18 @@ std::string TimeLayout::Describe() const {
       return std::string("Unix ") + unit + (unitGiven ? " (--time-unit)" : " (by their size)");
     }
     case TimeKind::Fields: {
-      const std::string date = DatePattern(order, dateSeparator);
+      std::string date = DatePattern(order, dateSeparator);
+      if (monthName) {
+        date.replace(date.find("MM"), 2, "Mon");
+      }
+      if (yearDigits == 2) {
+        date.replace(date.find("YYYY"), 4, "YY");
+      }
       std::string text;
       if (joined) {
         text = date + (gluedTimeOfDay ? " and HHMM[SS] in two columns"
                                       : " and HH:MM[:SS[.fff]] in two columns");
-      } else if (dateSeparator == 0) {
+      } else if (dateSeparator == 0 && !colonsAfterDigits) {
         text = date + "[ HHMM[SS[fff]]]";
       } else {
         text = date + "[ HH:MM[:SS[.fff]]]";
@@ -74,8 +80,14 @@ bool IsTimeOfDay(std::string_view text) {
 }
 
 bool IsGluedTimeOfDay(std::string_view text) {
-  if (text.size() != 4 && text.size() != 6) {
+  if (text.size() < 3 || text.size() > 6) {
     return false;
+  }
+  // An hour without its leading zero (931 for 09:31).
+  char padded[8] = {'0'};
+  if (text.size() % 2 == 1) {
+    std::memcpy(padded + 1, text.data(), text.size());
+    text = std::string_view(padded, text.size() + 1);
   }
   std::size_t position = 0;
   int hour = 0;
@@ -85,15 +97,24 @@ bool IsGluedTimeOfDay(std::string_view text) {
   return ReadTimeOfDay(text, position, true, hour, minute, seconds, inRange) && inRange;
 }
 
-bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay) {
+bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay, bool named) {
   if (!IsDateAlone(date)) {
     return false;
   }
   const DateShape shape = ShapeOf(date);
-  return IsTimeOfDay(timeOfDay) || (shape.separator == 0 && IsGluedTimeOfDay(timeOfDay));
+  if (IsTimeOfDay(timeOfDay)) {
+    return true;
+  }
+  // Glued digits beside a date are a time of day where the columns are
+  // named so; unnamed, only beside YYYYMMDD, and four or six of them.
+  return named ? IsGluedTimeOfDay(timeOfDay)
+               : shape.separator == 0 && (timeOfDay.size() == 4 || timeOfDay.size() == 6) &&
+                     IsGluedTimeOfDay(timeOfDay);
 }
 
-LayoutTimes::LayoutTimes(TimeLayout layout) : layout_(std::move(layout)) {
+LayoutTimes::LayoutTimes(TimeLayout layout)
+    : layout_(std::move(layout)),
+      gluedTime_(layout_.dateSeparator == 0 && !layout_.colonsAfterDigits) {
   if (layout_.formatHasOffset) {
     // The offset ends the format (the options' check): it is read apart.
     localFormat_ = layout_.format;
@@ -145,6 +166,12 @@ TimeError LayoutTimes::ParseJoined(std::string_view date, std::string_view timeO
   double secondsInMinute = 0;
   bool inRange = true;
   inTimeOfDay = true;
+  // 931 for 09:31, 93000 for 09:30:00.
+  char padded[8] = {'0'};
+  if (layout_.gluedTimeOfDay && (timeOfDay.size() == 3 || timeOfDay.size() == 5)) [[unlikely]] {
+    std::memcpy(padded + 1, timeOfDay.data(), timeOfDay.size());
+    timeOfDay = std::string_view(padded, timeOfDay.size() + 1);
+  }
   if (!ReadTimeOfDay(timeOfDay, position, layout_.gluedTimeOfDay, hour, minute, secondsInMinute,
                      inRange)) {
     errorOffset_ = position;
@@ -180,6 +207,10 @@ TimeError LayoutTimes::Date(std::string_view text, std::size_t& position, std::i
   int day = 0;
   bool read = false;
   position = 0;
+  const auto monthPart = [&]() {
+    return layout_.monthName ? ReadMonthName(text, position, month) : part(1, 2, month);
+  };
+  const auto yearPart = [&]() { return ReadYear(text, position, layout_.yearDigits, year); };
   switch (layout_.order) {
     case DateOrder::YearFirst:
       read = separator == 0
@@ -187,10 +218,10 @@ TimeError LayoutTimes::Date(std::string_view text, std::size_t& position, std::i
                  : part(4, 4, year) && sep() && part(1, 2, month) && sep() && part(1, 2, day);
       break;
     case DateOrder::DayFirst:
-      read = part(1, 2, day) && sep() && part(1, 2, month) && sep() && part(4, 4, year);
+      read = part(1, 2, day) && sep() && monthPart() && sep() && yearPart();
       break;
     case DateOrder::MonthFirst:
-      read = part(1, 2, month) && sep() && part(1, 2, day) && sep() && part(4, 4, year);
+      read = part(1, 2, month) && sep() && part(1, 2, day) && sep() && yearPart();
       break;
   }
   if (!read || (position < text.size() && IsDigit(text[position]))) {
@@ -230,8 +261,7 @@ TimeError LayoutTimes::Fields(std::string_view text, double& seconds) {
     ++position;
     const std::size_t start = position;
     bool inRange = true;
-    if (!ReadTimeOfDay(text, position, layout_.dateSeparator == 0, hour, minute, secondsInMinute,
-                       inRange)) {
+    if (!ReadTimeOfDay(text, position, gluedTime_, hour, minute, secondsInMinute, inRange)) {
       errorOffset_ = position;
       return TimeError::NotLayout;
     }

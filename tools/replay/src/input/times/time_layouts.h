@@ -48,11 +48,14 @@ struct TimeLayout {
   bool unitGiven = false;  // by --time-unit, not by the size of the numbers
   DateOrder order = DateOrder::YearFirst;
   char dateSeparator = '-';  // Fields: '-', '.', '/', or 0 for YYYYMMDD
+  bool monthName = false;    // Fields: Jan ... Dec (31-Dec-10, 07-Jan-2019)
+  int yearDigits = 4;        // Fields: 2 for a year 1969 to 2068 (11/09/17)
   std::string format;        // Custom
   bool formatHasOffset = false;
   bool writtenOffsets = false;              // Standard: ISO 8601 times with +HH:MM
   bool joined = false;                      // a date column and a time-of-day column
-  bool gluedTimeOfDay = false;              // joined: HHMM or HHMMSS
+  bool gluedTimeOfDay = false;              // joined: [H]HMM or [H]HMMSS
+  bool colonsAfterDigits = false;           // YYYYMMDD HH:MM[:SS], not glued
   std::shared_ptr<const LocalClock> clock;  // null: the times are UTC
   std::string orderEvidence;                // why the day and month stand in this order
   // "YYYYMMDD HHMMSS[fff]", "Unix milliseconds (13 digits)", ...
@@ -65,12 +68,14 @@ struct TimeLayout {
 // alone ("10:00", "16:00:00.250"): a pair of columns that make one time.
 bool IsDateAlone(std::string_view text);
 bool IsTimeOfDay(std::string_view text);
-// A time of day of digits alone, HHMM or HHMMSS ("1000", "093000"), as
-// files that write the date YYYYMMDD write it in a column of its own.
+// A time of day of digits alone, HHMM or HHMMSS, the hour's leading zero
+// optional ("1000", "931", "093000"), as files write it in a column of its
+// own beside the date.
 bool IsGluedTimeOfDay(std::string_view text);
 // A date alone and a time of day that goes with it: H:MM[:SS[.fff]], or
-// HHMM[SS] beside a date written YYYYMMDD.
-bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay);
+// glued digits in columns named a date and a time (unnamed, HHMM[SS]
+// beside a date written YYYYMMDD only).
+bool IsDateAndTimeOfDay(std::string_view date, std::string_view timeOfDay, bool named = false);
 
 // The time fields of one of the first rows, and its line.
 struct TimeSample {
@@ -128,6 +133,7 @@ class LayoutTimes {
   TimeError Finish(std::int64_t local, double secondsInMinute, double& seconds);
 
   TimeLayout layout_;
+  bool gluedTime_;  // the time after a date of digits alone: HHMM[SS[fff]]
   // The last date read, which the rows of a day share.
   char dateText_[16] = {};
   std::size_t dateLength_ = 0;

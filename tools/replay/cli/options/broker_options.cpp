@@ -1,8 +1,9 @@
 #include "cli/options/broker_options.h"
 
 #include <tarnvex/replay/options.h>
+#include <tarnvex/replay/quoting.h>
 
-#include "util/text.h"
+#include <string>
 
 namespace tarnvex::replay::cli {
 namespace {
@@ -13,7 +14,10 @@ namespace {
 // at all.
 bool Decimal(const std::string& text) {
   std::size_t at = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
-  const std::string rest = LowerAscii(text.substr(at));
+  std::string rest = text.substr(at);
+  for (char& c : rest) {
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
   if (rest == "inf" || rest == "infinity" || rest == "nan") {
     return true;
   }

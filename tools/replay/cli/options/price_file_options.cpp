@@ -2,8 +2,7 @@
 
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/options.h>
-
-#include "util/text.h"
+#include <tarnvex/replay/quoting.h>
 
 namespace tarnvex::replay::cli {
 

@@ -14,7 +14,6 @@
 #include "cli/options/price_file_options.h"
 #include "cli/options/settings_options.h"
 #include "cli/options/sweep_options.h"
-#include "output/output_file.h"
 
 namespace tarnvex::replay::cli {
 

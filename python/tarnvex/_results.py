@@ -36,6 +36,10 @@ def _output(name, path):
         raise TypeError(f"{name}: a path as text is needed, not bytes")
     if not path:
         raise ValueError(f"{name}: the path is empty")
+    if path == "-":
+        # The command line's name of its standard output, which is not
+        # Python's sys.stdout: a file named "-" is given as "./-".
+        raise ValueError(f"{name}: '-' is the command line's standard output; give a file's path")
     return path
 
 

@@ -288,6 +288,16 @@ def test_a_sweeps_report_onto_an_input_is_refused_before_the_sweep_runs(sample, 
     assert str(refused.value).startswith("report= ") and "prices= " in str(refused.value)
 
 
+@pytest.mark.parametrize("write", ["report", "chart"])
+def test_standard_output_is_no_file_of_a_result(sample, tmp_path, monkeypatch, write):
+    monkeypatch.chdir(tmp_path)
+    result = tarnvex.replay(sample / "ticks.csv", sample / "stealth.toml", sample / "orders.csv",
+                            record_chart=True)
+    with pytest.raises(ValueError, match="standard output"):
+        getattr(result, write)("-")
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_a_chart_replaces_its_file_whole(sample, tmp_path):
     result = tarnvex.replay(sample / "ticks.csv", sample / "stealth.toml", sample / "orders.csv",
                             record_chart=True)

@@ -42,6 +42,8 @@ ctest --preset release -j "$jobs"
 stage "format and lint"
 sources=$(git ls-files '*.h' '*.c' '*.cpp')
 clang-format --dry-run --Werror $sources
+# Every relative link of the Markdown pages leads to a file and a heading.
+python3 scripts/check-doc-links.py
 # No committed file, picture included, carries a path of the machine that
 # made it (a report's header, say, names its price file as given).
 if git ls-files -z | xargs -0 grep -l -a -F -e "$PWD/" -- 2>/dev/null; then

@@ -41,8 +41,13 @@ constexpr bool ExitDue(const Modes& modes, const Settings& settings, const Order
     return false;
   }
   const double gapPrice = settings.StopGapPoints() * settings.PointSize();
-  return IsLessOrEqual(profit, gapPrice + kFirstRung) ||
-         IsLessOrEqual(profit, gapPrice + settings.StepPoints());
+  const double firstRung = gapPrice + kFirstRung;
+  const double stepRung = gapPrice + settings.StepPoints();
+  // Rounding is monotone, so a profit within the lower threshold is within
+  // the higher one: one test of the higher says the same, where a NaN
+  // threshold yields to the other (both are NaN when the gap is).
+  const double higher = stepRung > firstRung ? stepRung : firstRung;
+  return IsLessOrEqual(profit, higher);
 }
 
 // Every test is pure, so their order cannot change the answer: IsSafe comes

@@ -52,13 +52,14 @@ constexpr bool ExitDue(const Modes& modes, const Settings& settings, const Order
 
 // Every test is pure, so their order cannot change the answer: IsSafe comes
 // last, as most calls find no exit due, which costs less to see than
-// whether the stop is locked.
+// whether the stop is locked; and it looks at the stop first, as many of the
+// orders that get that far have none yet.
 constexpr std::int32_t SafeMode(const Modes& modes, const Settings& settings, const Order& order,
                                 std::int32_t currentTime) {
   if (!modes.UseSafe()) [[unlikely]] {
     return ActionNone;
   }
-  if (!ExitDue(modes, settings, order, currentTime) || IsSafe(order) == 1) {
+  if (!ExitDue(modes, settings, order, currentTime) || IsSafe<FirstTest::Stop>(order) == 1) {
     return ActionNone;
   }
   return ActionClose;

@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace tarnvex {
 
 // x truncated toward zero; NaN, the infinities and values whose truncation
@@ -24,7 +20,7 @@ constexpr std::int32_t TruncateToInt32(double x) {
     // whose result for NaN and out-of-range values is undefined, so the
     // instruction is written out, where GCC cannot see through it; it may
     // read x straight from memory.
-    std::int32_t whole;
+    std::int32_t whole = 0;
     __asm__("cvttsd2si %1, %0" : "=r"(whole) : "xm"(x));
     return whole;
   }

@@ -9,7 +9,6 @@
 #include "order/settings.h"
 #include "order/stop_improves.h"
 #include "order/tolerance.h"
-#include "order/truncate.h"
 
 namespace tarnvex {
 
@@ -32,8 +31,11 @@ constexpr Decision FibonacciLadder(const Settings& settings, const Order& unside
   }
   // Between them lies the lockable profit, so its whole part n is on the
   // table. Every rung up to n is not above it and every rung from n + 2 on
-  // is; only a rung at n + 1 needs the comparison.
-  std::size_t first = kFirstRungPast[static_cast<std::size_t>(TruncateToInt32(lockable))];
+  // is; only a rung at n + 1 needs the comparison. Between 3 and 987, a
+  // plain conversion to an integer of the pointer's width is defined, and
+  // it indexes the table without a sign extension.
+  std::size_t first =
+      FirstRungPast(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lockable)));
   if (!IsAbove(Rung(first), lockable)) {
     ++first;
   }

@@ -13,32 +13,35 @@ inline constexpr std::array<std::int32_t, 13> FibonacciLevels = {3,  5,   8,   1
                                                                  89, 144, 233, 377, 610, 987};
 
 // The rungs converted exactly to doubles, once, so that a rung looked up at
-// run time is one load.
-inline constexpr std::array<double, FibonacciLevels.size()> kRungs = [] {
-  std::array<double, FibonacciLevels.size()> rungs{};
-  for (std::size_t i = 0; i < rungs.size(); ++i) {
-    rungs[i] = static_cast<double>(FibonacciLevels[i]);
+// run time is one load; and for each whole number of points n from 0 up to
+// the last rung, the index of the first rung above n, so that the ladder
+// finds a profit's rung by one look instead of a search. One object holds
+// both, so that one address reaches them.
+struct RungTables {
+  std::array<double, FibonacciLevels.size()> rungs;
+  std::array<std::uint8_t, 987> firstPast;
+};
+
+inline constexpr RungTables kRungTables = [] {
+  RungTables tables{};
+  for (std::size_t i = 0; i < tables.rungs.size(); ++i) {
+    tables.rungs[i] = static_cast<double>(FibonacciLevels[i]);
   }
-  return rungs;
-}();
-
-// The rung at an index, as a double.
-constexpr double Rung(std::size_t index) { return kRungs[index]; }
-
-// For each whole number of points n from 0 up to the last rung, the index
-// of the first rung above n: the ladder finds a profit's rung by one look
-// here instead of a search.
-inline constexpr std::array<std::uint8_t, 987> kFirstRungPast = [] {
-  std::array<std::uint8_t, 987> first{};
   std::size_t index = 0;
-  for (std::size_t n = 0; n < first.size(); ++n) {
+  for (std::size_t n = 0; n < tables.firstPast.size(); ++n) {
     while (static_cast<std::size_t>(FibonacciLevels[index]) <= n) {
       ++index;
     }
-    first[n] = static_cast<std::uint8_t>(index);
+    tables.firstPast[n] = static_cast<std::uint8_t>(index);
   }
-  return first;
+  return tables;
 }();
+
+// The rung at an index, as a double.
+constexpr double Rung(std::size_t index) { return kRungTables.rungs[index]; }
+
+// The index of the first rung above a whole number of points.
+constexpr std::size_t FirstRungPast(std::size_t points) { return kRungTables.firstPast[points]; }
 
 // The first rung: the ladder's entry threshold, and one of the rung
 // thresholds of SafeMode's stall exit.

@@ -8,6 +8,9 @@ double TARNVEX_CALL CalcProfit(const double* tradeParams, const double* orderSna
   using namespace tarnvex;
   const Order order(orderSnapshot);
   const Settings settings(tradeParams);
-  const double move = OrderPrice(order) - order.OpenPrice();
-  return move * OrderDirection(order) / settings.PointSize();
+  // The side is told once: GCC does not reuse a conversion across branches.
+  return OnItsSide(order, [&](const Order& sided, auto /*side*/) {
+    const double move = OrderPrice(sided) - sided.OpenPrice();
+    return move * OrderDirection(sided) / settings.PointSize();
+  });
 }

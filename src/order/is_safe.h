@@ -14,9 +14,18 @@ namespace tarnvex {
 // price is not safe on either side. One conversion tells the type codes:
 // every other type, NaN and the out-of-range ones included, truncates to a
 // value that is neither 0 nor 1.
+//
+// Both tests are pure, so which goes first changes only the cost: the type
+// costs fewer instructions to test, but a caller that reaches this mostly
+// with no stop saves more by testing the stop first.
+enum class FirstTest : unsigned char { Type, Stop };
+
+template <FirstTest kFirst = FirstTest::Type>
 constexpr std::int32_t IsSafe(const Order& order) {
   const std::int32_t type = TruncateToInt32(order.Type());
-  if (IsNearZero(order.StopLoss()) || static_cast<std::uint32_t>(type) > 1U) {
+  const bool otherType = static_cast<std::uint32_t>(type) > 1U;
+  if (kFirst == FirstTest::Type ? otherType || IsNearZero(order.StopLoss())
+                                : IsNearZero(order.StopLoss()) || otherType) {
     return 0;
   }
   // A sell's stop is locked like a buy's once its side is turned round:

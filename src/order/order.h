@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "order/tolerance.h"
+#include "order/truncate.h"
 #include "tarnvex.h"
 
 namespace tarnvex {
@@ -22,12 +23,12 @@ class Order {
   // the order is a buy; IsSafe has a rule of its own for the type.
   [[nodiscard]] constexpr double Type() const { return slots_[TarnvexOrderType]; }
 
-  // The type truncated toward zero is 0: a buy. That is exactly -1 < type
-  // < 1, which one comparison of the magnitude tells without converting.
-  // Any other type is a sell: NaN, the infinities and values past the int32
-  // range too.
+  // The type truncated toward zero is 0: a buy. Any other type is a sell:
+  // NaN, the infinities and values past the int32 range too, which all
+  // truncate to INT32_MIN. The conversion reads the type from memory, one
+  // instruction fewer than a comparison of its magnitude with 1.
   [[nodiscard]] constexpr bool IsBuy() const {
-    return side_ == Side::Unknown ? Magnitude(Type()) < 1.0 : side_ == Side::Buy;
+    return side_ == Side::Unknown ? TruncateToInt32(Type()) == 0 : side_ == Side::Buy;
   }
 
   [[nodiscard]] constexpr double Bid() const { return slots_[TarnvexBid]; }

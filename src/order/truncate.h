@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace tarnvex {
 
 // x truncated toward zero; NaN, the infinities and values whose truncation
@@ -21,10 +17,12 @@ constexpr std::int32_t TruncateToInt32(double x) {
 #if defined(__SSE2__) || defined(_M_X64)
   if (!std::is_constant_evaluated()) {
     // GCC folds the conversion of a value it knows like a C conversion,
-    // whose result for NaN and out-of-range values is undefined: an empty
-    // asm hides the value; it costs at most the load of x into a register.
-    __asm__("" : "+x"(x));
-    return _mm_cvttsd_si32(_mm_set_sd(x));
+    // whose result for NaN and out-of-range values is undefined, so the
+    // instruction is written out, where GCC cannot see through it; it may
+    // read x straight from memory.
+    std::int32_t whole = 0;
+    __asm__("cvttsd2si %1, %0" : "=r"(whole) : "xm"(x));
+    return whole;
   }
 #endif
   if (!(x > kLowest && x < kPastHighest)) {

@@ -41,19 +41,25 @@ constexpr bool ExitDue(const Modes& modes, const Settings& settings, const Order
     return false;
   }
   const double gapPrice = settings.StopGapPoints() * settings.PointSize();
-  return IsLessOrEqual(profit, gapPrice + kFirstRung) ||
-         IsLessOrEqual(profit, gapPrice + settings.StepPoints());
+  const double firstRung = gapPrice + kFirstRung;
+  const double stepRung = gapPrice + settings.StepPoints();
+  // Rounding is monotone, so a profit within the lower threshold is within
+  // the higher one: one test of the higher says the same, where a NaN
+  // threshold yields to the other (both are NaN when the gap is).
+  const double higher = stepRung > firstRung ? stepRung : firstRung;
+  return IsLessOrEqual(profit, higher);
 }
 
 // Every test is pure, so their order cannot change the answer: IsSafe comes
 // last, as most calls find no exit due, which costs less to see than
-// whether the stop is locked.
+// whether the stop is locked; and it looks at the stop first, as many of the
+// orders that get that far have none yet.
 constexpr std::int32_t SafeMode(const Modes& modes, const Settings& settings, const Order& order,
                                 std::int32_t currentTime) {
   if (!modes.UseSafe()) [[unlikely]] {
     return ActionNone;
   }
-  if (!ExitDue(modes, settings, order, currentTime) || IsSafe(order) == 1) {
+  if (!ExitDue(modes, settings, order, currentTime) || IsSafe<FirstTest::Stop>(order) == 1) {
     return ActionNone;
   }
   return ActionClose;

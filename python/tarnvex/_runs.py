@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import contextlib
+import warnings
 
 import pandas as pd
 
@@ -103,6 +104,10 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
     rank = pd.Index(columns.pop("rank"), name="rank")
     frame = _frame(columns, index=rank)
     frame.attrs.update(result.header())
+    if frame.empty and frame.attrs.get("left_out"):
+        warnings.warn(f"min_orders={frame.attrs['min_orders']} left out every one of the "
+                      f"{frame.attrs['left_out']} combinations replayed: the frame is empty",
+                      UserWarning, stacklevel=2)
     if report is not None:
         result.write_html("report=", report, _inputs(request), heatmap)
     return frame
@@ -117,7 +122,8 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
                  progress=False):
     """Chooses the best combination of grid on each training window and
     replays it on the test window after it: train, test and step as "90d",
-    "12w", "6m". progress: show a progress bar while it runs. Returns a
+    "12w", "6m" (whole days, weeks, calendar months), or as pandas gives a
+    length: "90D", "12W", a Timedelta of whole days, pd.DateOffset(months=6). progress: show a progress bar while it runs. Returns a
     WalkForward."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,

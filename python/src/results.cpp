@@ -361,6 +361,18 @@ py::dict SweepColumnsOf(const replay::SweepTable& table) {
 
 py::dict SweepHeaderOf(const replay::SweepTable& table) {
   py::dict header;
+  // The values swept, by setting, as the engine took them: a switch's as
+  // ints, a parameter's as floats.
+  py::dict grid;
+  for (const replay::SweepAxis& axis : table.axes) {
+    py::list values;
+    for (const double value : axis.values) {
+      values.append(axis.setting->isFlag ? py::object(py::int_(static_cast<long long>(value)))
+                                         : py::object(py::float_(value)));
+    }
+    grid[py::str(axis.setting->name)] = values;
+  }
+  header["grid"] = grid;
   header["combinations"] = table.rows.size();
   if (table.ranking.by != replay::RankBy::Total) {
     header["ranked_by"] = replay::RankByName(table.ranking.by);

@@ -258,6 +258,10 @@ def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
     _same_frame(then, frame)
     header = json.loads((tmp_path / "cli.json").read_text())
     header.pop("rows")
+    # The grid as the engine took it, beside the command line's header.
+    assert frame.attrs.pop("grid") == {name: [float(v) if "Points" in name else int(v)
+                                              for v in values]
+                                       for name, values in grid.items()}
     assert frame.attrs == header
     # The columns are the figures' names, as the replay's JSON names them.
     names = {name for name, _, _, in_sweep in tarnvex._tarnvex.FIGURES if in_sweep}

@@ -31,6 +31,19 @@ _UNITS = {name: unit for name, unit, _, _ in _tarnvex.FIGURES}
 _NAT = np.iinfo(np.int64).min
 
 
+_INDEXES = {}
+
+
+def _index(names):
+    """The Index of these names, made once: every run of the same options
+    has the same figures."""
+    names = tuple(names)
+    index = _INDEXES.get(names)
+    if index is None:
+        index = _INDEXES.setdefault(names, pd.Index(names, dtype=object))
+    return index
+
+
 def _typed(figures):
     """A run's figures (counts as int, times as nanoseconds, none as None) as
     three Series: the numbers (float64: the counts are whole numbers, exact
@@ -46,12 +59,12 @@ def _typed(figures):
         if unit == "seconds":
             durations[name] = np.nan if value is None else value
     numbers = pd.Series(np.fromiter(numbers.values(), np.float64, len(numbers)),
-                        index=pd.Index(list(numbers), dtype=object), dtype=np.float64)
+                        index=_index(numbers), dtype=np.float64, copy=False)
     times = pd.Series(_column(np.array(list(times.values()), dtype=np.int64).view("M8[ns]")),
-                      index=pd.Index(list(times), dtype=object))
+                      index=_index(times), copy=False)
     seconds = np.fromiter(durations.values(), np.float64, len(durations))
     spans = np.where(np.isnan(seconds), _NAT, _nanoseconds(np.nan_to_num(seconds)))
-    durations = pd.Series(spans.view("m8[ns]"), index=pd.Index(list(durations), dtype=object))
+    durations = pd.Series(spans.view("m8[ns]"), index=_index(durations), copy=False)
     return numbers, times, durations
 
 
@@ -91,8 +104,10 @@ def _column(values):
 
 
 def _frame(columns, index=None):
-    """A DataFrame of the module's columns, in their order."""
-    return pd.DataFrame({name: _column(values) for name, values in columns.items()}, index=index)
+    """A DataFrame of the module's columns, in their order: the arrays are
+    the frame's own (the module made them for it), so they are not copied."""
+    return pd.DataFrame({name: _column(values) for name, values in columns.items()}, index=index,
+                        copy=False)
 
 
 def _utc(values):
@@ -174,10 +189,17 @@ class Result:
     def _orders(self):
         frames = {}
         for label, columns in self._run.orders().items():
-            frame = _frame(columns)
-            frame.insert(frame.columns.get_loc("close_price") + 1, "duration",
-                         frame["close_time"] - frame["open_time"])
-            frame.index = pd.RangeIndex(1, len(frame) + 1, name="order")
+            # The duration after the close, as close_time - open_time gives
+            # it (NaT for an order that never opened), made in numpy: pandas'
+            # subtraction of two columns costs more than the frame.
+            opened = columns["open_time"].view(np.int64)
+            spans = columns["close_time"].view(np.int64) - opened
+            spans[(opened == _NAT) | (columns["close_time"].view(np.int64) == _NAT)] = _NAT
+            names = list(columns)
+            names.insert(names.index("close_price") + 1, "duration")
+            columns["duration"] = spans.view("m8[ns]")
+            frame = _frame({name: columns[name] for name in names},
+                           index=pd.RangeIndex(1, len(opened) + 1, name="order"))
             frames[label] = frame
         return self._joined(frames)
 

@@ -397,13 +397,14 @@ class WalkForward:
             chosen = columns.pop("chosen")
             frame = _frame(columns, index=pd.Index(columns.pop("fold"), name="fold"))
             if not chosen.all():
-                # What a fold that chose nothing has not: none, as pandas
-                # makes of a missing value.
+                # What a fold that chose nothing has not: NaN, NaT, or NA in
+                # pandas' nullable booleans (never an object column).
                 for name in frame.columns[4:]:
                     column = frame[name]
                     if column.dtype.kind == "b":
-                        column = column.astype(object)
-                    elif column.dtype.kind in "iu":
+                        frame[name] = column.astype("boolean").where(chosen, pd.NA)
+                        continue
+                    if column.dtype.kind in "iu":
                         column = column.astype(np.float64)
                     frame[name] = column.where(chosen, np.nan)
             return frame

@@ -84,6 +84,10 @@ def _same_column(old, new, name):
     if new.dtype.kind == "f":
         assert old.dtype.kind in "fiu", name
         np.testing.assert_array_equal(_bits(old), _bits(new), err_msg=name)
+    elif new.dtype == "boolean":
+        # A fold that chose nothing: NA where the JSON has none.
+        assert old.isna().tolist() == new.isna().tolist(), name
+        assert old[old.notna()].astype(bool).tolist() == new[new.notna()].tolist(), name
     else:
         pd.testing.assert_series_equal(old, new, check_names=False, check_index=False,
                                        check_dtype=new.dtype.kind not in "i", obj=name)

@@ -110,8 +110,9 @@ def test_the_walk_forwards_folds_are_typed(walk):
                  "in_sample_max_drawdown_start", "out_of_sample_max_drawdown_end"):
         assert folds[name].dtype == _TIME, name
     assert folds["out_of_sample_total_points"].dtype == np.float64
-    assert not [n for n in folds if folds[n].dtype == object and n != "choice_changed"
-                and folds[n].map(type).eq(str).any()]
+    # Folds that chose nothing (the weekend's) leave NA, never an object column.
+    assert folds["choice_changed"].dtype == "boolean" and folds["choice_changed"].isna().any()
+    assert not [n for n in folds if folds[n].dtype == object]
 
 
 def test_times_keep_their_microseconds(sample):

@@ -22,7 +22,13 @@ def _progress(progress):
     if not progress:
         yield None
         return
-    from tqdm.auto import tqdm
+    from tqdm.std import TqdmWarning
+
+    with warnings.catch_warnings():
+        # In a notebook without ipywidgets tqdm.auto draws text and warns
+        # that it does: the bar is the answer, not the warning.
+        warnings.simplefilter("ignore", TqdmWarning)
+        from tqdm.auto import tqdm
 
     bar = tqdm(total=None, unit_scale=True, dynamic_ncols=True)
 

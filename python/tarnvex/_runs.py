@@ -30,9 +30,12 @@ def _progress(progress):
         warnings.simplefilter("ignore", TqdmWarning)
         from tqdm.auto import tqdm
 
-    bar = tqdm(total=None, unit_scale=True, dynamic_ncols=True)
+    bars = []  # made at the engine's first word, so that nothing shows before it
 
     def show(stage, done, total):
+        if not bars:
+            bars.append(tqdm(total=total, desc=stage, unit_scale=True, dynamic_ncols=True))
+        bar = bars[0]
         if bar.desc != stage:
             bar.set_description_str(stage, refresh=False)
         if bar.total != total:
@@ -42,7 +45,8 @@ def _progress(progress):
     try:
         yield show
     finally:
-        bar.close()
+        for bar in bars:
+            bar.close()
 
 
 def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,

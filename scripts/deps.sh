@@ -33,7 +33,7 @@ declare -A TARNVEX_PACKAGES=(
   [report]="nodejs npm"
   [browser]="chromium"
   [distributed]="python3-distributed"
-  [python]="python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11 python3-numpy python3-pandas"
+  [python]="python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-tqdm python3-matplotlib python3-ipykernel"
   [python-tests]="python3-pytest python3-nbclient python3-nbformat python3-ipykernel python3-matplotlib"
 )
 

@@ -9,7 +9,8 @@
 # As root it first installs the Debian packages the build needs (the
 # groups build, tools, report and python of scripts/deps.sh). pip builds the
 # package from python/ with CMake, without build isolation and without an
-# index: every package comes from Debian.
+# index: every package comes from Debian. It gives the environment a
+# Jupyter kernel of its own, "tarnvex" (VENV/share/jupyter/kernels).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/deps.sh"
@@ -20,4 +21,8 @@ if [ ! -x "$venv/bin/python" ]; then
 fi
 "$venv/bin/python" -m pip install --no-build-isolation --no-index --no-cache-dir --quiet \
   "$root/python"
+# The environment's own Jupyter kernel, which the example notebook names:
+# Debian's kernel runs /usr/bin/python3, which does not see the package.
+"$venv/bin/python" -m ipykernel install --prefix "$venv" --name tarnvex \
+  --display-name "Python (tarnvex)" >/dev/null
 "$venv/bin/python" -c 'import tarnvex; print("tarnvex", tarnvex.__version__, "in", tarnvex.__file__)'

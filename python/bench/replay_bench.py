@@ -4,10 +4,10 @@ of the process: a benchmark, run by hand.
 
     build/python-venv/bin/python python/bench/replay_bench.py [--sample]
 
-It then times, on the sample, the first `.stats` of a fresh Result (the
-figures bound from the engine's result) against the same figures parsed
-from the Result's JSON, as the package made them before; --sample times
-only that.
+It then times, on the sample, the first `.stats` and `.orders` of a fresh
+Result (the typed figures and the orders bound from the engine's result)
+against the same figures parsed from the Result's JSON, as the package
+made them before; --sample times only that.
 
 The tick file and its orders are those of tools/replay/bench/common.sh
 (made there on first use, under build/bench-data/); the DataFrame's
@@ -68,12 +68,13 @@ def stats_as_before(result):
 
 
 def first_stats():
-    """The first .stats of a Result of the sample, and the same made from its
-    JSON as before: medians of 201 fresh Results each."""
+    """The first .stats, and .stats with .orders, of a Result of the sample,
+    and the same made from its JSON as before: medians of 201 fresh Results
+    each."""
     sample = ROOT / "tools" / "replay" / "sample"
     ticks = pd.read_csv(sample / "ticks.csv", index_col="time", parse_dates=["time"],
                         float_precision="round_trip")
-    bound, parsed, replays = [], [], []
+    bound, both, parsed, replays = [], [], [], []
     for _ in range(201):
         start = time.perf_counter()
         result = tarnvex.replay(ticks, sample / "stealth.toml", sample / "orders.csv")
@@ -83,10 +84,15 @@ def first_stats():
         bound.append(time.perf_counter() - start)
         result = tarnvex.replay(ticks, sample / "stealth.toml", sample / "orders.csv")
         start = time.perf_counter()
+        result.stats, result.orders
+        both.append(time.perf_counter() - start)
+        result = tarnvex.replay(ticks, sample / "stealth.toml", sample / "orders.csv")
+        start = time.perf_counter()
         stats_as_before(result)
         parsed.append(time.perf_counter() - start)
     print(f"the sample: replay {statistics.median(replays) * 1e3:.2f} ms; first .stats "
-          f"{statistics.median(bound) * 1e3:.3f} ms (aim: under 1 ms), made from the JSON as "
+          f"{statistics.median(bound) * 1e3:.3f} ms, with .orders "
+          f"{statistics.median(both) * 1e3:.3f} ms (aim: under 1 ms), made from the JSON as "
           f"before {statistics.median(parsed) * 1e3:.3f} ms (medians of 201)")
 
 

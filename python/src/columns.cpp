@@ -22,15 +22,17 @@ py::array Adopt(std::vector<T>&& values, const py::dtype& type) {
 std::int64_t TimeOf(const std::optional<double>& seconds) {
   // numpy's nanoseconds reach the years 1677 to 2262, beyond the engine's
   // clock; a time outside them is unset rather than wrapped.
-  constexpr double kLimit = 9.2e12;  // milliseconds
-  if (!seconds) {
+  constexpr double kLimit = 9.2e9;  // seconds
+  if (!seconds || !(std::fabs(*seconds) < kLimit)) {
     return kNoTime;
   }
-  const double ms = *seconds * 1000.0;
-  if (!(std::fabs(ms) < kLimit)) {
-    return kNoTime;
-  }
-  return static_cast<std::int64_t>(std::llround(ms)) * 1000000;
+  // A double of seconds near now is one of times 2^-22 s (about 240 ns)
+  // apart: the nearest microsecond is the time it was made from, where the
+  // nanoseconds would show the double's error. The fraction is split off
+  // exactly first, so the product rounds a number below 10^6 only.
+  const double whole = std::floor(*seconds);
+  const auto micros = static_cast<std::int64_t>(std::llround((*seconds - whole) * 1e6));
+  return (static_cast<std::int64_t>(whole) * 1000000 + micros) * 1000;
 }
 
 Columns::Column& Columns::Add(std::string name, Kind kind) {

@@ -17,8 +17,8 @@ namespace tarnvex::python {
 // numpy's NaT: a time that is not set.
 inline constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
-// A time of the engine (seconds) to the millisecond, as every output of the
-// command line writes it, in numpy's nanoseconds; NaT when unset.
+// A time of the engine (seconds) to the microsecond, in numpy's
+// nanoseconds; NaT when unset or beyond them.
 std::int64_t TimeOf(const std::optional<double>& seconds);
 
 class Columns {

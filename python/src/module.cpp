@@ -15,7 +15,10 @@
 #include <tarnvex/replay/writers.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -63,14 +66,57 @@ void WriteOutput(const std::string& option, const std::string& path, const Files
   outputs.Commit();
 }
 
-// A run of the engine on a request, without the GIL, stopped by Ctrl-C.
+// What the engine last said of its progress, kept by the thread that runs
+// it and read by the one that waits (which holds the GIL to show it).
+struct Progress {
+  std::atomic<int> stage{-1};
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+};
+
+const char* StageName(int stage) {
+  switch (static_cast<replay::Stage>(stage)) {
+    case replay::Stage::Reading:
+      return "reading";
+    case replay::Stage::Replaying:
+      return "replaying";
+    case replay::Stage::Sweeping:
+      return "sweeping";
+    case replay::Stage::WalkingForward:
+      return "walking forward";
+  }
+  return "";
+}
+
+// A run of the engine on a request, without the GIL, stopped by Ctrl-C;
+// show, when not None, is called now and then with (stage, done, total).
 template <typename Result>
-Result RunOn(const py::dict& given, Result (*run)(const replay::Request&)) {
+Result RunOn(const py::dict& given, Result (*run)(const replay::Request&),
+             const py::object& show = py::none()) {
   HeldRequest held = RequestOf(given);
-  return Interruptible<Result>([&held, run](std::stop_token stop) {
-    held.request.stop = std::move(stop);
-    return run(held.request);
-  });
+  auto progress = std::make_shared<Progress>();
+  std::function<void()> poll;
+  if (!show.is_none()) {
+    held.request.progress = [progress](replay::Stage stage, std::uint64_t done,
+                                       std::uint64_t total) {
+      progress->done.store(done, std::memory_order_relaxed);
+      progress->total.store(total, std::memory_order_relaxed);
+      progress->stage.store(static_cast<int>(stage), std::memory_order_release);
+    };
+    poll = [progress, show] {
+      const int stage = progress->stage.load(std::memory_order_acquire);
+      if (stage >= 0) {
+        show(StageName(stage), progress->done.load(std::memory_order_relaxed),
+             progress->total.load(std::memory_order_relaxed));
+      }
+    };
+  }
+  return Interruptible<Result>(
+      [&held, run](std::stop_token stop) {
+        held.request.stop = std::move(stop);
+        return run(held.request);
+      },
+      poll);
 }
 
 replay::HeatmapAxes HeatmapOf(const std::string& request,
@@ -358,10 +404,24 @@ PYBIND11_MODULE(_tarnvex, module) {
                          [&](std::ostream& out) { replay::WriteHtml(out, r, axes); });
            });
 
-  module.def("_replay", [](const py::dict& given) { return RunOn(given, &replay::Replay); });
-  module.def("_sweep", [](const py::dict& given) { return RunOn(given, &replay::Sweep); });
-  module.def("_walk_forward",
-             [](const py::dict& given) { return RunOn(given, &replay::WalkForward); });
+  module.def(
+      "_replay",
+      [](const py::dict& given, const py::object& show) {
+        return RunOn(given, &replay::Replay, show);
+      },
+      py::arg("request"), py::arg("progress") = py::none());
+  module.def(
+      "_sweep",
+      [](const py::dict& given, const py::object& show) {
+        return RunOn(given, &replay::Sweep, show);
+      },
+      py::arg("request"), py::arg("progress") = py::none());
+  module.def(
+      "_walk_forward",
+      [](const py::dict& given, const py::object& show) {
+        return RunOn(given, &replay::WalkForward, show);
+      },
+      py::arg("request"), py::arg("progress") = py::none());
   module.def("_inspect",
              [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
   module.def("_html_report_available", &replay::HtmlReportAvailable);

@@ -54,7 +54,7 @@ void CountOfOpened(Columns& columns, const char* name,
 }
 
 // A figure's value for Python: a count as an int, a time as nanoseconds
-// (to its millisecond), a figure that is unset (or NaN) as None.
+// (to its microsecond), a figure that is unset (or NaN) as None.
 py::object FigureObject(const replay::Figure& figure, const std::optional<double>& value) {
   if (!value || std::isnan(*value)) {
     return py::none();
@@ -314,9 +314,10 @@ py::dict SweepColumnsOf(const replay::SweepTable& table) {
       }
     }
     const std::size_t paths = table.layout.Runs();
+    // Named as a replay's figures; a path's name before them only when
+    // there are several.
     const auto prefix = [&](std::size_t p) {
-      return table.layout.bars ? std::string(replay::PathName(table.layout.paths[p])) + "_"
-                               : std::string();
+      return paths > 1 ? std::string(replay::PathName(table.layout.paths[p])) + "_" : std::string();
     };
     for (std::size_t p = 0; p < paths; ++p) {
       for (const replay::Figure* figure : replay::SweepTotals()) {
@@ -360,6 +361,18 @@ py::dict SweepColumnsOf(const replay::SweepTable& table) {
 
 py::dict SweepHeaderOf(const replay::SweepTable& table) {
   py::dict header;
+  // The values swept, by setting, as the engine took them: a switch's as
+  // ints, a parameter's as floats.
+  py::dict grid;
+  for (const replay::SweepAxis& axis : table.axes) {
+    py::list values;
+    for (const double value : axis.values) {
+      values.append(axis.setting->isFlag ? py::object(py::int_(static_cast<long long>(value)))
+                                         : py::object(py::float_(value)));
+    }
+    grid[py::str(axis.setting->name)] = values;
+  }
+  header["grid"] = grid;
   header["combinations"] = table.rows.size();
   if (table.ranking.by != replay::RankBy::Total) {
     header["ranked_by"] = replay::RankByName(table.ranking.by);

@@ -1,5 +1,5 @@
 // The engine's results as columns of arrays for the package's frames: the
-// values the command line writes (times to its millisecond), read from the
+// values the command line writes (times to the microsecond), read from the
 // result itself rather than from its text.
 #pragma once
 

@@ -13,7 +13,7 @@ from __future__ import annotations
 from . import _tarnvex
 from ._errors import InputError, UsageError
 from ._constants import (ACTION_CLOSE, ACTION_MODIFY, ACTION_NONE, EPSILON, FLAG_SLOTS, NO_PRICE,
-                         PARAM_SLOTS, PATHS, SETTINGS, SNAPSHOT_SLOTS)
+                         PARAM_SLOTS, PATHS, SETTINGS, SNAPSHOT_SLOTS, Action)
 from ._exports import calc_profit, is_safe, manage_profit, order_price, safe_mode, stealth_mode
 from ._results import Result, WalkForward
 from ._runs import inspect, replay, sweep, walk_forward
@@ -40,6 +40,7 @@ __all__ = [
     "PARAM_SLOTS",
     "SETTINGS",
     "PATHS",
+    "Action",
     "ACTION_NONE",
     "ACTION_MODIFY",
     "ACTION_CLOSE",

@@ -1,5 +1,7 @@
 """Type stubs of tarnvex, for editors and type checkers."""
 
+import datetime
+import enum
 from os import PathLike
 from typing import Any, Iterable, Literal, Mapping, Sequence, Union
 
@@ -19,6 +21,11 @@ ACTION_MODIFY: int
 ACTION_CLOSE: int
 NO_PRICE: float
 EPSILON: float
+
+class Action(enum.IntEnum):
+    NONE: int
+    MODIFY: int
+    CLOSE: int
 
 class InputError(ValueError):
     file: str
@@ -40,6 +47,7 @@ _Orders = Union[pd.DataFrame, _Path, Sequence[tuple[Any, _Side]]]
 _Settings = Union[Mapping[str, float | int | bool], _Path]
 _Prices = Union[pd.DataFrame, _Path]
 _Paths = Union[str, Sequence[str], None]
+_Window = Union[str, pd.Timedelta, datetime.timedelta, np.timedelta64, pd.DateOffset]
 
 def order_price(snapshots: _Array) -> npt.NDArray[np.float64]: ...
 def calc_profit(params: _Array, snapshots: _Array) -> npt.NDArray[np.float64]: ...
@@ -64,6 +72,10 @@ class Result:
     @property
     def stats(self) -> pd.Series | pd.DataFrame: ...
     @property
+    def times(self) -> pd.Series | pd.DataFrame: ...
+    @property
+    def durations(self) -> pd.Series | pd.DataFrame: ...
+    @property
     def by_exit_reason(self) -> pd.DataFrame: ...
     @property
     def equity(self) -> pd.Series: ...
@@ -79,6 +91,10 @@ class WalkForward:
     def folds(self) -> pd.DataFrame: ...
     @property
     def stats(self) -> pd.Series: ...
+    @property
+    def times(self) -> pd.Series: ...
+    @property
+    def durations(self) -> pd.Series: ...
     @property
     def equity(self) -> pd.Series: ...
     def to_json(self) -> str: ...
@@ -110,6 +126,7 @@ def replay(
     jobs: int = ...,
     name: str | None = ...,
     record_chart: bool = ...,
+    progress: bool = ...,
 ) -> Result: ...
 
 def sweep(
@@ -145,6 +162,7 @@ def sweep(
     name: str | None = ...,
     report: _Path | None = ...,
     heatmap: str = ...,
+    progress: bool = ...,
 ) -> pd.DataFrame: ...
 
 def walk_forward(
@@ -153,9 +171,9 @@ def walk_forward(
     grid: Mapping[str, Iterable[float] | float],
     orders: _Orders | None = ...,
     *,
-    train: str,
-    test: str,
-    step: str | None = ...,
+    train: _Window,
+    test: _Window,
+    step: _Window | None = ...,
     anchored: bool = ...,
     rank_by: str = ...,
     min_orders: int = ...,
@@ -181,6 +199,7 @@ def walk_forward(
     jobs: int = ...,
     name: str | None = ...,
     heatmap: str = ...,
+    progress: bool = ...,
 ) -> WalkForward: ...
 
 def inspect(

@@ -7,7 +7,9 @@ and refuse the same values, and names the argument in its UsageError."""
 
 from __future__ import annotations
 
+import datetime
 import os
+import re
 
 import numpy as np
 import pandas as pd
@@ -281,10 +283,49 @@ def _ranking(request, rank_by, min_orders, neighbours, search, budget, seed):
     request["options"].extend(options.items)
 
 
+_ENGINE_WINDOW = re.compile(r"[0-9]+[dwm]")
+
+
+def _window(name, value):
+    """A window as the engine's "90d", "12w", "6m": given so, or as pandas
+    gives a length ("90D", "12W", a Timedelta, pd.DateOffset(months=3)).
+    The engine's windows are whole days, weeks or calendar months from the
+    first day; a length that is none of them is refused, never rounded."""
+    if isinstance(value, str):
+        if _ENGINE_WINDOW.fullmatch(value):
+            return value
+        try:
+            value = pd.tseries.frequencies.to_offset(value)
+        except ValueError:
+            return value  # the engine says what a window is
+    if isinstance(value, (datetime.timedelta, np.timedelta64)):
+        value = pd.Timedelta(value)
+    if isinstance(value, pd.DateOffset) and not isinstance(value, pd.offsets.Tick):
+        kwds = getattr(value, "kwds", {})
+        if type(value) is pd.DateOffset and set(kwds) == {"months"} and value.n == 1:
+            return f"{kwds['months']}m"
+        if isinstance(value, pd.offsets.Week):
+            return f"{value.n}w"
+        raise UsageError(f"{name}={value.freqstr!r}: not a length the windows take (whole days, "
+                         f"weeks, or calendar months from the first day, as \"3m\" or "
+                         f"pd.DateOffset(months=3)); pandas' month offsets are anchored to the "
+                         f"month's end or start, and a month has no fixed length", name,
+                         value.freqstr)
+    if isinstance(value, pd.offsets.Tick):
+        value = pd.Timedelta(value)
+    if isinstance(value, pd.Timedelta):
+        days, rest = divmod(value, pd.Timedelta(days=1))
+        if rest or value is pd.NaT:
+            raise UsageError(f"{name}={str(value)!r}: the windows are whole days, not a part of "
+                             f"one", name, str(value))
+        return f"{days}d"
+    return _text(name, value)
+
+
 def _windows(request, train, test, step, anchored):
-    windows = f"{_text('train', train)}:{_text('test', test)}"
+    windows = f"{_window('train', train)}:{_window('test', test)}"
     if step is not None:
-        windows += f":{_text('step', step)}"
+        windows += f":{_window('step', step)}"
     request["options"].append(("walk-forward", windows))
     if _switch("anchored", anchored) == "true":
         request["options"].append(("anchored", "true"))

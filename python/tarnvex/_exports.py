@@ -36,18 +36,27 @@ def _params(params):
 
 
 def _flags(flags):
-    """A DataFrame of switches as whole numbers; 1.7, NaN or a number beyond
-    32 bits is refused by its column and row, as the array form refuses it."""
+    """Switches as whole numbers: a DataFrame's, or an array (or list) of
+    floats that hold whole numbers; 1.7, NaN or a number beyond 32 bits is
+    refused by its place, as the array form refuses a wide integer."""
     if isinstance(flags, pd.DataFrame):
         values = _slots(flags, FLAG_SLOTS, "flags")
-        bad = ~(np.isfinite(values) & (values == np.floor(values)) & (values >= -2 ** 31) &
-                (values <= 2 ** 31 - 1))
-        if bad.any():
-            row, slot = (int(i) for i in np.argwhere(bad)[0])
-            raise ValueError(f"flags: {FLAG_SLOTS[slot]} of row {row + 1} is "
-                             f"{values[row, slot]!r}, not a whole number that fits 32 bits")
-        return values.astype(np.int64)
-    return flags
+    elif isinstance(flags, (np.ndarray, list, tuple)):
+        values = np.asarray(flags)
+        if values.dtype.kind != "f" or values.ndim not in (1, 2) or \
+                values.shape[-1] != len(FLAG_SLOTS):
+            return flags  # the module says what is wrong, or takes it as it is
+    else:
+        return flags
+    bad = ~(np.isfinite(values) & (values == np.floor(values)) & (values >= -2 ** 31) &
+            (values <= 2 ** 31 - 1))
+    if bad.any():
+        place = [int(i) for i in np.argwhere(bad)[0]]
+        slot = place[-1]
+        row = f" of row {place[0] + 1}" if values.ndim == 2 else ""
+        raise ValueError(f"flags: {FLAG_SLOTS[slot]}{row} is {values[tuple(place)]!r}, "
+                         f"not a whole number that fits 32 bits")
+    return values.astype(np.int64)
 
 
 def order_price(snapshots):

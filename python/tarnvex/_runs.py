@@ -2,6 +2,9 @@
 
 from __future__ import annotations
 
+import contextlib
+import warnings
+
 import pandas as pd
 
 from . import _tarnvex
@@ -9,11 +12,48 @@ from ._arguments import _grid, _inspect_request, _ranking, _request, _text, _win
 from ._results import Result, WalkForward, _frame, _inputs, _output, _times
 
 
+@contextlib.contextmanager
+def _progress(progress):
+    """A progress bar for a run when asked for (tqdm's: its notebook form in
+    a notebook, text on stderr elsewhere), as the callback the compiled
+    module calls with the engine's (stage, done, total); None otherwise."""
+    if not isinstance(progress, bool):
+        raise TypeError(f"progress: True or False is needed, not {type(progress).__name__}")
+    if not progress:
+        yield None
+        return
+    from tqdm.std import TqdmWarning
+
+    with warnings.catch_warnings():
+        # In a notebook without ipywidgets tqdm.auto draws text and warns
+        # that it does: the bar is the answer, not the warning.
+        warnings.simplefilter("ignore", TqdmWarning)
+        from tqdm.auto import tqdm
+
+    bars = []  # made at the engine's first word, so that nothing shows before it
+
+    def show(stage, done, total):
+        if not bars:
+            bars.append(tqdm(total=total, desc=stage, unit_scale=True, dynamic_ncols=True))
+        bar = bars[0]
+        if bar.desc != stage:
+            bar.set_description_str(stage, refresh=False)
+        if bar.total != total:
+            bar.total = total
+        bar.n = done
+        bar.refresh()
+    try:
+        yield show
+    finally:
+        for bar in bars:
+            bar.close()
+
+
 def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
            min_stop_distance=None, slippage=0, commission=0, point_value=None, currency=None,
            columns=None, time_format=None, time_unit=None, timezone=None, utc_offset=None,
            skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0, name=None,
-           record_chart=False):
+           record_chart=False, progress=False):
     """Replays the orders through the library's exports on the prices.
 
     prices: a path (anything the command line reads: CSV, .gz, .zst) or a
@@ -30,7 +70,8 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     time_format, time_unit, skip_rows, decimal_comma) read a price file;
     given with a DataFrame they are refused. record_chart: keep every
     order's prices as the chart and the report draw them, for Result.chart()
-    and Result.report() (it costs the replay time: off unless asked for)."""
+    and Result.report() (it costs the replay time: off unless asked for).
+    progress: show a progress bar while it runs."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
@@ -38,7 +79,9 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     if record_chart:
         # Every order's prices: the report draws them all, a chart its first.
         request["chart_orders"] = 2 ** 62
-    return Result(_tarnvex._replay(request), request, charted=bool(record_chart))
+    with _progress(progress) as show:
+        run = _tarnvex._replay(request, show)
+    return Result(run, request, charted=bool(record_chart))
 
 
 def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
@@ -46,13 +89,14 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
           spread=None, min_stop_distance=None, slippage=0, commission=0, point_value=None,
           currency=None, columns=None, time_format=None, time_unit=None, timezone=None,
           utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0,
-          name=None, report=None, heatmap=""):
+          name=None, report=None, heatmap="", progress=False):
     """Replays every combination of grid ({setting: values}) and ranks them
     as the command line ranks them: a DataFrame of the command line's CSV
     columns, indexed by rank (its attrs say how it was ranked and drawn).
     search="random" draws budget of them from the seed. report: a path to
     write the sweep's HTML report to, its heatmap over the two settings of
-    heatmap ("NAME,NAME"; the first two swept by default)."""
+    heatmap ("NAME,NAME"; the first two swept by default). progress: show a
+    progress bar while it runs."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
@@ -64,11 +108,16 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
         # Refused before the sweep runs, as the command line refuses it.
         report = _output("report", report)
         _tarnvex._check_outputs(_inputs(request), [("report=", report)])
-    result = _tarnvex._sweep(request)
+    with _progress(progress) as show:
+        result = _tarnvex._sweep(request, show)
     columns = result.columns()
     rank = pd.Index(columns.pop("rank"), name="rank")
     frame = _frame(columns, index=rank)
     frame.attrs.update(result.header())
+    if frame.empty and frame.attrs.get("left_out"):
+        warnings.warn(f"min_orders={frame.attrs['min_orders']} left out every one of the "
+                      f"{frame.attrs['left_out']} combinations replayed: the frame is empty",
+                      UserWarning, stacklevel=2)
     if report is not None:
         result.write_html("report=", report, _inputs(request), heatmap)
     return frame
@@ -79,10 +128,13 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
                  seed=1, open=None, path=None, spread=None, min_stop_distance=None, slippage=0,
                  commission=0, point_value=None, currency=None, columns=None, time_format=None,
                  time_unit=None, timezone=None, utc_offset=None, skip_rows=None,
-                 decimal_comma=False, skip_bad_rows=False, jobs=0, name=None, heatmap=""):
+                 decimal_comma=False, skip_bad_rows=False, jobs=0, name=None, heatmap="",
+                 progress=False):
     """Chooses the best combination of grid on each training window and
     replays it on the test window after it: train, test and step as "90d",
-    "12w", "6m". Returns a WalkForward."""
+    "12w", "6m" (whole days, weeks, calendar months), or as pandas gives a
+    length: "90D", "12W", a Timedelta of whole days, pd.DateOffset(months=6). progress: show a progress bar while it runs. Returns a
+    WalkForward."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
@@ -90,7 +142,9 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, False, search, budget, seed)
     _windows(request, train, test, step, anchored)
-    return WalkForward(_tarnvex._walk_forward(request), heatmap, request)
+    with _progress(progress) as show:
+        run = _tarnvex._walk_forward(request, show)
+    return WalkForward(run, heatmap, request)
 
 
 def inspect(path, *, columns=None, time_format=None, time_unit=None, timezone=None,

@@ -108,6 +108,10 @@ def test_a_dataframe_of_named_slots_is_the_array():
     assert [a.tobytes() for a in got] == \
         [a.tobytes() for a in tarnvex.manage_profit(flags, params, snapshots)]
     assert got[0].tolist() == [tarnvex.ACTION_MODIFY, tarnvex.ACTION_MODIFY]
+    # Switches as floats that hold whole numbers, one row or a row each.
+    for floats in (flags.astype(np.float64), [0.0, 1.0, 0.0, 0.0], np.tile(flags, (2, 1)) * 1.0):
+        assert [a.tobytes() for a in tarnvex.manage_profit(floats, params, frame)] == \
+            [a.tobytes() for a in got]
 
 
 @pytest.mark.parametrize("call, error, argument", [
@@ -116,8 +120,13 @@ def test_a_dataframe_of_named_slots_is_the_array():
     (lambda: tarnvex.order_price("nine"), TypeError, "snapshots"),
     (lambda: tarnvex.calc_profit(np.zeros((2, 11)), np.zeros((3, 9))), ValueError, "params"),
     (lambda: tarnvex.calc_profit(np.zeros(10), np.zeros((3, 9))), ValueError, "params"),
-    (lambda: tarnvex.manage_profit(np.zeros(4), np.zeros(11), np.zeros((1, 9))), TypeError,
-     "flags"),
+    (lambda: tarnvex.manage_profit(np.zeros(4, dtype=complex), np.zeros(11), np.zeros((1, 9))),
+     TypeError, "flags"),
+    # Floats are switches when they hold whole numbers only.
+    (lambda: tarnvex.manage_profit(np.array([0, 1.5, 0, 0]), np.zeros(11), np.zeros((1, 9))),
+     ValueError, "flags"),
+    (lambda: tarnvex.manage_profit([[0, 0, 0, np.nan]], np.zeros(11), np.zeros((1, 9))),
+     ValueError, "flags"),
     (lambda: tarnvex.manage_profit(np.zeros(5, np.int32), np.zeros(11), np.zeros((1, 9))),
      ValueError, "flags"),
     (lambda: tarnvex.stealth_mode(np.array([2 ** 40, 0, 0, 0]), np.zeros(11), np.zeros((1, 9))),

@@ -18,13 +18,13 @@ def _long_sweep(sample):
                 orders=sample / "orders.csv")
 
 
-@pytest.mark.parametrize("jobs", [1, 0])
-def test_ctrl_c_stops_a_sweep(sample, jobs):
+@pytest.mark.parametrize("jobs, progress", [(1, False), (0, False), (0, True)])
+def test_ctrl_c_stops_a_sweep(sample, jobs, progress):
     timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
     timer.start()
     started = time.perf_counter()
     with pytest.raises(KeyboardInterrupt):
-        tarnvex.sweep(jobs=jobs, **_long_sweep(sample))
+        tarnvex.sweep(jobs=jobs, progress=progress, **_long_sweep(sample))
     stopped = time.perf_counter() - started
     timer.join()
     # The whole sweep takes many seconds; stopped, it is gone in a moment

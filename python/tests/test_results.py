@@ -44,6 +44,8 @@ def _parsed_run(run, money):
     for column in ("open_time", "close_time"):
         orders[column] = pd.to_datetime(orders[column], utc=True)
     orders.index = pd.RangeIndex(1, len(orders) + 1, name="order")
+    orders.insert(orders.columns.get_loc("close_price") + 1, "duration",
+                  orders["close_time"] - orders["open_time"])
     stats = {**run["summary"], **run["statistics"]}
     stats = pd.Series({key: _number_of(value) for key, value in stats.items()}, dtype=object)
     for key in ("max_drawdown_start", "max_drawdown_end"):
@@ -82,6 +84,10 @@ def _same_column(old, new, name):
     if new.dtype.kind == "f":
         assert old.dtype.kind in "fiu", name
         np.testing.assert_array_equal(_bits(old), _bits(new), err_msg=name)
+    elif new.dtype == "boolean":
+        # A fold that chose nothing: NA where the JSON has none.
+        assert old.isna().tolist() == new.isna().tolist(), name
+        assert old[old.notna()].astype(bool).tolist() == new[new.notna()].tolist(), name
     else:
         pd.testing.assert_series_equal(old, new, check_names=False, check_index=False,
                                        check_dtype=new.dtype.kind not in "i", obj=name)
@@ -95,15 +101,26 @@ def _same_frame(old, new):
 
 
 def _same_stats(old, new):
-    assert list(old.index) == list(new.index)
-    for key in new.index:
-        a, b = old[key], new[key]
-        if b is None or isinstance(b, pd.Timestamp):
-            assert a == b or (a is None and b is None), key
-        elif isinstance(b, float):
-            assert _bits([a]) == _bits([b]), key
+    """The JSON's figures (old, an object Series) against a Result's or a
+    WalkForward's typed ones: numbers to the bit in .stats, the times in
+    .times, the durations in seconds in .stats and as Timedeltas."""
+    assert new.stats.dtype == np.float64
+    assert new.times.dtype == "datetime64[ns, UTC]"
+    assert new.durations.dtype == "timedelta64[ns]"
+    assert sorted(old.index) == sorted([*new.stats.index, *new.times.index])
+    for key in old.index:
+        a = old[key]
+        if key in new.times.index:
+            b = new.times[key]
+            assert (a is None and b is pd.NaT) or a == b, key
+        elif a is None:
+            assert np.isnan(new.stats[key]), key
         else:
-            assert type(b) is int and a == b, key
+            assert _bits([a]) == _bits([new.stats[key]]), key
+    for key in new.durations.index:
+        seconds = new.stats[key]
+        assert (np.isnan(seconds) and new.durations[key] is pd.NaT) or \
+            new.durations[key] == pd.Timedelta(seconds, unit="s").round("us"), key
 
 
 def _replay_cases(sample):
@@ -143,7 +160,7 @@ def test_the_frames_are_the_command_lines_texts_bit_for_bit(tool, sample, tmp_pa
     for label, (orders_then, stats_then, reasons_then) in runs.items():
         one = result if len(runs) == 1 else result[label]
         _same_frame(orders_then, one.orders)
-        _same_stats(stats_then, one.stats)
+        _same_stats(stats_then, one)
         _same_frame(reasons_then, one.by_exit_reason)
         if len(runs) > 1:
             _same_frame(orders_then, result.orders.loc[label])
@@ -223,15 +240,21 @@ def _sweep_cases(sample):
          {"search": "random", "budget": 7, "seed": 3, "rank_by": "drawdown"},
          ["--sweep", "MaxLossPoints=50:490:10", "--search", "random", "--budget", "7",
           "--seed", "3", "--rank-by", "drawdown"]),
+        (bars, sample / "fibonacci.toml", {"StopLossPoints": [100, 200]}, {},
+         ["--sweep", "StopLossPoints=100,200"]),
     ]
 
 
-@pytest.mark.parametrize("case", range(3))
+@pytest.mark.parametrize("case", range(4))
 def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
     prices, settings, grid, extra, options = _sweep_cases(sample)[case]
     _cli(tool, prices, "-s", settings, "-o", sample / "orders.csv", *options, "--csv", "cli.csv",
          "--json", "cli.json", cwd=tmp_path)
     then = pd.read_csv(tmp_path / "cli.csv", index_col="rank", float_precision="round_trip")
+    if prices.name.startswith("bars") and "path" not in extra:
+        # One path: the figures are named as a replay's, without the
+        # command line's "ohlc_" before them.
+        then.columns = [column.removeprefix("ohlc_") for column in then.columns]
     for column in then.columns:
         if column.endswith(("max_drawdown_start", "max_drawdown_end")):
             then[column] = pd.to_datetime(then[column], utc=True)
@@ -239,6 +262,10 @@ def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
     _same_frame(then, frame)
     header = json.loads((tmp_path / "cli.json").read_text())
     header.pop("rows")
+    # The grid as the engine took it, beside the command line's header.
+    assert frame.attrs.pop("grid") == {name: [float(v) if "Points" in name else int(v)
+                                              for v in values]
+                                       for name, values in grid.items()}
     assert frame.attrs == header
     # The columns are the figures' names, as the replay's JSON names them.
     names = {name for name, _, _, in_sweep in tarnvex._tarnvex.FIGURES if in_sweep}
@@ -375,7 +402,7 @@ def test_a_walk_forwards_frames_are_its_json_bit_for_bit(tool, sample, tmp_path,
     for key in ("max_drawdown_start", "max_drawdown_end"):
         if stitched[key] is not None:
             stitched[key] = pd.Timestamp(stitched[key])
-    _same_stats(pd.Series(stitched, dtype=object), result.stats)
+    _same_stats(pd.Series(stitched, dtype=object), result)
     curve = data["out_of_sample"]["equity"]
     np.testing.assert_array_equal(_bits([row["cumulative_points"] for row in curve]),
                                   _bits(result.equity))

@@ -629,12 +629,7 @@ Request RequestBuilder::Build(bool forInspect) const {
         request.settings = settings.Finish();
       } catch (const InputError& error) {
         // Without a file, what is missing is the caller's to give.
-        std::string text = error.message();
-        const std::string written = "the settings file or as --NAME VALUE";
-        if (const auto at = text.find(written); at != std::string::npos) {
-          text.replace(at, written.size(), "the settings file or as " + M("NAME", "VALUE"));
-        }
-        throw UsageError("settings", "", text);
+        throw UsageError("settings", "", error.Marked());
       }
     } else {
       request.settings = settings.Finish();

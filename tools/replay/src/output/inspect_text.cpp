@@ -97,7 +97,7 @@ void PrintLayout(std::ostream& out, const InspectResult& r) {
   }
 }
 
-void PrintKind(std::ostream& out, const InspectResult& r) {
+void PrintKind(std::ostream& out, const InspectResult& r, const OptionSpelling& spell) {
   out << Label("prices");
   if (r.kind == PriceKind::Ticks && r.trades) {
     out << "trades: one price a row, replayed as the bid; the ask is the bid plus --spread";
@@ -117,11 +117,11 @@ void PrintKind(std::ostream& out, const InspectResult& r) {
   } else if (r.thousands != 0) {
     out << Label("numbers") << "commas between thousands (1,234.56)\n";
   }
-  out << Label("times") << r.times << "\n";
-  out << Label("zone") << r.zone << "\n";
+  out << Label("times") << SpellOptions(r.times, spell) << "\n";
+  out << Label("zone") << SpellOptions(r.zone, spell) << "\n";
 }
 
-void PrintRows(std::ostream& out, const InspectResult& r) {
+void PrintRows(std::ostream& out, const InspectResult& r, const OptionSpelling& spell) {
   if (r.rows > 0) {
     const std::string where = "(line " + std::to_string(r.firstLine) + ": '" + r.firstText + "')";
     out << Label("first") << FormatTime(r.first) << " UTC "
@@ -185,9 +185,10 @@ void PrintRows(std::ostream& out, const InspectResult& r) {
   }
   out << "\n";
   if (r.skipped && r.skipped->count > 0) {
-    out << Label("left out") << r.skipped->count << " bad rows (--skip-bad-rows)";
+    out << Label("left out") << r.skipped->count << " bad rows (" << spell("skip-bad-rows", {})
+        << ")";
     for (const InputError& error : r.skipped->first) {
-      out << "\n" << Label("") << error.what();
+      out << "\n" << Label("") << error.Spelled(spell);
     }
     out << "\n";
   }
@@ -195,16 +196,16 @@ void PrintRows(std::ostream& out, const InspectResult& r) {
 
 }  // namespace
 
-void WriteText(std::ostream& out, const InspectResult& result) {
+void WriteText(std::ostream& out, const InspectResult& result, const OptionSpelling& spell) {
   PrintLayout(out, result);
   if (result.layoutRead) {
-    PrintKind(out, result);
+    PrintKind(out, result, spell);
   }
   if (result.rowsRead) {
-    PrintRows(out, result);
+    PrintRows(out, result, spell);
   }
   if (result.refusal) {
-    out << Label("refused") << result.refusal->what() << "\n";
+    out << Label("refused") << result.refusal->Spelled(spell) << "\n";
   }
 }
 

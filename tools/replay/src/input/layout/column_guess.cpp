@@ -127,8 +127,9 @@ void GuessColumns(LayoutSample& sample, PriceLayout& layout) {
     throw InputError(sample.name, line.number, 1,
                      "line " + std::to_string(line.number) + " holds prices, not a header (" +
                          QuoteInput(line.text) +
-                         "): name the columns by position with --columns, such as --columns " +
-                         Suggestion(sample.headerFields) + " (the names: " + kColumnNames + ")");
+                         "): name the columns by position with " + MarkOption("columns") +
+                         ", such as " + MarkOption("columns", Suggestion(sample.headerFields)) +
+                         " (the names: " + kColumnNames + ")");
   }
   layout.guessed = true;
   layout.names = names;

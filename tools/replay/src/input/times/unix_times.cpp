@@ -2,6 +2,8 @@
 // numbers or by --time-unit. They count from 1970 in UTC, so no zone
 // applies to them.
 #include "input/times/date_text.h"
+
+#include <tarnvex/replay/errors.h>
 #include "input/times/time_detection.h"
 #include "util/text.h"
 
@@ -40,7 +42,8 @@ std::optional<bool> UnixTimes(TimeDetection& detection) {
     } else {
       return detection.Refuse(
           "the time " + QuoteInput(text) + " has " + std::to_string(digits) +
-          " digits, more than Unix nanoseconds have; pass --time-unit or --time-format");
+          " digits, more than Unix nanoseconds have; pass " + MarkOption("time-unit") + " or " +
+          MarkOption("time-format"));
     }
     if (layout.clock) {
       return detection.Refuse("the time " + QuoteInput(text) +
@@ -51,7 +54,8 @@ std::optional<bool> UnixTimes(TimeDetection& detection) {
     return true;
   }
   if (!options.unit.empty()) {
-    return detection.Refuse("--time-unit applies to Unix times; the time " + QuoteInput(text) +
+    return detection.Refuse(MarkOption("time-unit") + " applies to Unix times; the time " +
+                            QuoteInput(text) +
                             " is not a number");
   }
   return std::nullopt;

@@ -34,8 +34,8 @@ TEST(Notes, SayWhatTheReadingNoticedInTheCallersWords) {
   RunContext newest = quiet;
   newest.newestFirst = true;
   RunContext point = quiet;
-  point.pointSizeWarning =
-      "PointSize 0.01 is coarser than the prices' 5 decimals; pass " + MarkOption("PointSize", "0.00001");
+  point.pointSizeWarning = "PointSize 0.01 is coarser than the prices' 5 decimals; pass " +
+                           MarkOption("PointSize", "0.00001");
   RunContext skipped = quiet;
   skipped.skipped = SkippedRows{};
   for (std::size_t row = 1; row <= 7; ++row) {

@@ -49,7 +49,7 @@ std::string M(std::string_view id, std::string_view value = {}) {
 // The messages of the grid and the windows name their option as the
 // command line writes it; marked here for every front.
 [[noreturn]] void Remark(const UsageError& error, const char* id, const std::string& value) {
-  std::string text = error.what();
+  std::string text = error.Spelled(MarkOption);
   const std::string written = std::string("--") + id;
   for (std::size_t at = text.find(written); at != std::string::npos;
        at = text.find(written, at + 1)) {

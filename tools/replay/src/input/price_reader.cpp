@@ -146,11 +146,11 @@ void PriceReader::CountQuotedFields() const {
 }
 
 void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const {
-  std::string message = "the row has " + std::to_string(count) + " fields, " +
-                        (layout_->namesGiven
-                             ? MarkOption("columns") + " "
-                             : std::string(layout_->guessed ? "the first rows " : "the header ")) +
-                        std::to_string(headerFields_);
+  std::string message =
+      "the row has " + std::to_string(count) + " fields, " +
+      (layout_->namesGiven ? MarkOption("columns") + " "
+                           : std::string(layout_->guessed ? "the first rows " : "the header ")) +
+      std::to_string(headerFields_);
   // 1,08493 where 1.08493 was meant: every field of digits, and more of them
   // than the header has columns.
   std::vector<Field> all;
@@ -239,15 +239,13 @@ void PriceReader::BadNumber(const Field& field, const char* what) const {
       std::string("the ") + what + " " + QuoteInput(field.text) +
       (result.ptr == end && spelled ? " is not a finite number" : " is not a number");
   if (thousands_ == ',' && field.text.find(',') != std::string_view::npos) {
-    message +=
-        " (a comma in a number separates thousands, 1,234.56; pass " +
-        MarkOption("decimal-comma") + " for prices written with decimal commas)";
+    message += " (a comma in a number separates thousands, 1,234.56; pass " +
+               MarkOption("decimal-comma") + " for prices written with decimal commas)";
   } else if (decimalComma_) {
-    message +=
-        std::string(" (the prices take decimal commas") +
-        (layout_->decimalCommaGiven ? ", " + MarkOption("decimal-comma")
-                                     : std::string(", as the first rows write them")) +
-        ": 1234,56 or 1.234,56)";
+    message += std::string(" (the prices take decimal commas") +
+               (layout_->decimalCommaGiven ? ", " + MarkOption("decimal-comma")
+                                           : std::string(", as the first rows write them")) +
+               ": 1234,56 or 1.234,56)";
   } else if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
     message += " (the tool reads a decimal point; pass " + MarkOption("decimal-comma") +
                " for decimal commas)";

@@ -1,6 +1,7 @@
 #include "input/layout/point_size.h"
 
 #include <tarnvex/replay/errors.h>
+
 #include <cmath>
 
 #include "util/numbers.h"

@@ -132,11 +132,11 @@ std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
                                               : QuoteName(field.text.substr(0, kQuotedLength)));
   }
   // A line of one field names no columns to suggest.
-  const std::string byPosition =
-      sample.headerFields.size() < 2
-          ? ""
-          : "; or name the columns by position with " + MarkOption("columns") + ", such as " +
-                MarkOption("columns", suggestion);
+  const std::string byPosition = sample.headerFields.size() < 2
+                                     ? ""
+                                     : "; or name the columns by position with " +
+                                           MarkOption("columns") + ", such as " +
+                                           MarkOption("columns", suggestion);
   throw InputError(sample.name, sample.HeaderLine(), 1,
                    "unknown column layout (" + list +
                        "): a tick file names the columns time, bid and ask; a bar file time, "

@@ -56,9 +56,9 @@ void FindTimeColumns(const LayoutSample& sample, PriceLayout& layout) {
               : std::string("; keep one of time, timestamp or date");
       if (layout.namesGiven) {
         throw UsageError(UsageError::Mark("columns") + " names " + Count(timeColumns.size()) +
-                         " time columns, " +
-                         QuoteInput(layout.names[a]) + " and " + QuoteInput(layout.names[b]) +
-                         ", that are not a date and a time of day" + first + advice);
+                         " time columns, " + QuoteInput(layout.names[a]) + " and " +
+                         QuoteInput(layout.names[b]) + ", that are not a date and a time of day" +
+                         first + advice);
       }
       throw InputError(sample.name, sample.HeaderLine(), sample.HeaderColumn(timeColumns[1]),
                        "the header has " + Count(timeColumns.size()) + " time columns, " +

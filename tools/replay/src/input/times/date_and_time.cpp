@@ -3,6 +3,7 @@
 // first row leaves open is settled by a later row with a number above 12,
 // never guessed.
 #include <tarnvex/replay/errors.h>
+
 #include <algorithm>
 
 #include "input/times/date_text.h"
@@ -60,11 +61,10 @@ bool SettleDayAndMonth(TimeDetection& detection, const DateShape& shape) {
   }
   const std::string date = text.substr(0, shape.end);
   if (dayFirst != 0 && monthFirst != 0) {
-    return detection.Refuse("the dates disagree on the order of day and month: line " +
-                            std::to_string(dayFirst) + " has " + QuoteInput(dayText) +
-                            " (day first), line " + std::to_string(monthFirst) + " " +
-                            QuoteInput(monthText) + " (month first); pass " +
-                            MarkOption("time-format"));
+    return detection.Refuse(
+        "the dates disagree on the order of day and month: line " + std::to_string(dayFirst) +
+        " has " + QuoteInput(dayText) + " (day first), line " + std::to_string(monthFirst) + " " +
+        QuoteInput(monthText) + " (month first); pass " + MarkOption("time-format"));
   }
   if (dayFirst == 0 && monthFirst == 0) {
     return detection.Refuse(
@@ -72,8 +72,8 @@ bool SettleDayAndMonth(TimeDetection& detection, const DateShape& shape) {
         " could be day/month or month/day, and the first rows "
         "do not tell (no number above 12 before the year); the tool does not guess: pass " +
         MarkOption("time-format", QuoteInput(SuggestedFormat(shape, true, text, first.timeOfDay))) +
-        " (day first) or " +
-        QuoteInput(SuggestedFormat(shape, false, text, first.timeOfDay)) + " (month first)");
+        " (day first) or " + QuoteInput(SuggestedFormat(shape, false, text, first.timeOfDay)) +
+        " (month first)");
   }
   layout.order = dayFirst != 0 ? DateOrder::DayFirst : DateOrder::MonthFirst;
   layout.orderEvidence =

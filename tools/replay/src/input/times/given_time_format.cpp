@@ -1,7 +1,7 @@
 // --time-format: the times are read with the format given, nothing else.
-#include "input/times/time_detection.h"
-
 #include <tarnvex/replay/errors.h>
+
+#include "input/times/time_detection.h"
 #include "util/text.h"
 
 namespace tarnvex::replay {

@@ -1,8 +1,8 @@
 #include "input/times/time_layouts.h"
 
-#include <tarnvex/replay/errors.h>
 #include <date/date.h>
 #include <fast_float/fast_float.h>
+#include <tarnvex/replay/errors.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +23,8 @@ std::string TimeLayout::Describe() const {
       const char* unit = unitDigits == 3   ? "milliseconds"
                          : unitDigits == 6 ? "microseconds"
                                            : "nanoseconds";
-      return std::string("Unix ") + unit + (unitGiven ? " (" + MarkOption("time-unit") + ")" : std::string(" (by their size)"));
+      return std::string("Unix ") + unit +
+             (unitGiven ? " (" + MarkOption("time-unit") + ")" : std::string(" (by their size)"));
     }
     case TimeKind::Fields: {
       std::string date = DatePattern(order, dateSeparator);

@@ -1,8 +1,8 @@
 #include "input/times/time_parser.h"
 
-#include <tarnvex/replay/errors.h>
 #include <date/date.h>
 #include <fast_float/fast_float.h>
+#include <tarnvex/replay/errors.h>
 
 #include <chrono>
 #include <cmath>

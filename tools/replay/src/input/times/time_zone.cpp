@@ -64,7 +64,7 @@ std::shared_ptr<const LocalClock> LocalClock::Offset(const std::string& text) {
       throw UsageError("utc-offset", text,
                        UsageError::Mark("utc-offset", QuoteInput(text)) +
                            ": expected a sign, two digits of hours, a colon and two of minutes, "
-                       "such as -05:00 or +05:30");
+                           "such as -05:00 or +05:30");
     case OffsetText::OutOfRange:
       throw UsageError("utc-offset", text,
                        UsageError::Mark("utc-offset", QuoteInput(text)) +

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <tarnvex/replay/errors.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 """Every bad input is an exception of its type, with its place and the
 engine's message, the options it names in Python's words."""
 
+import json
 import subprocess
 
 import numpy as np
@@ -144,3 +145,21 @@ def test_each_front_spells_the_options_an_input_error_names(case, tool, sample, 
     assert py_words in said and "--" not in said, said
     assert raised.value.message in said and "--" not in raised.value.message
     assert raised.value.file.endswith("prices.csv")
+
+
+def test_the_rows_left_out_and_inspect_speak_python_too(sample, tmp_path):
+    # 02:30 never happened in Berlin that night: a row left out whose
+    # message advises utc_offset and skip_bad_rows.
+    prices = _file(tmp_path, "time,bid,ask\n2024-03-31 01:59:59,1.1,1.2\n"
+                             "2024-03-31 02:30:00,1.1,1.2\n2024-03-31 03:00:01,1.1,1.2\n")
+    result = tarnvex.replay(prices, sample / "step.toml", sample / "orders.csv",
+                            timezone="Europe/Berlin", skip_bad_rows=True)
+    [row] = json.loads(result.to_json())["skipped_rows"]["first"]
+    assert "with utc_offset, or leave such rows out with skip_bad_rows=True" in row["message"]
+    assert "--" not in row["message"]
+    facts = tarnvex.inspect(sample / "ticks.csv", timezone="Europe/Berlin")
+    assert facts["refusal"].endswith("timezone does not apply to it")
+    assert "--" not in facts["refusal"] and "--timezone" not in facts["text"]
+    facts = tarnvex.inspect(_file(tmp_path, "time,bid,ask\n2024-03-07 09:30:00,1.1,1.2\n",
+                                  "local.csv"), utc_offset="-05:00")
+    assert facts["zone"] == "UTC-05:00 (utc_offset), converted to UTC"

@@ -149,58 +149,6 @@ replay::ReplayResult RunNamed(const replay::ReplayResult& result, const std::str
   throw py::key_error(label);
 }
 
-py::dict Facts(const replay::InspectResult& r) {
-  py::dict facts;
-  facts["file"] = r.file;
-  facts["compression"] = r.compression.empty() ? py::none() : py::cast(r.compression);
-  facts["bytes"] = r.bytes;
-  facts["separator"] = std::string(1, r.separator);
-  facts["header"] = r.header;
-  facts["names_given"] = r.namesGiven;
-  facts["names"] = r.names;
-  facts["first_row"] = r.firstRow;
-  facts["first_row_line"] = r.firstRowLine;
-  std::vector<std::string> roles;
-  for (const std::string& role : r.roles) {
-    roles.push_back(role == "-" ? "ignored" : role);
-  }
-  facts["roles"] = roles;
-  facts["time_column"] = r.timeColumn >= 0 ? py::cast(r.timeColumn + 1) : py::none();
-  facts["time_of_day_column"] =
-      r.timeOfDayColumn >= 0 ? py::cast(r.timeOfDayColumn + 1) : py::none();
-  if (r.layoutRead) {
-    facts["kind"] = r.kind == replay::PriceKind::Bars ? "bars" : (r.trades ? "trades" : "ticks");
-    facts["ask_bars"] = r.askBars;
-    facts["spread_column"] = r.spreadColumn;
-    facts["times"] = r.times;
-    facts["zone"] = r.zone;
-    facts["newest_first"] = r.newestFirst;
-  }
-  if (r.rowsRead) {
-    facts["rows"] = r.rows;
-    facts["first"] = r.rows > 0 ? py::cast(r.first) : py::none();
-    facts["last"] = r.rows > 0 ? py::cast(r.last) : py::none();
-    facts["gaps"] = r.gaps;
-    facts["some_gaps"] = r.someGaps;
-    facts["median_spread"] = r.medianSpread ? py::cast(*r.medianSpread) : py::none();
-    facts["suggested_point_size"] =
-        r.suggestedPointSize > 0 ? py::cast(r.suggestedPointSize) : py::none();
-    facts["decimals"] = r.decimals >= 0 ? py::cast(r.decimals) : py::none();
-    facts["point_size_fits"] = r.pointSizeFits;
-    if (r.skipped) {
-      std::vector<std::string> places;
-      for (const replay::InputError& error : r.skipped->first) {
-        places.emplace_back(error.what());
-      }
-      facts["skipped_rows"] = r.skipped->count;
-      facts["skipped_first"] = places;
-    }
-  }
-  facts["refusal"] = r.refusal ? py::cast(std::string(r.refusal->what())) : py::none();
-  facts["text"] = Text([&](std::ostream& out) { replay::WriteText(out, r); });
-  return facts;
-}
-
 // An option's keyword argument: spread, min_stop_distance; a setting is an
 // entry of settings=, a swept one of grid=, the windows train= and test=.
 std::string PythonName(std::string_view id) {
@@ -233,7 +181,67 @@ std::string PythonSpelling(std::string_view id, std::string_view value) {
     return value.empty() ? "train and test" : "train and test (" + std::string(value) + ")";
   }
   const std::string name = PythonName(id);
-  return value.empty() ? name : name + "=" + std::string(value);
+  if (value.empty()) {
+    // A switch the message advises is one to turn on.
+    const replay::OptionInfo* option = replay::FindOption(id);
+    return option != nullptr && option->kind == replay::OptionKind::Switch ? name + "=True" : name;
+  }
+  if (id == "columns") {
+    return name + "=\"" + std::string(value) + "\"";  // the names as one string
+  }
+  return name + "=" + std::string(value);
+}
+
+py::dict Facts(const replay::InspectResult& r) {
+  py::dict facts;
+  facts["file"] = r.file;
+  facts["compression"] = r.compression.empty() ? py::none() : py::cast(r.compression);
+  facts["bytes"] = r.bytes;
+  facts["separator"] = std::string(1, r.separator);
+  facts["header"] = r.header;
+  facts["names_given"] = r.namesGiven;
+  facts["names"] = r.names;
+  facts["first_row"] = r.firstRow;
+  facts["first_row_line"] = r.firstRowLine;
+  std::vector<std::string> roles;
+  for (const std::string& role : r.roles) {
+    roles.push_back(role == "-" ? "ignored" : role);
+  }
+  facts["roles"] = roles;
+  facts["time_column"] = r.timeColumn >= 0 ? py::cast(r.timeColumn + 1) : py::none();
+  facts["time_of_day_column"] =
+      r.timeOfDayColumn >= 0 ? py::cast(r.timeOfDayColumn + 1) : py::none();
+  if (r.layoutRead) {
+    facts["kind"] = r.kind == replay::PriceKind::Bars ? "bars" : (r.trades ? "trades" : "ticks");
+    facts["ask_bars"] = r.askBars;
+    facts["spread_column"] = r.spreadColumn;
+    facts["times"] = replay::SpellOptions(r.times, PythonSpelling);
+    facts["zone"] = replay::SpellOptions(r.zone, PythonSpelling);
+    facts["newest_first"] = r.newestFirst;
+  }
+  if (r.rowsRead) {
+    facts["rows"] = r.rows;
+    facts["first"] = r.rows > 0 ? py::cast(r.first) : py::none();
+    facts["last"] = r.rows > 0 ? py::cast(r.last) : py::none();
+    facts["gaps"] = r.gaps;
+    facts["some_gaps"] = r.someGaps;
+    facts["median_spread"] = r.medianSpread ? py::cast(*r.medianSpread) : py::none();
+    facts["suggested_point_size"] =
+        r.suggestedPointSize > 0 ? py::cast(r.suggestedPointSize) : py::none();
+    facts["decimals"] = r.decimals >= 0 ? py::cast(r.decimals) : py::none();
+    facts["point_size_fits"] = r.pointSizeFits;
+    if (r.skipped) {
+      std::vector<std::string> places;
+      for (const replay::InputError& error : r.skipped->first) {
+        places.emplace_back(error.Spelled(PythonSpelling));
+      }
+      facts["skipped_rows"] = r.skipped->count;
+      facts["skipped_first"] = places;
+    }
+  }
+  facts["refusal"] = r.refusal ? py::cast(r.refusal->Spelled(PythonSpelling)) : py::none();
+  facts["text"] = Text([&](std::ostream& out) { replay::WriteText(out, r, PythonSpelling); });
+  return facts;
 }
 
 // The header's names and constants, and the settings and paths of a
@@ -288,8 +296,10 @@ void TranslateErrors() {
         std::rethrow_exception(thrown);
       }
     } catch (const replay::InputError& error) {
+      // Its message in Python's words: skip_bad_rows=True, not --skip-bad-rows.
       const py::object raised =
-          inputError(error.what(), error.file(), error.line(), error.column(), error.message());
+          inputError(error.Spelled(PythonSpelling), error.file(), error.line(), error.column(),
+                     error.SpelledMessage(PythonSpelling));
       PyErr_SetObject(inputError.ptr(), raised.ptr());
     } catch (const replay::UsageError& error) {
       const py::object raised =
@@ -337,7 +347,7 @@ PYBIND11_MODULE(_tarnvex, module) {
                              })
       .def("json",
            [](const replay::ReplayResult& r) {
-             return Text([&](std::ostream& out) { replay::WriteJson(out, r); });
+             return Text([&](std::ostream& out) { replay::WriteJson(out, r, PythonSpelling); });
            })
       .def(
           "text",
@@ -366,7 +376,7 @@ PYBIND11_MODULE(_tarnvex, module) {
       .def("stats", &StatsOf)
       .def("run", &RunNamed)
       .def_property_readonly("point_size_warning", [](const replay::ReplayResult& r) {
-        return r.context.pointSizeWarning;
+        return replay::SpellOptions(r.context.pointSizeWarning, PythonSpelling);
       });
 
   py::class_<replay::SweepResult>(module, "_Sweep")

@@ -7,7 +7,9 @@ class InputError(ValueError):
     prices in memory. ``file``, ``line`` and ``column`` say where (1-based;
     a line of 0 means the input as a whole; for prices in memory the line
     is the row and the column its place among the columns, the time first),
-    ``message`` says what, without the place."""
+    ``message`` says what, without the place. The options its advice names
+    are keyword arguments (``skip_bad_rows=True``, ``time_format='%Y'``),
+    never the command line's ``--skip-bad-rows``."""
 
     def __init__(self, text, file="", line=0, column=0, message=None):
         super().__init__(text)

@@ -1,5 +1,8 @@
 """Every bad input is an exception of its type, with its place and the
-command line's message."""
+engine's message, the options it names in Python's words."""
+
+import json
+import subprocess
 
 import numpy as np
 import pandas as pd
@@ -88,3 +91,75 @@ def test_each_bad_input_is_its_error(case, sample, tmp_path):
         if column is not None:
             assert raised.value.column == column
         assert raised.value.message in str(raised.value)
+
+
+def _mostly_bad():
+    rows = ["time,bid,ask"]
+    for second in range(40):
+        bid = "x" if second % 2 else f"1.0849{second % 10}"
+        rows.append(f"2024-03-07T00:00:{second:02d}Z,{bid},1.0851")
+    return "\n".join(rows) + "\n"
+
+
+# The input errors whose advice names an option: the command line writes
+# it as an option, Python as the keyword argument, each in its own words.
+ADVICE = [
+    # what, file, command line's options, Python's arguments, the tool's words, Python's
+    ("a row that goes backwards",
+     "time,bid,ask\n2024-03-07T00:00:00Z,1.08493,1.08509\n2024-03-07T00:00:02Z,1.08495,1.08510\n"
+     "2024-03-07T00:00:01Z,1.08497,1.08512\n",
+     [], {}, "(--skip-bad-rows leaves such rows out)",
+     "(skip_bad_rows=True leaves such rows out)"),
+    ("an unknown layout", "foo,bar,baz\n1,2,3\n4,5,6\n", [], {},
+     "by position with --columns, such as --columns -,-,time",
+     'by position with columns, such as columns="-,-,time"'),
+    ("a newest-first file that turns",
+     "time,bid,ask\n2024-03-07T00:00:05Z,1.08497,1.08512\n2024-03-07T00:00:04Z,1.08495,1.08510\n"
+     "2024-03-07T00:00:03Z,1.08493,1.08509\n2024-03-07T00:00:04Z,1.08493,1.08509\n"
+     "2024-03-07T00:00:01Z,1.08493,1.08509\n",
+     [], {}, "in one time order (--skip-bad-rows leaves such rows out)",
+     "in one time order (skip_bad_rows=True leaves such rows out)"),
+    ("too many rows to leave out", _mostly_bad(), ["--skip-bad-rows"], {"skip_bad_rows": True},
+     "--skip-bad-rows would leave out 20 of its 40 rows",
+     "skip_bad_rows=True would leave out 20 of its 40 rows"),
+    ("a decimal comma", "time;bid;ask\n2024-03-07T00:00:00Z;1.08493;1.08509\n"
+     "2024-03-07T00:00:01Z;1,08495;1.08510\n", [], {},
+     "pass --decimal-comma for decimal commas", "pass decimal_comma=True for decimal commas"),
+    ("a date of either order", "time,bid,ask\n03/07/2024 09:30:00,1.08493,1.08509\n"
+     "03/07/2024 09:30:01,1.08495,1.08510\n", [], {},
+     "pass --time-format '%d/%m/%Y %H:%M:%S' (day first)",
+     "pass time_format='%d/%m/%Y %H:%M:%S' (day first)"),
+]
+
+
+@pytest.mark.parametrize("case", ADVICE, ids=[case[0] for case in ADVICE])
+def test_each_front_spells_the_options_an_input_error_names(case, tool, sample, tmp_path):
+    _, text, cli_options, arguments, cli_words, py_words = case
+    prices = _file(tmp_path, text)
+    done = subprocess.run([str(tool), str(prices), "-s", str(sample / "step.toml"), "--open",
+                           "buy", *cli_options], cwd=tmp_path, capture_output=True, text=True)
+    assert done.returncode == 1 and cli_words in done.stderr, done.stderr
+    with pytest.raises(tarnvex.InputError) as raised:
+        tarnvex.replay(prices, sample / "step.toml", sample / "orders.csv", **arguments)
+    said = str(raised.value)
+    assert py_words in said and "--" not in said, said
+    assert raised.value.message in said and "--" not in raised.value.message
+    assert raised.value.file.endswith("prices.csv")
+
+
+def test_the_rows_left_out_and_inspect_speak_python_too(sample, tmp_path):
+    # 02:30 never happened in Berlin that night: a row left out whose
+    # message advises utc_offset and skip_bad_rows.
+    prices = _file(tmp_path, "time,bid,ask\n2024-03-31 01:59:59,1.1,1.2\n"
+                             "2024-03-31 02:30:00,1.1,1.2\n2024-03-31 03:00:01,1.1,1.2\n")
+    result = tarnvex.replay(prices, sample / "step.toml", sample / "orders.csv",
+                            timezone="Europe/Berlin", skip_bad_rows=True)
+    [row] = json.loads(result.to_json())["skipped_rows"]["first"]
+    assert "with utc_offset, or leave such rows out with skip_bad_rows=True" in row["message"]
+    assert "--" not in row["message"]
+    facts = tarnvex.inspect(sample / "ticks.csv", timezone="Europe/Berlin")
+    assert facts["refusal"].endswith("timezone does not apply to it")
+    assert "--" not in facts["refusal"] and "--timezone" not in facts["text"]
+    facts = tarnvex.inspect(_file(tmp_path, "time,bid,ask\n2024-03-07 09:30:00,1.1,1.2\n",
+                                  "local.csv"), utc_offset="-05:00")
+    assert facts["zone"] == "UTC-05:00 (utc_offset), converted to UTC"

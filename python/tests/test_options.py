@@ -52,12 +52,12 @@ CASES = [
     ("an empty list of columns", "replay", ["--columns", ""], {"columns": ""}, True,
      "--columns: the value is empty", "columns: the value is empty", "columns"),
     ("an unknown zone", "replay", ["--timezone", "Mars/Olympus"], {"timezone": "Mars/Olympus"},
-     True, "--timezone 'Mars/Olympus'", "timezone 'Mars/Olympus'", "timezone"),
+     True, "--timezone 'Mars/Olympus'", "timezone='Mars/Olympus'", "timezone"),
     ("an offset beyond the date line", "replay", ["--utc-offset", "+15:00"],
-     {"utc_offset": "+15:00"}, True, "--utc-offset '+15:00'", "utc_offset '+15:00'",
+     {"utc_offset": "+15:00"}, True, "--utc-offset '+15:00'", "utc_offset='+15:00'",
      "utc_offset"),
     ("a time unit of weeks", "replay", ["--time-unit", "weeks"], {"time_unit": "weeks"}, True,
-     "--time-unit 'weeks'", "time_unit 'weeks'", "time_unit"),
+     "--time-unit 'weeks'", "time_unit='weeks'", "time_unit"),
     ("a path for ticks", "replay", ["--path", "ohlc"], {"path": "ohlc"}, True,
      "--path applies to bar files", "path applies to bar files", "path"),
     ("an unknown path", "replay", ["--path", "sideways"], {"path": "sideways"}, True,
@@ -96,7 +96,7 @@ CASES = [
      None, None),
     ("a decimal comma in a file of commas", "replay", ["--decimal-comma"],
      {"decimal_comma": True}, True, "--decimal-comma: the fields of",
-     "decimal_comma: the fields of", "decimal_comma"),
+     "decimal_comma=True: the fields of", "decimal_comma"),
     ("a time format and a time unit", "replay", ["--time-format", "%Y", "--time-unit", "s"],
      {"time_format": "%Y", "time_unit": "s"}, True, "give --time-unit or --time-format",
      "give time_unit or time_format", "time_unit"),
@@ -227,7 +227,9 @@ def test_layout_options_of_a_file_are_refused_for_a_frame(arguments, option, sam
     with pytest.raises(tarnvex.UsageError) as raised:
         tarnvex.replay(_ticks(sample), sample / "step.toml", sample / "orders.csv", **arguments)
     assert raised.value.option == option
-    assert f"{option} applies to a price file" in str(raised.value)
+    # A switch is named as it was given: decimal_comma=True.
+    assert str(raised.value).startswith(option)
+    assert " applies to a price file" in str(raised.value)
 
 
 def test_an_empty_frame_replays_as_a_file_of_a_header_alone(tool, sample, tmp_path):
@@ -330,9 +332,9 @@ def test_an_unsigned_switch_beyond_32_bits_is_refused_not_wrapped():
 @pytest.mark.parametrize("cli_arguments,py_arguments,cli_words,py_words,option", [
     (["--skip-rows", "-1"], {"skip_rows": -1}, "--skip-rows -1:", "skip_rows=-1:", "skip_rows"),
     (["--decimal-comma"], {"decimal_comma": True}, "--decimal-comma: the fields of",
-     "decimal_comma: the fields of", "decimal_comma"),
+     "decimal_comma=True: the fields of", "decimal_comma"),
     (["--time-unit", "weeks"], {"time_unit": "weeks"}, "--time-unit 'weeks' is none of",
-     "time_unit 'weeks' is none of", "time_unit"),
+     "time_unit='weeks' is none of", "time_unit"),
     (["--PointSize", "0"], {"point_size": 0}, "--PointSize: PointSize must be above zero",
      "PointSize must be above zero", "settings"),
 ])

@@ -5,11 +5,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options/run_options.h"
 
 namespace tarnvex::replay::cli {
+
+// How the command line writes an option the library's messages name:
+// "--skip-bad-rows", "--columns time,bid,ask".
+std::string Spelling(std::string_view id, std::string_view value);
 
 class Command {
  public:

@@ -25,6 +25,11 @@
 namespace replay = tarnvex::replay;
 namespace cli = tarnvex::replay::cli;
 
+std::string cli::Spelling(std::string_view id, std::string_view value) {
+  std::string spelled = "--" + std::string(id);
+  return value.empty() ? spelled : spelled + " " + std::string(value);
+}
+
 namespace {
 
 constexpr const char* kUsageHint = " (see --help)";
@@ -57,16 +62,11 @@ int Failure() {
   try {
     throw;
   } catch (const replay::InputError& error) {
-    std::cerr << "tarnvex-replay: " << error.what() << "\n";
+    // The library names options by id; the command line writes --id VALUE.
+    std::cerr << "tarnvex-replay: " << error.Spelled(cli::Spelling) << "\n";
     return 1;
   } catch (const replay::UsageError& error) {
-    // The library names options by id; the command line writes --id VALUE.
-    std::cerr << "tarnvex-replay: "
-              << error.Spelled([](std::string_view id, std::string_view value) {
-                   std::string spelled = "--" + std::string(id);
-                   return value.empty() ? spelled : spelled + " " + std::string(value);
-                 })
-              << kUsageHint << "\n";
+    std::cerr << "tarnvex-replay: " << error.Spelled(cli::Spelling) << kUsageHint << "\n";
     return 2;
   } catch (const std::invalid_argument& error) {
     std::cerr << "tarnvex-replay: " << error.what() << kUsageHint << "\n";
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       if (status != 0) {
         return status;  // the failure that ended the run is said already
       }
-      std::cerr << "tarnvex-replay: " << error.what() << "\n";
+      std::cerr << "tarnvex-replay: " << error.Spelled(cli::Spelling) << "\n";
       return 1;
     }
     return status;

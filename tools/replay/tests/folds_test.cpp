@@ -146,16 +146,16 @@ TEST(WalkForwardFolds, BadRequestsAreNamed) {
   everyOther.rows = 3;
   const std::vector<BadFold> cases = {
       {"windows longer than the file", "3d:3d", EveryDay(kMar4, kMar4 + 4),
-       "--walk-forward '3d:3d': a fold takes 6 days from 2024-03-04, more than the price file's 5 "
+       "walk-forward '3d:3d': a fold takes 6 days from 2024-03-04, more than the price file's 5 "
        "days (2024-03-04 to 2024-03-08)"},
       {"no fold with prices in both windows", "1d:1d:2d", everyOther,
-       "--walk-forward '1d:1d:2d': no fold has prices in both its training and its test window "
+       "walk-forward '1d:1d:2d': no fold has prices in both its training and its test window "
        "(2 folds from 2024-03-04 to 2024-03-08)"},
       {"overlapping test windows", "2d:2d:1d", EveryDay(kMar4, kMar4 + 30),
-       "--walk-forward '2d:2d:1d': the step 1d is shorter than the test window 2d: the test "
+       "walk-forward '2d:2d:1d': the step 1d is shorter than the test window 2d: the test "
        "windows would overlap and count orders twice"},
       {"no prices", "1d:1d", PriceCalendar{},
-       "--walk-forward '1d:1d': the price file holds no prices"},
+       "walk-forward '1d:1d': the price file holds no prices"},
   };
   for (const BadFold& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,20 +176,20 @@ TEST(WalkForwardFolds, DurationsAreRead) {
   EXPECT_EQ(request.step.days, 3);
   EXPECT_EQ(ParseWalkForward("90d:30d", false).step.days, 30);  // the step is the test
   const std::vector<std::pair<const char*, const char*>> bad = {
-      {"90d", "--walk-forward '90d': expected TRAIN:TEST or TRAIN:TEST:STEP, e.g. 90d:30d"},
+      {"90d", "walk-forward '90d': expected TRAIN:TEST or TRAIN:TEST:STEP, e.g. 90d:30d"},
       {"1d:1d:1d:1d",
-       "--walk-forward '1d:1d:1d:1d': expected TRAIN:TEST or TRAIN:TEST:STEP, e.g. 90d:30d"},
+       "walk-forward '1d:1d:1d:1d': expected TRAIN:TEST or TRAIN:TEST:STEP, e.g. 90d:30d"},
       {"90x:30d",
-       "--walk-forward '90x:30d': '90x' is not a duration: a whole number and d (days), w "
+       "walk-forward '90x:30d': '90x' is not a duration: a whole number and d (days), w "
        "(weeks) or m (months), e.g. 90d"},
       {"1.5d:1d",
-       "--walk-forward '1.5d:1d': '1.5d' is not a duration: a whole number and d (days), w "
+       "walk-forward '1.5d:1d': '1.5d' is not a duration: a whole number and d (days), w "
        "(weeks) or m (months), e.g. 90d"},
       {"d:1d",
-       "--walk-forward 'd:1d': 'd' is not a duration: a whole number and d (days), w (weeks) or "
+       "walk-forward 'd:1d': 'd' is not a duration: a whole number and d (days), w (weeks) or "
        "m (months), e.g. 90d"},
-      {"0d:1d", "--walk-forward '0d:1d': '0d': give 1 to 100000"},
-      {"1d:100001m", "--walk-forward '1d:100001m': '100001m': give 1 to 100000"},
+      {"0d:1d", "walk-forward '0d:1d': '0d': give 1 to 100000"},
+      {"1d:100001m", "walk-forward '1d:100001m': '100001m': give 1 to 100000"},
   };
   for (const auto& [text, expected] : bad) {
     SCOPED_TRACE(text);

@@ -81,7 +81,7 @@ TEST(ReportHeatmap, TheTwoSettingsAreSweptOnesNamedOnce) {
       {"UseTrailing,StepPoints", 3, 1, 0, nullptr},
       {" StopGapPoints , UseTrailing ", 3, 2, 1, nullptr},
       {"StopGapPoints", 3, 2, -1, nullptr},
-      {"", 0, 0, -1, "give --sweep"},
+      {"", 0, 0, -1, "give sweep"},
       {"Nope,StepPoints", 3, 0, -1,
        "'Nope' is not swept; the swept settings are: StepPoints, UseTrailing, StopGapPoints"},
       {"TakeProfitPoints", 3, 0, -1, "'TakeProfitPoints' is not swept"},

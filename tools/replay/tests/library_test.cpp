@@ -403,6 +403,51 @@ TEST(ReplayLibrary, BadRequestsAreUsageErrorsNamingTheirOption) {
             -9223372037.0 + 0.145224192);
 }
 
+// An input error names the options of its advice by id: what() writes them
+// plainly, as a C++ caller reads them, and each front spells them.
+TEST(ReplayLibrary, InputErrorsNameOptionsForEachFrontToSpell) {
+  replay_test::ScratchDir dir;
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* plain;   // in what() and message()
+    const char* dashes;  // spelled --id VALUE
+  };
+  const std::vector<Case> cases = {
+      {"a row that goes backwards",
+       "time,bid,ask\n2024-03-07T00:00:02Z,1.1,1.2\n2024-03-07T00:00:01Z,1.1,1.2\n",
+       "(skip-bad-rows leaves such rows out)", "(--skip-bad-rows leaves such rows out)"},
+      {"an unknown layout", "foo,bar,baz\n1,2,3\n",
+       "by position with columns, such as columns -,-,time",
+       "by position with --columns, such as --columns -,-,time"},
+      {"a date of either order", "time,bid,ask\n03/07/2024 09:30:00,1.1,1.2\n",
+       "pass time-format '%d/%m/%Y %H:%M:%S' (day first)",
+       "pass --time-format '%d/%m/%Y %H:%M:%S' (day first)"},
+  };
+  const auto dashes = [](std::string_view id, std::string_view value) {
+    return "--" + std::string(id) + (value.empty() ? "" : " " + std::string(value));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.Write("prices.csv", c.text);
+    try {
+      Replay(RequestFor(file, "step.toml"));
+      ADD_FAILURE() << "accepted";
+    } catch (const InputError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find(c.plain), std::string::npos) << what;
+      EXPECT_EQ(what.find("--"), std::string::npos) << what;
+      EXPECT_EQ(what.find_first_of("\x01\x02\x1f"), std::string::npos) << what;
+      EXPECT_EQ(what, file + ":" + std::to_string(error.line()) + ":" +
+                          std::to_string(error.column()) + ": " + error.message());
+      EXPECT_EQ(error.Spelled(PlainSpelling), what);
+      EXPECT_NE(error.Spelled(dashes).find(c.dashes), std::string::npos) << error.Spelled(dashes);
+      EXPECT_EQ(error.Spelled(dashes).rfind(file + ":", 0), 0U);
+      EXPECT_NE(error.SpelledMessage(dashes).find(c.dashes), std::string::npos);
+    }
+  }
+}
+
 // The builder reads each option by id as a front gives it, refuses a bad
 // value naming the option and the value as given, and builds what the
 // fields would say.

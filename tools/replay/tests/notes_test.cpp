@@ -14,10 +14,18 @@ namespace tarnvex::replay {
 namespace {
 
 std::string Notes(const RunContext& context, std::string_view lead = {},
-                  std::string_view skipOption = "skipBadRows") {
+                  const OptionSpelling& spell = PlainSpelling) {
   std::ostringstream out;
-  WriteNotes(out, context, lead, skipOption);
+  WriteNotes(out, context, lead, spell);
   return out.str();
+}
+
+std::string Dashes(std::string_view id, std::string_view value) {
+  return "--" + std::string(id) + (value.empty() ? "" : " " + std::string(value));
+}
+
+std::string Keywords(std::string_view id, std::string_view value) {
+  return std::string(id) + "=" + (value.empty() ? "True" : std::string(value));
 }
 
 TEST(Notes, SayWhatTheReadingNoticedInTheCallersWords) {
@@ -26,7 +34,8 @@ TEST(Notes, SayWhatTheReadingNoticedInTheCallersWords) {
   RunContext newest = quiet;
   newest.newestFirst = true;
   RunContext point = quiet;
-  point.pointSizeWarning = "PointSize 0.01 is coarser than the prices' 5 decimals";
+  point.pointSizeWarning = "PointSize 0.01 is coarser than the prices' 5 decimals; pass " +
+                           MarkOption("PointSize", "0.00001");
   RunContext skipped = quiet;
   skipped.skipped = SkippedRows{};
   for (std::size_t row = 1; row <= 7; ++row) {
@@ -35,27 +44,38 @@ TEST(Notes, SayWhatTheReadingNoticedInTheCallersWords) {
   RunContext one = quiet;
   one.skipped = SkippedRows{};
   one.skipped->Add(InputError("frame", 3, 2, "not a number"));
+  RunContext marked = quiet;
+  marked.skipped = SkippedRows{};
+  marked.skipped->Add(
+      InputError("frame", 4, 1, "not a time; pass " + MarkOption("time-format", "'%Y'")));
   struct Case {
     const char* what;
     const RunContext& context;
-    std::string lead, option, notes;
+    std::string lead;
+    OptionSpelling spell;
+    std::string notes;
   };
   const std::vector<Case> cases = {
-      {"nothing to say", quiet, "", "skipBadRows", ""},
-      {"newest first", newest, "", "skipBadRows",
+      {"nothing to say", quiet, "", PlainSpelling, ""},
+      {"newest first", newest, "", PlainSpelling,
        "frame runs newest first: it was replayed from its last row to its first, in time order\n"},
-      {"a PointSize off", point, "tarnvex: ", "skipBadRows",
-       "tarnvex: PointSize 0.01 is coarser than the prices' 5 decimals\n"},
-      {"one row left out", one, "", "skip_bad_rows=",
-       "left out 1 bad row of frame (skip_bad_rows=):\n  frame:3:2: not a number\n"},
-      {"more rows left out than are shown", skipped, "tarnvex-replay: ", "--skip-bad-rows",
+      {"a PointSize off", point, "tarnvex: ", PlainSpelling,
+       "tarnvex: PointSize 0.01 is coarser than the prices' 5 decimals; pass PointSize 0.00001\n"},
+      {"a PointSize off, spelled", point, "", Keywords,
+       "PointSize 0.01 is coarser than the prices' 5 decimals; pass PointSize=0.00001\n"},
+      {"one row left out", one, "", Keywords,
+       "left out 1 bad row of frame (skip-bad-rows=True):\n  frame:3:2: not a number\n"},
+      {"a row left out whose message names an option", marked, "", Dashes,
+       "left out 1 bad row of frame (--skip-bad-rows):\n"
+       "  frame:4:1: not a time; pass --time-format '%Y'\n"},
+      {"more rows left out than are shown", skipped, "tarnvex-replay: ", Dashes,
        "tarnvex-replay: left out 7 bad rows of frame (--skip-bad-rows); the first:\n"
        "  frame:1:2: not a number\n  frame:2:2: not a number\n  frame:3:2: not a number\n"
        "  frame:4:2: not a number\n  frame:5:2: not a number\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Notes(c.context, c.lead, c.option), c.notes);
+    EXPECT_EQ(Notes(c.context, c.lead, c.spell), c.notes);
   }
 }
 
@@ -76,7 +96,7 @@ TEST(Notes, OfAReplayNameTheRowsItLeftOut) {
   const ReplayResult result = Replay(request);
   const std::string notes = Notes(result.context);
   EXPECT_EQ(notes.substr(0, notes.find('\n')),
-            "left out 1 bad row of " + prices + " (skipBadRows):");
+            "left out 1 bad row of " + prices + " (skip-bad-rows):");
   EXPECT_NE(notes.find(prices + ":3:"), std::string::npos) << notes;
 }
 

@@ -297,7 +297,7 @@ TEST(SweepParts, EachPartHoldsItsShareAndNothingElse) {
     } catch (const InputError& error) {
       EXPECT_EQ(error.file(), "p2.json");
       EXPECT_EQ(error.message(),
-                "not a part of a sweep written with --shard: its rows are not part 2 of 3 of the "
+                "not a part of a sweep written with shard: its rows are not part 2 of 3 of the "
                 "sweep's combinations");
     }
   }

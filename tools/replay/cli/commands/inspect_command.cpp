@@ -28,7 +28,7 @@ class InspectCommand final : public Command {
     // to be checked.
     const Request request = builder_.Build(/*forInspect=*/true);
     const InspectResult result = Inspect(request);
-    WriteText(std::cout, result);
+    WriteText(std::cout, result, Spelling);
     if (!result.refusal && result.layoutRead && result.kind == PriceKind::Ticks &&
         !request.paths.empty()) {
       throw UsageError("--path applies to bar files; " + QuoteName(options_.prices.prices) +

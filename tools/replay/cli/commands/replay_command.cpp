@@ -41,13 +41,13 @@ class ReplayCommand final : public Command {
     OutputSet outputs = out.Set();
     outputs.Write("--events", [&](std::ostream& file) { WriteEventsCsv(file, result); });
     outputs.Write("--equity", [&](std::ostream& file) { WriteEquityCsv(file, result); });
-    outputs.Write("--json", [&](std::ostream& file) { WriteJson(file, result); });
+    outputs.Write("--json", [&](std::ostream& file) { WriteJson(file, result, Spelling); });
     outputs.Write("--chart", [&](std::ostream& file) {
       WriteSvg(file, result, static_cast<std::size_t>(out.chartOrders));
     });
     outputs.Write("--report", [&](std::ostream& file) { WriteHtml(file, result); });
     outputs.Commit();
-    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", "--skip-bad-rows");
+    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", Spelling);
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result, out.summaryOnly);
     }

@@ -61,7 +61,7 @@ class SweepCommand final : public Command {
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result.table, static_cast<std::size_t>(out.top));
     }
-    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", "--skip-bad-rows");
+    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", Spelling);
     return 0;
   }
 

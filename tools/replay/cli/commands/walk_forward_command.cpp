@@ -48,7 +48,7 @@ class WalkForwardCommand final : public Command {
     if (!outputs.TakesStandardOutput()) {
       WriteText(std::cout, result);
     }
-    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", "--skip-bad-rows");
+    WriteNotes(std::cerr, result.context, "tarnvex-replay: ", Spelling);
     return 0;
   }
 

@@ -27,7 +27,8 @@ std::string Days(std::int64_t days) {
 
 Duration ParseDuration(const std::string& part, const std::string& request) {
   const auto bad = [&](const std::string& problem) {
-    return UsageError("--walk-forward " + QuoteInput(request) + ": " + problem);
+    return UsageError(UsageError::Mark("walk-forward") + " " + QuoteInput(request) + ": " +
+                      problem);
   };
   if (part.size() < 2) {
     throw bad(QuoteInput(part) +
@@ -81,7 +82,7 @@ WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored) {
     start = colon + 1;
   }
   if (parts.size() < 2 || parts.size() > 3) {
-    throw UsageError("--walk-forward " + QuoteInput(text) +
+    throw UsageError(UsageError::Mark("walk-forward") + " " + QuoteInput(text) +
                      ": expected TRAIN:TEST or TRAIN:TEST:STEP, e.g. 90d:30d");
   }
   WalkForwardRequest request;
@@ -96,7 +97,8 @@ WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored) {
 std::vector<PlannedFold> PlanFolds(const WalkForwardRequest& request,
                                    const PriceCalendar& calendar) {
   const auto bad = [&](const std::string& problem) {
-    return UsageError("--walk-forward " + QuoteInput(request.text) + ": " + problem);
+    return UsageError(UsageError::Mark("walk-forward") + " " + QuoteInput(request.text) + ": " +
+                      problem);
   };
   if (calendar.days.empty()) {
     throw bad("the price file holds no prices");

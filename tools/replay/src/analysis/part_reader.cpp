@@ -1,5 +1,7 @@
 #include "analysis/part_reader.h"
 
+#include <tarnvex/replay/errors.h>
+
 #include <algorithm>
 #include <istream>
 #include <limits>
@@ -22,7 +24,8 @@ class PartReader {
   explicit PartReader(std::string file) : file_(std::move(file)) {}
 
   [[noreturn]] void Fail(const std::string& problem) const {
-    throw InputError(file_, 0, 0, "not a part of a sweep written with --shard: " + problem);
+    throw InputError(file_, 0, 0,
+                     "not a part of a sweep written with " + MarkOption("shard") + ": " + problem);
   }
   [[noreturn]] void FailOld(const std::string& problem) const {
     throw InputError(file_, 0, 0, problem);

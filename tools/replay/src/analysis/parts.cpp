@@ -126,15 +126,15 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
   const auto name = [&](std::size_t i) { return QuoteName(files[i]); };
   if (count < 1 || count > kMostCombinations) {
     throw InputError(files.front(), 0, 0,
-                     "not a part of a sweep written with --shard: it is one of " +
-                         std::to_string(count) + " parts");
+                     "not a part of a sweep written with " + MarkOption("shard") +
+                         ": it is one of " + std::to_string(count) + " parts");
   }
   // A grid is replayed whole, draws come from a seed: no more than a sweep
   // replays either way.
   const SweepTable& shape = first.results;
   if (shape.replayed > kMostCombinations || (!shape.seed && shape.grid != shape.replayed)) {
     throw InputError(files.front(), 0, 0,
-                     "not a part of a sweep written with --shard: its " +
+                     "not a part of a sweep written with " + MarkOption("shard") + ": its " +
                          std::to_string(shape.replayed) + " combinations of " +
                          std::to_string(shape.grid) + " are not those of its axes");
   }
@@ -161,7 +161,7 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
     }
     if (part.part < 1 || part.part > count) {
       throw InputError(files[i], 0, 0,
-                       "not a part of a sweep written with --shard: its part " +
+                       "not a part of a sweep written with " + MarkOption("shard") + ": its part " +
                            std::to_string(part.part) + " of " + std::to_string(count) +
                            " does not exist");
     }
@@ -193,9 +193,9 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
                    [](const SweepRow& row, std::uint64_t c) { return row.combination == c; });
     if (!same) {
       throw InputError(files[i], 0, 0,
-                       "not a part of a sweep written with --shard: its rows are not part " +
-                           std::to_string(part.part) + " of " + std::to_string(count) +
-                           " of the sweep's combinations");
+                       "not a part of a sweep written with " + MarkOption("shard") +
+                           ": its rows are not part " + std::to_string(part.part) + " of " +
+                           std::to_string(count) + " of the sweep's combinations");
     }
   }
   SweepTable merged = std::move(parts.front().results);

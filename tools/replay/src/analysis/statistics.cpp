@@ -209,10 +209,10 @@ void CheckFiguresFit(const Statistics& statistics, const BrokerRules& broker,
   if (!std::all_of(std::begin(figures), std::end(figures),
                    [](double figure) { return std::isfinite(figure); })) {
     std::string given;
-    for (const auto& [value, option] : {std::pair{broker.slippage, "--slippage "},
-                                        std::pair{broker.commission, "--commission "}}) {
+    for (const auto& [value, option] :
+         {std::pair{broker.slippage, "slippage"}, std::pair{broker.commission, "commission"}}) {
       if (value > 0) {
-        given += (given.empty() ? "" : " and ") + std::string(option) + Exact(value);
+        given += (given.empty() ? "" : " and ") + UsageError::Mark(option, Exact(value));
       }
     }
     throw UsageError((given.empty() ? std::string("the prices") : given) +
@@ -223,9 +223,10 @@ void CheckFiguresFit(const Statistics& statistics, const BrokerRules& broker,
   }
   const double largest = std::max({s.grossProfit, s.grossLoss, s.maxDrawdown.points});
   if (money.pointValue && !std::isfinite(largest * *money.pointValue)) {
-    throw UsageError("--point-value " + Exact(*money.pointValue) +
-                     ": the results in money overflow a double (" + Exact(largest) +
-                     " points times it); give a smaller point value");
+    throw UsageError("point-value", Exact(*money.pointValue),
+                     UsageError::Mark("point-value", Exact(*money.pointValue)) +
+                         ": the results in money overflow a double (" + Exact(largest) +
+                         " points times it); give a smaller point value");
   }
 }
 

@@ -28,12 +28,13 @@ double ParseValue(const SettingInfo& setting, const std::string& text, const std
   const char* end = text.data() + text.size();
   const auto result = fast_float::from_chars(text.data(), end, value);
   if (text.empty() || result.ec != std::errc() || result.ptr != end) {
-    throw UsageError("--sweep " + QuoteInput(request) + ": " + QuoteInput(text) +
-                     " is not a number");
+    throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) + ": " +
+                     QuoteInput(text) + " is not a number");
   }
   const std::string problem = CheckSettingValue(setting, value);
   if (!problem.empty()) {
-    throw UsageError("--sweep " + QuoteInput(request) + ": " + problem + " (not " + text + ")");
+    throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) + ": " + problem +
+                     " (not " + text + ")");
   }
   return value;
 }
@@ -90,18 +91,18 @@ class SplitMix64 {
 SweepAxis ParseSweepAxis(const std::string& request) {
   const auto equals = request.find('=');
   if (equals == std::string::npos) {
-    throw UsageError("--sweep " + QuoteInput(request) +
+    throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) +
                      ": expected NAME=V1,V2,... or NAME=FROM:TO:STEP");
   }
   const std::string name = Trim(request.substr(0, equals));
   const std::string list = Trim(request.substr(equals + 1));
   SweepAxis axis{FindSetting(name), {}, {}};
   if (axis.setting == nullptr) {
-    throw UsageError("--sweep " + QuoteInput(request) + ": unknown setting " + QuoteInput(name) +
-                     "; the settings are: " + KnownSettingNames());
+    throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) + ": unknown setting " +
+                     QuoteInput(name) + "; the settings are: " + KnownSettingNames());
   }
   if (list.empty()) {
-    throw UsageError("--sweep " + QuoteInput(request) + ": no values");
+    throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) + ": no values");
   }
   if (list.find(':') != std::string::npos) {
     std::vector<std::string> parts;
@@ -115,7 +116,8 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       start = colon + 1;
     }
     if (parts.size() != 3) {
-      throw UsageError("--sweep " + QuoteInput(request) + ": a range is FROM:TO:STEP");
+      throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) +
+                       ": a range is FROM:TO:STEP");
     }
     const double from = ParseValue(*axis.setting, parts[0], request);
     const double to = ParseValue(*axis.setting, parts[1], request);
@@ -125,21 +127,22 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       const auto result = fast_float::from_chars(parts[2].data(), end, step);
       if (parts[2].empty() || result.ec != std::errc() || result.ptr != end ||
           !std::isfinite(step)) {
-        throw UsageError("--sweep " + QuoteInput(request) + ": the step " + QuoteInput(parts[2]) +
-                         " is not a number");
+        throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) + ": the step " +
+                         QuoteInput(parts[2]) + " is not a number");
       }
     }
     if (step == 0) {
-      throw UsageError("--sweep " + QuoteInput(request) + ": a step of zero never gets from " +
-                       parts[0] + " to " + parts[1]);
+      throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) +
+                       ": a step of zero never gets from " + parts[0] + " to " + parts[1]);
     }
     if ((to - from) / step < 0) {
-      throw UsageError("--sweep " + QuoteInput(request) + ": the range is empty (a step of " +
-                       parts[2] + " never gets from " + parts[0] + " to " + parts[1] + ")");
+      throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) +
+                       ": the range is empty (a step of " + parts[2] + " never gets from " +
+                       parts[0] + " to " + parts[1] + ")");
     }
     const double count = std::floor((to - from) / step + 1e-9) + 1;
     if (count > static_cast<double>(kMostCombinations)) {
-      throw UsageError("--sweep " + QuoteInput(request) + ": more than " +
+      throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) + ": more than " +
                        std::to_string(kMostCombinations) + " values");
     }
     // Values are worked out as FROM + i * STEP and rounded to the decimals
@@ -152,7 +155,8 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       value = std::isfinite(rounded) ? rounded : value;
       const std::string problem = CheckSettingValue(*axis.setting, value);
       if (!problem.empty()) {
-        throw UsageError(("--sweep " + QuoteInput(request) + ": ").append(problem));
+        throw UsageError(
+            (UsageError::Mark("sweep") + " " + QuoteInput(request) + ": ").append(problem));
       }
       axis.values.push_back(value);
     }
@@ -162,7 +166,8 @@ SweepAxis ParseSweepAxis(const std::string& request) {
       const auto comma = list.find(',', start);
       const std::string text = Trim(list.substr(start, comma - start));
       if (text.empty()) {
-        throw UsageError("--sweep " + QuoteInput(request) + ": an empty value in the list");
+        throw UsageError(UsageError::Mark("sweep") + " " + QuoteInput(request) +
+                         ": an empty value in the list");
       }
       axis.values.push_back(ParseValue(*axis.setting, text, request));
       if (comma == std::string::npos) {

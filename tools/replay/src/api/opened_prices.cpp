@@ -104,9 +104,8 @@ UsageError MarkOptions(const UsageError& error, std::span<const char* const> ids
   if (!error.option().empty()) {
     return error;
   }
-  std::string text = error.what();
-  std::size_t first = std::string::npos;
-  std::string option;
+  // The marks the message has already, kept as they are.
+  std::string text = error.Spelled(MarkOption);
   for (const char* id : ids) {
     const std::string written = std::string("--") + id;
     for (std::size_t at = text.find(written); at != std::string::npos;
@@ -117,13 +116,17 @@ UsageError MarkOptions(const UsageError& error, std::span<const char* const> ids
           (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
         continue;
       }
-      if (at < first) {
-        first = at;
-        option = id;
-      }
       text.replace(at, written.size(), UsageError::Mark(id));
     }
   }
+  // The option at fault: the first of ids the message names.
+  std::string option;
+  SpellOptions(text, [&](std::string_view id, std::string_view value) {
+    if (option.empty() && std::find(ids.begin(), ids.end(), id) != ids.end()) {
+      option = id;
+    }
+    return MarkOption(id, value);
+  });
   return option.empty() ? error : UsageError(option, "", text);
 }
 

@@ -49,7 +49,7 @@ std::string M(std::string_view id, std::string_view value = {}) {
 // The messages of the grid and the windows name their option as the
 // command line writes it; marked here for every front.
 [[noreturn]] void Remark(const UsageError& error, const char* id, const std::string& value) {
-  std::string text = error.what();
+  std::string text = error.Spelled(MarkOption);
   const std::string written = std::string("--") + id;
   for (std::size_t at = text.find(written); at != std::string::npos;
        at = text.find(written, at + 1)) {
@@ -629,12 +629,7 @@ Request RequestBuilder::Build(bool forInspect) const {
         request.settings = settings.Finish();
       } catch (const InputError& error) {
         // Without a file, what is missing is the caller's to give.
-        std::string text = error.message();
-        const std::string written = "the settings file or as --NAME VALUE";
-        if (const auto at = text.find(written); at != std::string::npos) {
-          text.replace(at, written.size(), "the settings file or as " + M("NAME", "VALUE"));
-        }
-        throw UsageError("settings", "", text);
+        throw UsageError("settings", "", error.Marked());
       }
     } else {
       request.settings = settings.Finish();

@@ -243,7 +243,7 @@ std::unique_ptr<ByteSource> OpenPrices(const std::string& path, const std::strin
   try {
     source = OpenFile(path == "-" ? "/dev/stdin" : path);
   } catch (const InputError& error) {
-    throw InputError(name, 0, 0, error.message());
+    throw InputError(name, 0, 0, error.Marked());
   }
   // The first bytes say what the file is: read at their position when the
   // file can be, else read off the stream and handed on.

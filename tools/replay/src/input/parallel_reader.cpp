@@ -159,7 +159,7 @@ void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
     block.failed = true;
     block.errorLine = error.line();
     block.errorColumn = error.column();
-    block.errorMessage = error.message();
+    block.errorMessage = error.Marked();
   }
   block.first = rows.First();
   block.lines = rows.LineNumber();

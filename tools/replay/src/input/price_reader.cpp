@@ -130,9 +130,9 @@ inline void PriceReader::SplitRow() {
 }
 
 std::string PriceReader::ColumnsNamed() const {
-  return layout_->namesGiven ? "--columns names"
-         : layout_->guessed  ? "the first rows have"
-                             : "the header names";
+  return layout_->namesGiven
+             ? MarkOption("columns") + " names"
+             : std::string(layout_->guessed ? "the first rows have" : "the header names");
 }
 
 void PriceReader::CountQuotedFields() const {
@@ -146,11 +146,11 @@ void PriceReader::CountQuotedFields() const {
 }
 
 void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const {
-  std::string message = "the row has " + std::to_string(count) + " fields, " +
-                        (layout_->namesGiven ? "--columns "
-                         : layout_->guessed  ? "the first rows "
-                                             : "the header ") +
-                        std::to_string(headerFields_);
+  std::string message =
+      "the row has " + std::to_string(count) + " fields, " +
+      (layout_->namesGiven ? MarkOption("columns") + " "
+                           : std::string(layout_->guessed ? "the first rows " : "the header ")) +
+      std::to_string(headerFields_);
   // 1,08493 where 1.08493 was meant: every field of digits, and more of them
   // than the header has columns.
   std::vector<Field> all;
@@ -182,7 +182,7 @@ std::string PriceReader::BadRowAdvice(std::size_t like) const {
          (like > 1 ? std::to_string(like) + " of the first " + std::to_string(sampled) +
                          " rows are like it; "
                    : std::string()) +
-         "--skip-bad-rows leaves such rows out)";
+         MarkOption("skip-bad-rows") + " leaves such rows out)";
 }
 
 template <bool kDecimalComma>
@@ -239,16 +239,16 @@ void PriceReader::BadNumber(const Field& field, const char* what) const {
       std::string("the ") + what + " " + QuoteInput(field.text) +
       (result.ptr == end && spelled ? " is not a finite number" : " is not a number");
   if (thousands_ == ',' && field.text.find(',') != std::string_view::npos) {
-    message +=
-        " (a comma in a number separates thousands, 1,234.56; pass --decimal-comma for prices "
-        "written with decimal commas)";
+    message += " (a comma in a number separates thousands, 1,234.56; pass " +
+               MarkOption("decimal-comma") + " for prices written with decimal commas)";
   } else if (decimalComma_) {
-    message +=
-        std::string(" (the prices take decimal commas") +
-        (layout_->decimalCommaGiven ? ", --decimal-comma" : ", as the first rows write them") +
-        ": 1234,56 or 1.234,56)";
+    message += std::string(" (the prices take decimal commas") +
+               (layout_->decimalCommaGiven ? ", " + MarkOption("decimal-comma")
+                                           : std::string(", as the first rows write them")) +
+               ": 1234,56 or 1.234,56)";
   } else if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
-    message += " (the tool reads a decimal point; pass --decimal-comma for decimal commas)";
+    message += " (the tool reads a decimal point; pass " + MarkOption("decimal-comma") +
+               " for decimal commas)";
   }
   lines_.Fail(field.offset + 1, message);
 }
@@ -319,12 +319,12 @@ void PriceReader::CheckShareSkipped() const {
   const std::string share = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
   throw InputError(
       Name(), 0, 0,
-      "--skip-bad-rows would leave out " + std::to_string(count) + " of its " +
+      MarkOption("skip-bad-rows") + " would leave out " + std::to_string(count) + " of its " +
           std::to_string(rows) + " rows (" + share + "), more than the " +
           std::to_string(kMostSkippedPercent) + "% (or " + std::to_string(kMostSkippedRows) +
           " rows) it leaves out of a file read right, so the file is likely read wrong; the "
           "first: " +
-          skipped_.first.front().what() +
+          skipped_.first.front().Spelled(MarkOption) +
           "; see what `inspect` makes of the file, and mend or cut the bad rows if they are "
           "bad");
 }

@@ -79,7 +79,7 @@ class PriceReader {
 
  private:
   void Configure();
-  // "the header names", "--columns names", ...
+  // "the header names", "columns names" (the option marked), ...
   [[nodiscard]] std::string ColumnsNamed() const;
   [[gnu::cold, gnu::noinline]] void CountQuotedFields() const;
   // The steps of a row, inlined into NextTick and NextBar.

@@ -198,7 +198,8 @@ Settings SettingsBuilder::Finish() const {
                                 std::string(missing.find(',') != std::string::npos ? "s " : " ") +
                                 missing +
                                 ": every switch and setting must be given, in the settings "
-                                "file or as --NAME VALUE";
+                                "file or as " +
+                                MarkOption("NAME", "VALUE");
     if (file_.empty()) {
       throw InputError("command line", 0, 0, message);
     }

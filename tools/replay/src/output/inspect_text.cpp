@@ -31,7 +31,7 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-void PrintLayout(std::ostream& out, const InspectResult& r) {
+void PrintLayout(std::ostream& out, const InspectResult& r, const OptionSpelling& spell) {
   out << Label("file") << r.file;
   if (!r.compression.empty()) {
     out << " (" << r.compression << ")";
@@ -43,8 +43,8 @@ void PrintLayout(std::ostream& out, const InspectResult& r) {
       << (r.quoted ? " (fields in double quotes may hold it)" : "") << "\n";
   if (r.skipRows > 0) {
     out << Label("skipped")
-        << (r.skipRows == 1 ? "line 1" : "lines 1 to " + std::to_string(r.skipRows))
-        << ": --skip-rows\n";
+        << (r.skipRows == 1 ? "line 1" : "lines 1 to " + std::to_string(r.skipRows)) << ": "
+        << spell("skip-rows", {}) << "\n";
   }
   for (std::size_t i = 0; i < r.skippedLines.size(); ++i) {
     const InspectResult::SkippedLine& line = r.skippedLines[i];
@@ -61,12 +61,12 @@ void PrintLayout(std::ostream& out, const InspectResult& r) {
     }
     out << "none: " << first
         << " holds prices; the columns are guessed from the values of the first rows, as "
-           "--columns "
-        << names << " names them (pass --columns to name them otherwise)";
+        << spell("columns", names) << " names them (pass " << spell("columns", {})
+        << " to name them otherwise)";
   } else if (!r.header) {
     out << "none: " << first << " holds prices";
   } else if (r.namesGiven) {
-    out << line << ", skipped: the columns are named by --columns";
+    out << line << ", skipped: the columns are named by " << spell("columns", {});
   } else {
     out << line;
   }
@@ -97,10 +97,11 @@ void PrintLayout(std::ostream& out, const InspectResult& r) {
   }
 }
 
-void PrintKind(std::ostream& out, const InspectResult& r) {
+void PrintKind(std::ostream& out, const InspectResult& r, const OptionSpelling& spell) {
   out << Label("prices");
   if (r.kind == PriceKind::Ticks && r.trades) {
-    out << "trades: one price a row, replayed as the bid; the ask is the bid plus --spread";
+    out << "trades: one price a row, replayed as the bid; the ask is the bid plus "
+        << spell("spread", {});
   } else if (r.kind == PriceKind::Ticks) {
     out << "ticks: bid and ask";
   } else if (r.askBars) {
@@ -108,20 +109,22 @@ void PrintKind(std::ostream& out, const InspectResult& r) {
   } else if (r.spreadColumn) {
     out << "bars of bid prices, with their spread in points";
   } else {
-    out << "bars of bid prices, no spread column (the replay takes --spread)";
+    out << "bars of bid prices, no spread column (the replay takes " << spell("spread", {}) << ")";
   }
   out << "\n";
   if (r.decimalComma) {
     out << Label("numbers") << "decimal commas, points between thousands (1.234,56"
-        << (r.decimalCommaGiven ? "; --decimal-comma" : ", as the first rows write them") << ")\n";
+        << (r.decimalCommaGiven ? "; " + spell("decimal-comma", {})
+                                : std::string(", as the first rows write them"))
+        << ")\n";
   } else if (r.thousands != 0) {
     out << Label("numbers") << "commas between thousands (1,234.56)\n";
   }
-  out << Label("times") << r.times << "\n";
-  out << Label("zone") << r.zone << "\n";
+  out << Label("times") << SpellOptions(r.times, spell) << "\n";
+  out << Label("zone") << SpellOptions(r.zone, spell) << "\n";
 }
 
-void PrintRows(std::ostream& out, const InspectResult& r) {
+void PrintRows(std::ostream& out, const InspectResult& r, const OptionSpelling& spell) {
   if (r.rows > 0) {
     const std::string where = "(line " + std::to_string(r.firstLine) + ": '" + r.firstText + "')";
     out << Label("first") << FormatTime(r.first) << " UTC "
@@ -150,9 +153,9 @@ void PrintRows(std::ostream& out, const InspectResult& r) {
   }
   out << "\n" << Label("spread");
   if (r.trades) {
-    out << "none: a trade has one price (the replay takes --spread)";
+    out << "none: a trade has one price (the replay takes " << spell("spread", {}) << ")";
   } else if (r.kind == PriceKind::Bars && !r.askBars && !r.spreadColumn) {
-    out << "none in the file (the replay takes --spread)";
+    out << "none in the file (the replay takes " << spell("spread", {}) << ")";
   } else if (!r.medianSpread) {
     out << "no rows";
   } else {
@@ -179,15 +182,16 @@ void PrintRows(std::ostream& out, const InspectResult& r) {
   } else if (r.pointSizeFromStep) {
     out << "none suggested: the prices are written with " << DecimalsText(r.decimals)
         << ", more than a point has, and the first rows hold too few different ones; pass "
-           "--PointSize";
+        << spell("PointSize", {});
   } else {
     out << "no prices to suggest one";
   }
   out << "\n";
   if (r.skipped && r.skipped->count > 0) {
-    out << Label("left out") << r.skipped->count << " bad rows (--skip-bad-rows)";
+    out << Label("left out") << r.skipped->count << " bad rows (" << spell("skip-bad-rows", {})
+        << ")";
     for (const InputError& error : r.skipped->first) {
-      out << "\n" << Label("") << error.what();
+      out << "\n" << Label("") << error.Spelled(spell);
     }
     out << "\n";
   }
@@ -195,16 +199,16 @@ void PrintRows(std::ostream& out, const InspectResult& r) {
 
 }  // namespace
 
-void WriteText(std::ostream& out, const InspectResult& result) {
-  PrintLayout(out, result);
+void WriteText(std::ostream& out, const InspectResult& result, const OptionSpelling& spell) {
+  PrintLayout(out, result, spell);
   if (result.layoutRead) {
-    PrintKind(out, result);
+    PrintKind(out, result, spell);
   }
   if (result.rowsRead) {
-    PrintRows(out, result);
+    PrintRows(out, result, spell);
   }
   if (result.refusal) {
-    out << Label("refused") << result.refusal->what() << "\n";
+    out << Label("refused") << result.refusal->Spelled(spell) << "\n";
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace tarnvex::replay {
 
-void WriteJson(std::ostream& out, const ReplayResult& result) {
+void WriteJson(std::ostream& out, const ReplayResult& result, const OptionSpelling& spell) {
   const RunContext& context = result.context;
   const std::vector<Run>& runs = result.runs;
   out << "{\n  \"prices\": " << JsonString(context.pricesFile) << ",\n  \"kind\": \""
@@ -19,7 +19,7 @@ void WriteJson(std::ostream& out, const ReplayResult& result) {
     for (std::size_t i = 0; i < context.skipped->first.size(); ++i) {
       const InputError& row = context.skipped->first[i];
       out << (i == 0 ? "" : ", ") << R"({"line": )" << row.line() << R"(, "column": )"
-          << row.column() << R"(, "message": )" << JsonString(row.message()) << "}";
+          << row.column() << R"(, "message": )" << JsonString(row.SpelledMessage(spell)) << "}";
     }
     out << "]},\n  ";
   }

@@ -3,6 +3,7 @@
 // command prints and writes is made of these.
 #pragma once
 
+#include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/results.h>
 
 #include <cstddef>
@@ -23,7 +24,9 @@ void WriteText(std::ostream& out, const ReplayResult& result, bool summaryOnly =
 void WriteEventsCsv(std::ostream& out, const ReplayResult& result);
 // The equity curve of each run: one row per closed order, by closing time.
 void WriteEquityCsv(std::ostream& out, const ReplayResult& result);
-void WriteJson(std::ostream& out, const ReplayResult& result);
+// The messages of the rows left out name options as spell writes them.
+void WriteJson(std::ostream& out, const ReplayResult& result,
+               const OptionSpelling& spell = PlainSpelling);
 // The chart: one panel per order of the first run, at most panels of them
 // (no more than the result's chart holds).
 void WriteSvg(std::ostream& out, const ReplayResult& result, std::size_t panels);
@@ -35,10 +38,10 @@ void WriteHtml(std::ostream& out, const ReplayResult& result);
 // fit the prices, the rows left out (the count, then the first few, each
 // on a line of its own). Nothing when there is nothing to say. Each note
 // is a line that begins with lead (a program's name, "tarnvex-replay: ");
-// skipOption names the option that left rows out as the front spells it
-// ("--skip-bad-rows", "skip_bad_rows=").
+// the options they name are written as spell writes them
+// ("--skip-bad-rows", "skip_bad_rows=True").
 void WriteNotes(std::ostream& out, const RunContext& context, std::string_view lead = {},
-                std::string_view skipOption = "skipBadRows");
+                const OptionSpelling& spell = PlainSpelling);
 
 // ---- A sweep ----
 // The ranked table, its first `shown` rows.
@@ -70,7 +73,10 @@ void WriteJson(std::ostream& out, const WalkForwardResult& result);
 void WriteHtml(std::ostream& out, const WalkForwardResult& result, const HeatmapAxes& heatmap);
 
 // ---- inspect ----
-void WriteText(std::ostream& out, const InspectResult& result);
+// The command line's printout; the errors it shows name options as spell
+// writes them.
+void WriteText(std::ostream& out, const InspectResult& result,
+               const OptionSpelling& spell = PlainSpelling);
 
 // Whether this build can write the HTML report: the charting library is
 // built in when its npm package was installed at build time.

@@ -126,9 +126,10 @@ void GuessColumns(LayoutSample& sample, PriceLayout& layout) {
     const SampleLine& line = sample.lines[sample.top];
     throw InputError(sample.name, line.number, 1,
                      "line " + std::to_string(line.number) + " holds prices, not a header (" +
-                         QuoteInput(line.text) +
-                         "): name the columns by position with --columns, such as --columns " +
-                         Suggestion(sample.headerFields) + " (the names: " + kColumnNames + ")");
+                         QuoteInput(line.text) + "): name the columns by position with " +
+                         MarkOption("columns") + ", such as " +
+                         MarkOption("columns", Suggestion(sample.headerFields)) +
+                         " (the names: " + kColumnNames + ")");
   }
   layout.guessed = true;
   layout.names = names;

@@ -302,7 +302,7 @@ ColumnRole GivenRole(const std::string& name) {
       return ColumnRole::Ignored;
     }
   }
-  throw UsageError("--columns: " + QuoteInput(name) +
+  throw UsageError(UsageError::Mark("columns") + ": " + QuoteInput(name) +
                    " is not a column the tool knows; the "
                    "names are " +
                    kColumnNames);

@@ -12,7 +12,8 @@ namespace {
 
 std::shared_ptr<const LocalClock> ClockOf(const LayoutOptions& options) {
   if (!options.timezone.empty() && !options.utcOffset.empty()) {
-    throw UsageError("give --timezone or --utc-offset, not both");
+    throw UsageError("give " + UsageError::Mark("timezone") + " or " +
+                     UsageError::Mark("utc-offset") + ", not both");
   }
   if (!options.timezone.empty()) {
     return LocalClock::Zone(options.timezone);
@@ -42,14 +43,16 @@ void CheckTimeFormat(const std::string& format) {
       break;
     }
     if (format[at] == 'Z') {
-      throw UsageError("--time-format " + QuoteInput(format) +
+      throw UsageError(UsageError::Mark("time-format", QuoteInput(format)) +
                        ": %Z reads a zone's abbreviation (EST, CEST), which names no single "
                        "offset, and the times would be read as UTC; leave it out and give the "
-                       "zone with --timezone or --utc-offset (write an abbreviation every row "
-                       "has as plain text in the format, such as '%Y-%m-%d %H:%M EST')");
+                       "zone with " +
+                       UsageError::Mark("timezone") + " or " + UsageError::Mark("utc-offset") +
+                       " (write an abbreviation every row has as plain text in the format, such "
+                       "as '%Y-%m-%d %H:%M EST')");
     }
     if (format[at] == 'z' && at + 1 != format.size()) {
-      throw UsageError("--time-format " + QuoteInput(format) +
+      throw UsageError(UsageError::Mark("time-format", QuoteInput(format)) +
                        ": the offset (%z) must end the format, as it ends the times");
     }
     i = at;
@@ -62,10 +65,12 @@ void ReadLayoutOptions(LayoutSample& sample) {
   const LayoutOptions& options = sample.options;
   if (!options.timeUnit.empty() && options.timeUnit != "s" && options.timeUnit != "ms" &&
       options.timeUnit != "us" && options.timeUnit != "ns") {
-    throw UsageError("--time-unit " + QuoteInput(options.timeUnit) + " is none of s, ms, us, ns");
+    throw UsageError(UsageError::Mark("time-unit", QuoteInput(options.timeUnit)) +
+                     " is none of s, ms, us, ns");
   }
   if (!options.timeUnit.empty() && !options.timeFormat.empty()) {
-    throw UsageError("give --time-unit or --time-format, not both");
+    throw UsageError("give " + UsageError::Mark("time-unit") + " or " +
+                     UsageError::Mark("time-format") + ", not both");
   }
   CheckTimeFormat(options.timeFormat);
   sample.clock = ClockOf(options);

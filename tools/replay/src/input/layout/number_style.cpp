@@ -23,7 +23,7 @@ bool IsPriceRole(ColumnRole role) {
 void ReadNumberStyle(const LayoutSample& sample, PriceLayout& layout) {
   if (sample.options.decimalComma) {
     if (layout.separator == ',' && !layout.quoted) {
-      throw UsageError("--decimal-comma: the fields of " + sample.name +
+      throw UsageError(UsageError::Mark("decimal-comma") + ": the fields of " + sample.name +
                        " are separated by commas, so no number in it holds one");
     }
     layout.decimalComma = true;

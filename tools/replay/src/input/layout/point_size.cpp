@@ -1,5 +1,7 @@
 #include "input/layout/point_size.h"
 
+#include <tarnvex/replay/errors.h>
+
 #include <cmath>
 
 #include "util/numbers.h"
@@ -45,8 +47,8 @@ std::string PointSizeWarning(const std::string& name, const PriceLayout& layout,
                                    : "they are written with " + DecimalsText(layout.decimals);
   return "warning: PointSize " + PlainNumber(pointSize) + " does not fit the prices of " + name +
          ": " + evidence + ", which suggests a PointSize of " + text +
-         " (stops and targets lie PointSize x points from the price); pass --PointSize " + text +
-         " if that is the instrument's point";
+         " (stops and targets lie PointSize x points from the price); pass " +
+         MarkOption("PointSize", text) + " if that is the instrument's point";
 }
 
 }  // namespace tarnvex::replay

@@ -33,13 +33,13 @@ void FindRoles(const LayoutSample& sample, const PriceLayout& layout, int (&foun
         continue;
       }
       if (layout.namesGiven && chosen >= 0) {
-        throw UsageError("--columns names " + std::string(RoleName(role)) + " twice");
+        throw UsageError(UsageError::Mark("columns") + " names " + RoleName(role) + " twice");
       }
       if (sample.firstNames[i]) {
         chosen = chosen < 0 ? static_cast<int>(i) : chosen;
       } else if (other >= 0) {
         if (layout.namesGiven) {
-          throw UsageError("--columns names " + std::string(RoleName(role)) + " twice");
+          throw UsageError(UsageError::Mark("columns") + " names " + RoleName(role) + " twice");
         }
         throw InputError(sample.name, sample.HeaderLine(), sample.HeaderColumn(static_cast<int>(i)),
                          "the header has two " + std::string(RoleName(role)) + " columns, " +
@@ -112,8 +112,8 @@ std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
                      "line " + std::to_string(sample.HeaderLine()) +
                          " names no columns the tool knows, and line " + std::to_string(header) +
                          " looks like the header of the table below title or report lines: "
-                         "pass --skip-rows " +
-                         std::to_string(header - 1) + " to start there");
+                         "pass " +
+                         MarkOption("skip-rows", std::to_string(header - 1)) + " to start there");
   }
   const std::string_view header =
       sample.top < sample.lines.size() ? sample.lines[sample.top].text : std::string_view();
@@ -121,8 +121,9 @@ std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
     throw InputError(sample.name, sample.HeaderLine(), 1,
                      "the header is not UTF-8 text (a legacy code page, such as GBK or "
                      "Windows-1251?), so its names cannot be read: save the file as UTF-8, or "
-                     "name the columns by position with --columns, such as --columns " +
-                         suggestion + " (the names: " + kColumnNames + ")");
+                     "name the columns by position with " +
+                         MarkOption("columns") + ", such as " + MarkOption("columns", suggestion) +
+                         " (the names: " + kColumnNames + ")");
   }
   std::string list;
   for (const Field& field : sample.headerFields) {
@@ -131,10 +132,11 @@ std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
                                               : QuoteName(field.text.substr(0, kQuotedLength)));
   }
   // A line of one field names no columns to suggest.
-  const std::string byPosition =
-      sample.headerFields.size() < 2
-          ? ""
-          : "; or name the columns by position with --columns, such as --columns " + suggestion;
+  const std::string byPosition = sample.headerFields.size() < 2
+                                     ? ""
+                                     : "; or name the columns by position with " +
+                                           MarkOption("columns") + ", such as " +
+                                           MarkOption("columns", suggestion);
   throw InputError(sample.name, sample.HeaderLine(), 1,
                    "unknown column layout (" + list +
                        "): a tick file names the columns time, bid and ask; a bar file time, "
@@ -224,8 +226,9 @@ void ChoosePriceColumns(LayoutSample& sample, PriceLayout& layout) {
     used = {ColumnRole::Price};
   } else if (layout.namesGiven) {
     throw UsageError(
-        "--columns names no prices to replay: ticks need time, bid and ask; bars time, open, "
-        "high, low and close; trades time and price");
+        UsageError::Mark("columns") +
+        " names no prices to replay: ticks need time, bid and ask; bars time, open, high, low "
+        "and close; trades time and price");
   } else {
     UnknownLayout(sample, layout);
   }

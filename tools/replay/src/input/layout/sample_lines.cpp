@@ -49,7 +49,7 @@ void SplitSampleLines(LayoutSample& sample, std::string_view text, bool whole) {
   sample.lines = SplitLines(text, whole, sample.skipRows);
   if (sample.lines.empty() && sample.options.skipRows > 0 && whole) {
     // A number beyond the file is a slip of the command line, not of the file.
-    throw UsageError("--skip-rows " + std::to_string(sample.options.skipRows) +
+    throw UsageError(UsageError::Mark("skip-rows", std::to_string(sample.options.skipRows)) +
                      " leaves no line of " + name + " to read (it has " +
                      std::to_string(sample.skipRows) + " line" + (sample.skipRows == 1 ? "" : "s") +
                      ")");
@@ -57,7 +57,7 @@ void SplitSampleLines(LayoutSample& sample, std::string_view text, bool whole) {
   if (sample.lines.empty() && sample.options.columns.empty()) {
     throw InputError(name, first, 1,
                      sample.options.skipRows > 0
-                         ? "--skip-rows " + std::to_string(sample.options.skipRows) +
+                         ? MarkOption("skip-rows", std::to_string(sample.options.skipRows)) +
                                " leaves no line of the file to read (it has " +
                                std::to_string(sample.skipRows) + ")"
                          : std::string("the file is empty: expected a header row naming time, "

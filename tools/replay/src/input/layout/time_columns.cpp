@@ -51,13 +51,14 @@ void FindTimeColumns(const LayoutSample& sample, PriceLayout& layout) {
                                     : "";
       const std::string advice =
           timeColumns.size() == 2 && b < row.size()
-              ? "; pass --time-format with the layout of the two joined by a blank, such as "
-                "'%Y/%m/%d %H%M'"
-              : "; keep one of time, timestamp or date";
+              ? "; pass " + MarkOption("time-format") +
+                    " with the layout of the two joined by a blank, such as '%Y/%m/%d %H%M'"
+              : std::string("; keep one of time, timestamp or date");
       if (layout.namesGiven) {
-        throw UsageError("--columns names " + Count(timeColumns.size()) + " time columns, " +
-                         QuoteInput(layout.names[a]) + " and " + QuoteInput(layout.names[b]) +
-                         ", that are not a date and a time of day" + first + advice);
+        throw UsageError(UsageError::Mark("columns") + " names " + Count(timeColumns.size()) +
+                         " time columns, " + QuoteInput(layout.names[a]) + " and " +
+                         QuoteInput(layout.names[b]) + ", that are not a date and a time of day" +
+                         first + advice);
       }
       throw InputError(sample.name, sample.HeaderLine(), sample.HeaderColumn(timeColumns[1]),
                        "the header has " + Count(timeColumns.size()) + " time columns, " +

@@ -2,6 +2,8 @@
 // or with a time of day in a column of its own. A day/month order the
 // first row leaves open is settled by a later row with a number above 12,
 // never guessed.
+#include <tarnvex/replay/errors.h>
+
 #include <algorithm>
 
 #include "input/times/date_text.h"
@@ -59,19 +61,19 @@ bool SettleDayAndMonth(TimeDetection& detection, const DateShape& shape) {
   }
   const std::string date = text.substr(0, shape.end);
   if (dayFirst != 0 && monthFirst != 0) {
-    return detection.Refuse("the dates disagree on the order of day and month: line " +
-                            std::to_string(dayFirst) + " has " + QuoteInput(dayText) +
-                            " (day first), line " + std::to_string(monthFirst) + " " +
-                            QuoteInput(monthText) + " (month first); pass --time-format");
+    return detection.Refuse(
+        "the dates disagree on the order of day and month: line " + std::to_string(dayFirst) +
+        " has " + QuoteInput(dayText) + " (day first), line " + std::to_string(monthFirst) + " " +
+        QuoteInput(monthText) + " (month first); pass " + MarkOption("time-format"));
   }
   if (dayFirst == 0 && monthFirst == 0) {
     return detection.Refuse(
         "the date " + QuoteInput(date) +
         " could be day/month or month/day, and the first rows "
-        "do not tell (no number above 12 before the year); the tool does not guess: "
-        "pass --time-format " +
-        QuoteInput(SuggestedFormat(shape, true, text, first.timeOfDay)) + " (day first) or " +
-        QuoteInput(SuggestedFormat(shape, false, text, first.timeOfDay)) + " (month first)");
+        "do not tell (no number above 12 before the year); the tool does not guess: pass " +
+        MarkOption("time-format", QuoteInput(SuggestedFormat(shape, true, text, first.timeOfDay))) +
+        " (day first) or " + QuoteInput(SuggestedFormat(shape, false, text, first.timeOfDay)) +
+        " (month first)");
   }
   layout.order = dayFirst != 0 ? DateOrder::DayFirst : DateOrder::MonthFirst;
   layout.orderEvidence =
@@ -95,8 +97,9 @@ std::optional<bool> DateAndTimeOfDay(TimeDetection& detection) {
         " is not a time of a layout the tool reads: ISO 8601 (2024-03-01T09:30:00Z), "
         "Unix seconds, milliseconds, microseconds or nanoseconds, YYYYMMDD HHMMSS[fff], "
         "YYYY.MM.DD HH:MM[:SS], DD.MM.YYYY HH:MM:SS.fff, a date alone, or a date and "
-        "a time of day in two columns; pass --time-format with the layout in the date "
-        "library's parse syntax, such as '%d-%b-%Y %H:%M'");
+        "a time of day in two columns; pass " +
+        MarkOption("time-format") +
+        " with the layout in the date library's parse syntax, such as '%d-%b-%Y %H:%M'");
   }
   layout.kind = TimeKind::Fields;
   layout.order = shape.order;

@@ -1,4 +1,6 @@
 // --time-format: the times are read with the format given, nothing else.
+#include <tarnvex/replay/errors.h>
+
 #include "input/times/time_detection.h"
 #include "util/text.h"
 
@@ -16,7 +18,7 @@ std::optional<bool> GivenTimeFormat(TimeDetection& detection) {
                            options.format.find("%Ez") != std::string::npos ||
                            options.format.find("%Oz") != std::string::npos;
   if (layout.formatHasOffset && layout.clock) {
-    return detection.Refuse("--time-format " + QuoteInput(options.format) +
+    return detection.Refuse(MarkOption("time-format", QuoteInput(options.format)) +
                             " reads the offset written in each time (%z); " +
                             layout.clock->Option() + " does not apply");
   }

@@ -2,6 +2,7 @@
 
 #include <date/date.h>
 #include <fast_float/fast_float.h>
+#include <tarnvex/replay/errors.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,8 @@ std::string TimeLayout::Describe() const {
       const char* unit = unitDigits == 3   ? "milliseconds"
                          : unitDigits == 6 ? "microseconds"
                                            : "nanoseconds";
-      return std::string("Unix ") + unit + (unitGiven ? " (--time-unit)" : " (by their size)");
+      return std::string("Unix ") + unit +
+             (unitGiven ? " (" + MarkOption("time-unit") + ")" : std::string(" (by their size)"));
     }
     case TimeKind::Fields: {
       std::string date = DatePattern(order, dateSeparator);
@@ -47,7 +49,8 @@ std::string TimeLayout::Describe() const {
       return text;
     }
     case TimeKind::Custom:
-      return "--time-format " + QuoteInput(format) + (joined ? " on the two columns joined" : "");
+      return MarkOption("time-format", QuoteInput(format)) +
+             (joined ? " on the two columns joined" : "");
   }
   return {};
 }
@@ -393,24 +396,24 @@ std::string LayoutTimes::Describe(TimeError error, std::string_view text,
   switch (error) {
     case TimeError::NotLayout:
       return quoted + " is not written as the file's first time is (" + layout_.Describe() +
-             "); rows must all write their times alike, or pass --time-format";
+             "); rows must all write their times alike, or pass " + MarkOption("time-format");
     case TimeError::BadCalendar:
       return quoted + " has no such date or time of day (" + layout_.Describe() + ")";
     case TimeError::NotUnix:
       return quoted + " is not a number (" + layout_.Describe() + ")";
     case TimeError::NotFormat:
-      return quoted + " does not match --time-format " + QuoteInput(layout_.format) +
+      return quoted + " does not match " + MarkOption("time-format", QuoteInput(layout_.format)) +
              " (the date library's parse syntax)";
     case TimeError::BadOffset:
       return quoted +
              " ends in an offset from UTC that is not +HH:MM, -HH:MM, +HHMM or -HHMM "
-             "within 14 hours (--time-format " +
-             QuoteInput(layout_.format) + ")";
+             "within 14 hours (" +
+             MarkOption("time-format", QuoteInput(layout_.format)) + ")";
     case TimeError::Nonexistent:
       return "the local time " + quoted + " does not exist in " + layout_.clock->Name() + ": " +
              layout_.clock->DescribeGap(errorLocal_) +
-             "; give the offset the file's clock keeps with --utc-offset, or leave such rows "
-             "out with --skip-bad-rows";
+             "; give the offset the file's clock keeps with " + MarkOption("utc-offset") +
+             ", or leave such rows out with " + MarkOption("skip-bad-rows");
     default:
       return quoted + " is not a time";
   }

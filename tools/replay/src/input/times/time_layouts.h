@@ -60,7 +60,8 @@ struct TimeLayout {
   std::string orderEvidence;                // why the day and month stand in this order
   // "YYYYMMDD HHMMSS[fff]", "Unix milliseconds (13 digits)", ...
   [[nodiscard]] std::string Describe() const;
-  // "UTC", "UTC-05:00 (--utc-offset)", "America/New_York (--timezone)".
+  // "UTC", "UTC-05:00 (utc-offset)", "America/New_York (timezone)", the
+  // options marked.
   [[nodiscard]] std::string Zone() const;
 };
 

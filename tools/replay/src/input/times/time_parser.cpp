@@ -2,6 +2,7 @@
 
 #include <date/date.h>
 #include <fast_float/fast_float.h>
+#include <tarnvex/replay/errors.h>
 
 #include <chrono>
 #include <cmath>
@@ -206,7 +207,7 @@ std::string OutOfOrderMessage(std::string_view text, double time, double previou
       zone + " on the row before; rows must be " +
       (newestFirst ? "in one time order" : "in time order");
   if (!skipping) {
-    message += " (--skip-bad-rows leaves such rows out)";
+    message += " (" + MarkOption("skip-bad-rows") + " leaves such rows out)";
   }
   return message;
 }

@@ -61,12 +61,14 @@ std::shared_ptr<const LocalClock> LocalClock::Offset(const std::string& text) {
   std::int64_t offset = 0;
   switch (ReadUtcOffset(text, false, offset)) {
     case OffsetText::BadForm:
-      throw UsageError("--utc-offset " + QuoteInput(text) +
-                       ": expected a sign, two digits of hours, a colon and two of minutes, "
-                       "such as -05:00 or +05:30");
+      throw UsageError("utc-offset", text,
+                       UsageError::Mark("utc-offset", QuoteInput(text)) +
+                           ": expected a sign, two digits of hours, a colon and two of minutes, "
+                           "such as -05:00 or +05:30");
     case OffsetText::OutOfRange:
-      throw UsageError("--utc-offset " + QuoteInput(text) +
-                       ": offsets run from -14:00 to +14:00, with minutes below 60");
+      throw UsageError("utc-offset", text,
+                       UsageError::Mark("utc-offset", QuoteInput(text)) +
+                           ": offsets run from -14:00 to +14:00, with minutes below 60");
     case OffsetText::Read:
       break;
   }
@@ -78,10 +80,12 @@ std::shared_ptr<const LocalClock> LocalClock::Zone(const std::string& name) {
   try {
     zone = date::locate_zone(name);
   } catch (const std::exception& error) {
-    throw UsageError("--timezone " + QuoteInput(name) +
-                     ": no such zone in the system's tz database "
-                     "(/usr/share/zoneinfo, Debian's tzdata); names look like "
-                     "Europe/Berlin or America/New_York, or give --utc-offset");
+    throw UsageError("timezone", name,
+                     UsageError::Mark("timezone", QuoteInput(name)) +
+                         ": no such zone in the system's tz database "
+                         "(/usr/share/zoneinfo, Debian's tzdata); names look like "
+                         "Europe/Berlin or America/New_York, or give " +
+                         UsageError::Mark("utc-offset"));
   }
   return std::shared_ptr<const LocalClock>(new LocalClock(name, zone, 0));
 }

@@ -3,6 +3,8 @@
 // (--timezone), whose offset follows its daylight-saving rules.
 #pragma once
 
+#include <tarnvex/replay/errors.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,9 +49,9 @@ class LocalClock {
   [[nodiscard]] double ToLocal(double utc) const;
   // "UTC-05:00" or "America/New_York".
   [[nodiscard]] const std::string& Name() const { return name_; }
-  // How the option was given: "--utc-offset" or "--timezone".
-  [[nodiscard]] const char* Option() const {
-    return zone_ != nullptr ? "--timezone" : "--utc-offset";
+  // The option it was given by, marked: utc-offset or timezone.
+  [[nodiscard]] std::string Option() const {
+    return MarkOption(zone_ != nullptr ? "timezone" : "utc-offset");
   }
   // Words for a local time that never occurs: when the clocks jumped and
   // from which local time to which.

@@ -1,6 +1,8 @@
 // Unix times: seconds, or milliseconds to nanoseconds by the size of the
 // numbers or by --time-unit. They count from 1970 in UTC, so no zone
 // applies to them.
+#include <tarnvex/replay/errors.h>
+
 #include "input/times/date_text.h"
 #include "input/times/time_detection.h"
 #include "util/text.h"
@@ -38,9 +40,9 @@ std::optional<bool> UnixTimes(TimeDetection& detection) {
     } else if (digits <= 19) {
       layout.unitDigits = 9;
     } else {
-      return detection.Refuse(
-          "the time " + QuoteInput(text) + " has " + std::to_string(digits) +
-          " digits, more than Unix nanoseconds have; pass --time-unit or --time-format");
+      return detection.Refuse("the time " + QuoteInput(text) + " has " + std::to_string(digits) +
+                              " digits, more than Unix nanoseconds have; pass " +
+                              MarkOption("time-unit") + " or " + MarkOption("time-format"));
     }
     if (layout.clock) {
       return detection.Refuse("the time " + QuoteInput(text) +
@@ -51,8 +53,8 @@ std::optional<bool> UnixTimes(TimeDetection& detection) {
     return true;
   }
   if (!options.unit.empty()) {
-    return detection.Refuse("--time-unit applies to Unix times; the time " + QuoteInput(text) +
-                            " is not a number");
+    return detection.Refuse(MarkOption("time-unit") + " applies to Unix times; the time " +
+                            QuoteInput(text) + " is not a number");
   }
   return std::nullopt;
 }

@@ -249,7 +249,9 @@ std::vector<ReportFigure> SummaryFigures(const Summary& summary, const Statistic
 HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<SweepAxis>& axes) {
   HeatmapAxes chosen;
   if (axes.empty()) {
-    throw UsageError("--heatmap spreads out swept settings; give --sweep");
+    throw UsageError("heatmap", request,
+                     UsageError::Mark("heatmap") + " spreads out swept settings; give " +
+                         UsageError::Mark("sweep"));
   }
   if (request.empty()) {
     if (axes.size() > 1) {
@@ -273,11 +275,14 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
       for (const SweepAxis& axis : axes) {
         swept += (swept.empty() ? "" : ", ") + std::string(axis.setting->name);
       }
-      throw UsageError("--heatmap " + QuoteInput(request) + ": " + QuoteInput(name) +
-                       " is not swept; the swept settings are: " + swept);
+      throw UsageError("heatmap", request,
+                       UsageError::Mark("heatmap") + " " + QuoteInput(request) + ": " +
+                           QuoteInput(name) + " is not swept; the swept settings are: " + swept);
     }
     if (std::find(found.begin(), found.end(), a) != found.end()) {
-      throw UsageError("--heatmap " + QuoteInput(request) + ": " + name + " is named twice");
+      throw UsageError("heatmap", request,
+                       UsageError::Mark("heatmap") + " " + QuoteInput(request) + ": " + name +
+                           " is named twice");
     }
     found.push_back(a);
     if (comma == std::string::npos) {
@@ -286,7 +291,9 @@ HeatmapAxes ChooseHeatmapAxes(const std::string& request, const std::vector<Swee
     start = comma + 1;
   }
   if (found.size() > 2) {
-    throw UsageError("--heatmap " + QuoteInput(request) + ": a heatmap has two settings");
+    throw UsageError(
+        "heatmap", request,
+        UsageError::Mark("heatmap") + " " + QuoteInput(request) + ": a heatmap has two settings");
   }
   chosen.x = found[0];
   if (found.size() == 2) {

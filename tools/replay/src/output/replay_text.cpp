@@ -153,6 +153,7 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
   out << "\n";
   out << Heading("longest_losing_run") << s.longestLosingRun << " at most\n";
   out << Heading("recovery_factor") << Ratio(s.recoveryFactor) << "\n";
+  out << Heading("sqn") << Ratio(s.sqn) << "\n";
   out << Heading("exposure") << Percent(s.exposure) << (s.exposure ? " of the time" : "") << "\n";
   out << Heading("longest_in_trade_seconds")
       << (s.longestInTrade ? FormatDuration(*s.longestInTrade) : std::string("none")) << "\n";

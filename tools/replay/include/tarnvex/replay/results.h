@@ -133,7 +133,10 @@ struct Statistics {
   std::optional<double> longestInTrade;  // seconds
   std::size_t refusals = 0;              // modifications the broker turned down
   double commission = 0;                 // points taken from all orders
-  std::vector<ReasonRow> byReason;       // one row per kCloseReasons entry
+  // sqrt(orders) x mean / sample standard deviation of the profits; unset
+  // with fewer than two orders or profits that do not differ.
+  std::optional<double> sqn;
+  std::vector<ReasonRow> byReason;  // one row per kCloseReasons entry
 };
 
 // Orders closed in one period of the calendar (UTC; weeks start on Monday).

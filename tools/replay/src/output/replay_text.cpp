@@ -85,6 +85,17 @@ void PrintEventTables(std::ostream& out, const RunContext& context, const RunRes
       out << ", " << order.refusals << " modification" << (order.refusals == 1 ? "" : "s")
           << " refused";
     }
+    const auto excursion = [&](double points, double time) {
+      out << Points(points);
+      if (const auto money = Money(points, context.money)) {
+        out << " (" << MoneyText(*money, context.money.currency) << ")";
+      }
+      out << " at " << FormatTime(time);
+    };
+    out << "\n  excursions before the commission: adverse ";
+    excursion(order.maePoints, order.maeTime);
+    out << ", favourable ";
+    excursion(order.mfePoints, order.mfeTime);
     out << "\n\n";
   }
 }

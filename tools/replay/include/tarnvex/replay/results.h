@@ -55,6 +55,12 @@ struct OrderResult {
   double closeTime = 0, closePrice = 0;
   double profit = 0;      // points, after the commission
   double commission = 0;  // points taken from the profit
+  // The least and the greatest profit (points, before the commission) the
+  // order could have closed at while open: at the exit side of every price
+  // from the opening one on and at its close price, each with the time it
+  // was first reached.
+  double maePoints = 0, mfePoints = 0;
+  double maeTime = 0, mfeTime = 0;
   CloseReason reason = CloseReason::None;
   std::size_t modifications = 0;
   std::size_t refusals = 0;   // modifications the broker turned down

@@ -418,6 +418,12 @@ py::dict OrdersOf(const replay::ReplayResult& result) {
     std::vector<double>& profit = columns.Floats("profit_points");
     std::vector<double>* profitMoney = money.pointValue ? &columns.Floats("profit_money") : nullptr;
     std::vector<double>& commission = columns.Floats("commission_points");
+    std::vector<double>& mae = columns.Floats("mae_points");
+    std::vector<std::int64_t>& maeTime = columns.Times("mae_time");
+    std::vector<double>& mfe = columns.Floats("mfe_points");
+    std::vector<std::int64_t>& mfeTime = columns.Times("mfe_time");
+    std::vector<double>* maeMoney = money.pointValue ? &columns.Floats("mae_money") : nullptr;
+    std::vector<double>* mfeMoney = money.pointValue ? &columns.Floats("mfe_money") : nullptr;
     for (const replay::OrderResult& o : orders) {
       side.push_back(replay::OrderTypeName(o.type));
       opened.push_back(o.opened ? 1 : 0);
@@ -431,6 +437,14 @@ py::dict OrdersOf(const replay::ReplayResult& result) {
         profitMoney->push_back(o.opened ? OrNone(replay::Money(o.profit, money)) : kNone);
       }
       commission.push_back(o.opened ? o.commission : kNone);
+      mae.push_back(o.opened ? o.maePoints : kNone);
+      maeTime.push_back(o.opened ? TimeOf(o.maeTime) : kNoTime);
+      mfe.push_back(o.opened ? o.mfePoints : kNone);
+      mfeTime.push_back(o.opened ? TimeOf(o.mfeTime) : kNoTime);
+      if (maeMoney != nullptr) {
+        maeMoney->push_back(o.opened ? OrNone(replay::Money(o.maePoints, money)) : kNone);
+        mfeMoney->push_back(o.opened ? OrNone(replay::Money(o.mfePoints, money)) : kNone);
+      }
     }
     CountOfOpened(columns, "changes", orders, allOpened, &replay::OrderResult::modifications);
     CountOfOpened(columns, "refusals", orders, allOpened, &replay::OrderResult::refusals);

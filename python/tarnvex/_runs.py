@@ -133,8 +133,8 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     """Chooses the best combination of grid on each training window and
     replays it on the test window after it: train, test and step as "90d",
     "12w", "6m" (whole days, weeks, calendar months), or as pandas gives a
-    length: "90D", "12W", a Timedelta of whole days, pd.DateOffset(months=6). progress: show a progress bar while it runs. Returns a
-    WalkForward."""
+    length: "90D", "12W", a Timedelta of whole days, pd.DateOffset(months=6).
+    progress: show a progress bar while it runs. Returns a WalkForward."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,

@@ -101,22 +101,24 @@ def _settings(path):
     return values
 
 
-def test_a_sweep_ranks_as_the_command_line(tool, sample, tmp_path):
+@pytest.mark.parametrize("rank_by", ["profit-factor", "sqn"])
+def test_a_sweep_ranks_as_the_command_line(tool, sample, tmp_path, rank_by):
     _cli(tool, sample / "ticks.csv", "-s", sample / "step.toml", "-o", sample / "orders.csv",
          "--sweep", "StepPoints=30:90:10", "--sweep", "UseTrailing=0,1", "--rank-by",
-         "profit-factor", "--neighbours", "--csv", "cli.csv", cwd=tmp_path)
+         rank_by, "--neighbours", "--csv", "cli.csv", cwd=tmp_path)
     cli = pd.read_csv(tmp_path / "cli.csv", index_col="rank", float_precision="round_trip")
     for prices in (sample / "ticks.csv", _ticks(sample)):
         frame = tarnvex.sweep(prices, sample / "step.toml",
                               {"StepPoints": range(30, 91, 10), "UseTrailing": [False, True]},
-                              sample / "orders.csv", rank_by="profit-factor", neighbours=True)
+                              sample / "orders.csv", rank_by=rank_by, neighbours=True)
         expected = cli.copy()
         for column in ("max_drawdown_start", "max_drawdown_end"):
             expected[column] = pd.to_datetime(expected[column], utc=True)
         # Figures are float64 even where the CSV's are whole numbers; the
         # values are the same (bit for bit in test_results).
         pd.testing.assert_frame_equal(frame, expected, check_dtype=False, check_exact=True)
-        assert frame.attrs["ranked_by"] == "profit-factor"
+        assert frame.attrs["ranked_by"] == rank_by
+        assert "sqn" in frame.columns
 
 
 def test_a_walk_forward_is_the_command_lines(tool, sample, tmp_path):

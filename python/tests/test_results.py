@@ -31,8 +31,10 @@ _ORDER_COLUMNS = {"type": "side", "opened": "opened", "open_time": "open_time",
                   "open_price": "open_price", "close_time": "close_time",
                   "close_price": "close_price", "close_reason": "reason",
                   "profit_points": "profit_points", "profit_money": "profit_money",
-                  "commission_points": "commission_points", "modifications": "changes",
-                  "refusals": "refusals"}
+                  "commission_points": "commission_points", "mae_points": "mae_points",
+                  "mae_time": "mae_time", "mfe_points": "mfe_points", "mfe_time": "mfe_time",
+                  "mae_money": "mae_money", "mfe_money": "mfe_money",
+                  "modifications": "changes", "refusals": "refusals"}
 
 
 def _parsed_run(run, money):
@@ -40,8 +42,8 @@ def _parsed_run(run, money):
                            for order in run["orders"]], columns=list(_ORDER_COLUMNS))
     orders = orders.rename(columns=_ORDER_COLUMNS)
     if not money:
-        orders = orders.drop(columns=["profit_money"])
-    for column in ("open_time", "close_time"):
+        orders = orders.drop(columns=["profit_money", "mae_money", "mfe_money"])
+    for column in ("open_time", "close_time", "mae_time", "mfe_time"):
         orders[column] = pd.to_datetime(orders[column], utc=True)
     orders.index = pd.RangeIndex(1, len(orders) + 1, name="order")
     orders.insert(orders.columns.get_loc("close_price") + 1, "duration",

@@ -3,6 +3,7 @@
 // built tool.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,101 @@ const char* kTwoDays =
 const char* kTwoDaysOrders =
     "time,type\n2024-03-01T09:00:00Z,buy\n2024-03-02T09:00:00Z,buy\n2024-03-02T09:00:00Z,sell\n";
 
+// The excursions of each order, read off kTwoDays tick by tick (points of
+// 0.01, before the commission of 1, in money at 10 a point). The ladder's
+// stop (100.20, set at +31) is the only level any order reaches.
+TEST(ReplayStatistics, ExcursionsAreTheExtremesOfTheExitSideTickByTick) {
+  struct Want {
+    double mae;
+    const char* maeTime;
+    double mfe;
+    const char* mfeTime;
+    double profit;  // after the commission
+  };
+  const std::vector<Want> want = {
+      // Buy at the ask 100.00: bids 99.98 (-2), 100.31 (+31, the stop to
+      // 100.20), then 100.15 fills the stop at the price: +15.
+      {-2, "2024-03-01T09:00:00.000Z", 31, "2024-03-01T09:00:01.000Z", 15 - 1},
+      // Buy at the ask 100.02, two orders open at once: bids 100.00 (-2),
+      // 99.54 (-48), 99.85 (-17), and the close at the end 99.90 (-12).
+      {-48, "2024-03-02T09:00:01.000Z", -2, "2024-03-02T09:00:00.000Z", -12 - 1},
+      // Sell at the bid 100.00: asks 100.02 (-2), 99.56 (+44), 99.87 (+13),
+      // 99.92 (+8) at the end.
+      {-2, "2024-03-02T09:00:00.000Z", 44, "2024-03-02T09:00:01.000Z", 8 - 1},
+      // Buy at the ask 100.17 on the first day, open into the second: bids
+      // 100.15 (-2), 100.00 (-17), 99.54 (-63), 99.85 (-32), 99.90 (-27).
+      {-63, "2024-03-02T09:00:01.000Z", -2, "2024-03-01T09:00:02.000Z", -27 - 1},
+  };
+  ScratchDir dir;
+  dir.Write("ticks.csv", kTwoDays);
+  dir.Write("orders.csv", std::string(kTwoDaysOrders) + "2024-03-01T09:00:02Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  const Outcome run = dir.Replay(
+      "ticks.csv -s settings.toml -o orders.csv --commission 1 --point-value 10 --json out.json");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto json = nlohmann::json::parse(ReadText(dir.Path("out.json")));
+  const auto& orders = json["runs"][0]["orders"];
+  ASSERT_EQ(orders.size(), want.size());
+  // The orders go by time: the one added last is the second.
+  const std::size_t at[] = {0, 2, 3, 1};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("order " + std::to_string(at[i] + 1));
+    const auto& order = orders[at[i]];
+    EXPECT_NEAR(order["mae_points"].get<double>(), want[i].mae, 1e-9);
+    EXPECT_EQ(order["mae_time"], want[i].maeTime);
+    EXPECT_NEAR(order["mfe_points"].get<double>(), want[i].mfe, 1e-9);
+    EXPECT_EQ(order["mfe_time"], want[i].mfeTime);
+    EXPECT_NEAR(order["profit_points"].get<double>(), want[i].profit, 1e-9);
+    EXPECT_NEAR(order["mae_money"].get<double>(), want[i].mae * 10, 1e-7);
+    EXPECT_NEAR(order["mfe_money"].get<double>(), want[i].mfe * 10, 1e-7);
+  }
+}
+
+// On bars every point of the path counts, each at its bar's time: two
+// one-minute bars of spread 2 (points of 0.01) played open, high, low,
+// close, a buy and a sell open at once from the first bar's open.
+TEST(ReplayStatistics, ExcursionsOnBarsFollowEveryPointOfThePath) {
+  ScratchDir dir;
+  dir.Write("bars.csv",
+            "time,open,high,low,close,spread\n"
+            "1709283600,100.00,100.15,99.90,100.05,2\n"
+            "1709283660,100.05,100.10,99.80,99.95,2\n");
+  dir.Write("orders.csv", "time,type\n1709283600,buy\n1709283600,sell\n");
+  dir.Write("settings.toml", Settings(""));
+  const Outcome run =
+      dir.Replay("bars.csv -s settings.toml -o orders.csv --path ohlc --json out.json");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto json = nlohmann::json::parse(ReadText(dir.Path("out.json")));
+  const auto& orders = json["runs"][0]["orders"];
+  ASSERT_EQ(orders.size(), 2u);
+  // Buy at the ask 100.02, the bids: 100.00 (-2), 100.15 (+13), 99.90
+  // (-12), 100.05 (+3); 100.05 (+3), 100.10 (+8), 99.80 (-22), 99.95 (-7).
+  // Sell at the bid 100.00, the asks: 100.02 (-2), 100.17 (-17), 99.92
+  // (+8), 100.07 (-7); 100.07 (-7), 100.12 (-12), 99.82 (+18), 99.97 (+3).
+  // Neither reaches the ladder's first step (20).
+  struct Want {
+    double mae;
+    const char* maeTime;
+    double mfe;
+    const char* mfeTime;
+    double profit;
+  };
+  const Want want[] = {
+      {-22, "2024-03-01T09:01:00.000Z", 13, "2024-03-01T09:00:00.000Z", -7},
+      {-17, "2024-03-01T09:00:00.000Z", 18, "2024-03-01T09:01:00.000Z", 3},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("order " + std::to_string(i + 1));
+    const auto& order = orders[i];
+    EXPECT_NEAR(order["mae_points"].get<double>(), want[i].mae, 1e-9);
+    EXPECT_EQ(order["mae_time"], want[i].maeTime);
+    EXPECT_NEAR(order["mfe_points"].get<double>(), want[i].mfe, 1e-9);
+    EXPECT_EQ(order["mfe_time"], want[i].mfeTime);
+    EXPECT_NEAR(order["profit_points"].get<double>(), want[i].profit, 1e-9);
+    EXPECT_FALSE(order.contains("mae_money"));
+  }
+}
+
 TEST(ReplayStatistics, SummaryInPointsAndMoneyWithTheDays) {
   ScratchDir dir;
   dir.Write("ticks.csv", kTwoDays);
@@ -317,6 +413,8 @@ TEST(ReplayStatistics, SummaryInPointsAndMoneyWithTheDays) {
       "09:00:03.000\n"
       "  losses in a row  1 at most\n"
       "  recovery factor  0.92\n"
+      // Profits +15, +8, -12: mean 11/3, sample deviation sqrt(196.33).
+      "  SQN              0.45\n"
       "  exposure         0.0% of the time\n"
       "  longest in trade 3.0s\n"
       "  by exit reason\n"
@@ -470,7 +568,7 @@ TEST(ReplayBroker, SweepWithTheBrokersRules) {
             "profit_factor,expectancy_points,average_win_points,average_loss_points,"
             "largest_win_points,max_drawdown_points,max_drawdown_start,max_drawdown_end,"
             "longest_losing_run,recovery_factor,exposure,longest_in_trade_seconds,refusals,"
-            "commission_points,total_money,max_drawdown_money");
+            "commission_points,sqn,total_money,max_drawdown_money");
   const auto rows = CsvRows(csv);
   ASSERT_EQ(rows.size(), 2u);
   // Steps of 20: as in the refusal above, 39 less the commission. Steps of
@@ -483,14 +581,15 @@ TEST(ReplayBroker, SweepWithTheBrokersRules) {
   const std::vector<Row> expected = {{"20", 38, "1"}, {"1000", 19, "0"}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("rank " + std::to_string(i + 1));
-    ASSERT_EQ(rows[i].size(), 24u);
+    ASSERT_EQ(rows[i].size(), 25u);
     EXPECT_EQ(rows[i][1], expected[i].step);
     EXPECT_NEAR(std::stod(rows[i][2]), expected[i].total, 1e-6);
     EXPECT_EQ(rows[i][7], "1");    // win rate
     EXPECT_EQ(rows[i][8], "inf");  // profit factor, without a loss
     EXPECT_EQ(rows[i][20], expected[i].refusals);
     EXPECT_EQ(rows[i][21], "1");                                       // commission
-    EXPECT_NEAR(std::stod(rows[i][22]), expected[i].total * 2, 1e-6);  // in money
+    EXPECT_EQ(rows[i][22], "");                                        // SQN: one order
+    EXPECT_NEAR(std::stod(rows[i][23]), expected[i].total * 2, 1e-6);  // in money
   }
 }
 

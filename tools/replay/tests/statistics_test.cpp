@@ -219,6 +219,40 @@ TEST(Statistics, HandWorkedOrders) {
   }
 }
 
+// SQN = sqrt(n) x mean / sample deviation (n - 1) of the opened orders'
+// profits, each worked by hand.
+TEST(Statistics, SqnOfTheOpenedOrders) {
+  struct SqnCase {
+    const char* name;
+    std::vector<Closed> orders;
+    Figure sqn;
+  };
+  const std::vector<SqnCase> cases = {
+      {"no order", {}, {}},
+      {"one order: no deviation to divide by", {{0, 10, 5, TP}}, {}},
+      // Mean 0, deviations +-1: sqrt(2) x 0 / 1.
+      {"a win and a loss of one", {{0, 10, 1, TP}, {0, 10, -1, SL}}, 0.0},
+      // 3, 5, 7: mean 5, squares 4 + 0 + 4 over 2 = 4, deviation 2:
+      // sqrt(3) x 5 / 2. The population's (8 / 3) would give 5.303.
+      {"three orders", {{0, 1, 3, TP}, {1, 2, 5, TP}, {2, 3, 7, TP}}, std::sqrt(3.0) * 5 / 2},
+      // An order that never opened is not counted: as the three above.
+      {"one not opened",
+       {{0, 1, 3, TP}, {0, 0, 0, TP, false}, {1, 2, 5, TP}, {2, 3, 7, TP}},
+       std::sqrt(3.0) * 5 / 2},
+      // -2, -4: mean -3, squares 1 + 1 over 1, deviation sqrt(2):
+      // sqrt(2) x -3 / sqrt(2).
+      {"two losses", {{0, 1, -2, SL}, {1, 2, -4, SL}}, -3.0},
+      // Profits that do not differ (within Epsilon) have no ratio.
+      {"the same profit twice", {{0, 1, 4, TP}, {1, 2, 4, TP}}, {}},
+      {"profits closer than Epsilon", {{0, 1, 4, TP}, {1, 2, 4 + 1e-9, TP}}, {}},
+  };
+  for (const SqnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Statistics s = ComputeStatistics(Orders(c.orders), TimeSpan{0, 10});
+    EXPECT_TRUE(Same(s.sqn, c.sqn)) << Show(s.sqn) << ", expected " << Show(c.sqn);
+  }
+}
+
 TEST(Statistics, NoPricesMeansNoExposure) {
   const std::vector<OrderResult> none;
   EXPECT_FALSE(ComputeStatistics(none, TimeSpan{}).exposure.has_value());

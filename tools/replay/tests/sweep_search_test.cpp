@@ -2,6 +2,7 @@
 // shared out in parts that merge into what one process gives.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ TEST(ReplayShards, FourPartsMergedGiveWhatOneProcessGives) {
       {"the broker's limits", SampleSweep("ticks.csv", "fibonacci.toml") +
                                   "--sweep StopGapPoints=0:40:5 --min-stop-distance 5 "
                                   "--slippage 1 --commission 0.5 --rank-by drawdown"},
+      {"a grid ranked by SQN", SampleSweep("ticks.csv", "step.toml") +
+                                   "--sweep StepPoints=30:90:10 --sweep UseTrailing=0,1 "
+                                   "--rank-by sqn --neighbours"},
   };
   for (const ShardCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +75,35 @@ struct MergeCase {
   int exitCode;
   const char* expected;
 };
+
+// Ranked by SQN, the CSV's rows go from the highest SQN down, rows without
+// one (fewer than two orders) last.
+TEST(ReplaySweepSearch, RankedBySqnTheHighestFirst) {
+  ScratchDir dir;
+  const Outcome run = dir.Replay(SampleSweep("ticks.csv", "step.toml") +
+                                 "--sweep StepPoints=10:200:10 --rank-by sqn --csv ranked.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("ranked by SQN"), std::string::npos) << run.out;
+  const std::string csv = ReadText(dir.Path("ranked.csv"));
+  const std::string header = csv.substr(0, csv.find('\n'));
+  ASSERT_EQ(header.substr(header.size() - 21), "commission_points,sqn") << header;
+  const auto rows = CsvRows(csv);
+  ASSERT_EQ(rows.size(), 20u);
+  double previous = std::numeric_limits<double>::infinity();
+  std::size_t ranked = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 23u);
+    if (rows[r][22].empty()) {
+      previous = -std::numeric_limits<double>::infinity();
+      continue;
+    }
+    const double sqn = std::stod(rows[r][22]);
+    EXPECT_LE(sqn, previous) << "rank " << r + 1;
+    previous = sqn;
+    ++ranked;
+  }
+  EXPECT_GT(ranked, 1u);
+}
 
 TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
   ScratchDir dir;
@@ -110,11 +143,11 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
     return text;
   }());
   dir.Write("text.json", "combination,total\n");
-  dir.Write("junk.json", "{\"tarnvex_replay_part\": 3, ]");
+  dir.Write("junk.json", "{\"tarnvex_replay_part\": 4, ]");
   dir.Write("old.json", [&] {
     std::string text = ReadText(dir.Path("a2.json"));
-    const std::string format = R"("tarnvex_replay_part": 3)";
-    return text.replace(text.find(format), format.size(), R"("tarnvex_replay_part": 2)");
+    const std::string format = R"("tarnvex_replay_part": 4)";
+    return text.replace(text.find(format), format.size(), R"("tarnvex_replay_part": 3)");
   }());
   dir.Write("cut.json", ReadText(dir.Path("a2.json")).substr(0, 300));
   const std::vector<MergeCase> cases = {
@@ -139,10 +172,10 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
        "merge: four.json is one of 4 parts, a1.json one of 3"},
       {"not JSON", "a1.json text.json", 1,
        "text.json: not a part of a sweep written with --shard: it does not begin as a part does, "
-       "with {\"tarnvex_replay_part\": 3"},
+       "with {\"tarnvex_replay_part\": 4"},
       {"of the older format", "a1.json old.json a3.json", 1,
-       "old.json: it is a part of format 2, written by an older tarnvex-replay; this one merges "
-       "parts of format 3 only: write the parts again with it"},
+       "old.json: it is a part of format 3, written by an older tarnvex-replay; this one merges "
+       "parts of format 4 only: write the parts again with it"},
       {"cut short", "a1.json cut.json a3.json", 1,
        "cut.json: not a part of a sweep written with --shard: it is not JSON: it ends early (cut "
        "short?)"},
@@ -244,7 +277,7 @@ TEST(ReplaySweepSearch, RequestsThatDoNotFitAreNamed) {
   const std::vector<Usage> cases = {
       {"unknown figure", "--sweep StepPoints=1,2 --rank-by sharpe",
        "--rank-by: 'sharpe' is none of total, profit-factor, expectancy, drawdown, recovery, "
-       "win-rate"},
+       "win-rate, sqn"},
       {"ranking without a sweep", "--rank-by total",
        "--rank-by applies to the combinations of a sweep; give --sweep"},
       {"neighbours without a sweep", "--neighbours",

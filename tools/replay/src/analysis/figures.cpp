@@ -92,6 +92,7 @@ constexpr Figure kFigures[] = {
     {"refusals", "refused", Count, kStatistics, kBoth, OfStatistics<&Statistics::refusals>()},
     {"commission_points", "commission", Points, kStatistics, kBoth,
      OfStatistics<&Statistics::commission>()},
+    {"sqn", "SQN", Ratio, kStatistics, kBoth, OfStatistics<&Statistics::sqn>()},
 
     // In money, each read in points. The total is the statistics' own, the
     // same sum as the summary's.

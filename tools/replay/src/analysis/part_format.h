@@ -12,8 +12,9 @@
 namespace tarnvex::replay {
 
 // The format of a part; a part of another format is refused. Format 2
-// added the digest, format 3 named the figures as every other output does.
-inline constexpr int kPartFormat = 3;
+// added the digest, format 3 named the figures as every other output does,
+// format 4 added the SQN.
+inline constexpr int kPartFormat = 4;
 
 // What a part may hold, so that no file makes merge hold more than a sweep
 // could have written: no more rows than a sweep replays, no more figures
@@ -62,6 +63,7 @@ void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("longest_in_trade_seconds", s.longestInTrade);
   visit("refusals", s.refusals);
   visit("commission_points", s.commission);
+  visit("sqn", s.sqn);
   visit("statistics_orders", s.orders);
   visit("statistics_wins", s.wins);
   visit("statistics_losses", s.losses);

@@ -76,12 +76,15 @@ const char* RankByName(RankBy by) {
       return "recovery";
     case RankBy::WinRate:
       return "win-rate";
+    case RankBy::Sqn:
+      return "sqn";
   }
   return "?";
 }
 
 constexpr RankBy kAllRankBy[] = {RankBy::Total,    RankBy::ProfitFactor, RankBy::Expectancy,
-                                 RankBy::Drawdown, RankBy::Recovery,     RankBy::WinRate};
+                                 RankBy::Drawdown, RankBy::Recovery,     RankBy::WinRate,
+                                 RankBy::Sqn};
 
 std::optional<RankBy> FindRankBy(const std::string& name) {
   for (const RankBy by : kAllRankBy) {
@@ -120,6 +123,9 @@ std::optional<double> RankFigure(const SweepRow& row, RankBy by) {
       break;
     case RankBy::WinRate:
       figure = Worst(row, &Statistics::winRate);
+      break;
+    case RankBy::Sqn:
+      figure = Worst(row, &Statistics::sqn);
       break;
   }
   return figure && std::isnan(*figure) ? std::nullopt : figure;

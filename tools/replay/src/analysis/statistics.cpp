@@ -115,6 +115,23 @@ Statistics ComputeStatistics(std::span<const OrderResult> orders, const TimeSpan
     s.winRate = static_cast<double>(s.wins) / orderCount;
     s.expectancy = s.total / orderCount;
   }
+  if (s.orders > 1) {
+    // The sample deviation (n - 1), as the figure is usually quoted; a
+    // second pass over the orders, not the prices, keeps it exact.
+    const auto orderCount = static_cast<double>(s.orders);
+    const double mean = s.total / orderCount;
+    double squares = 0;
+    for (const OrderResult& order : orders) {
+      if (order.opened) {
+        const double d = order.profit - mean;
+        squares += d * d;
+      }
+    }
+    const double deviation = std::sqrt(squares / (orderCount - 1));
+    if (deviation >= Epsilon) {
+      s.sqn = std::sqrt(orderCount) * mean / deviation;
+    }
+  }
   if (s.wins > 0) {
     s.averageWin = s.grossProfit / static_cast<double>(s.wins);
   }

@@ -87,6 +87,19 @@ Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> o
   }
 }
 
+// Running extremes, no copy of the prices: an extreme is new once it is
+// Epsilon beyond the old one, so its time is the first time it was reached.
+void Simulation::Live::See(double profit, double time) {
+  if (profit - mae <= -Epsilon) {
+    mae = profit;
+    maeTime = time;
+  }
+  if (profit - mfe >= Epsilon) {
+    mfe = profit;
+    mfeTime = time;
+  }
+}
+
 void Simulation::Open(std::size_t index, double time, double bid, double ask) {
   Live live{index, {}, time};
   double* s = live.snapshot;
@@ -110,6 +123,9 @@ void Simulation::Open(std::size_t index, double time, double bid, double ask) {
     observer_->OnPrice(index, time, bid, ask);
     observer_->OnLevels(index, time, 0, 0);
   }
+  // The opening price's exit side starts both excursions.
+  live.mae = live.mfe = CalcProfit(settings_.params, s);
+  live.maeTime = live.mfeTime = time;
   live_.push_back(live);
 }
 
@@ -130,6 +146,11 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
     }
   }
   const double profit = CalcProfit(settings_.params, s);
+  live.See(profit, time);
+  result.maePoints = live.mae;
+  result.mfePoints = live.mfe;
+  result.maeTime = live.maeTime;
+  result.mfeTime = live.mfeTime;
   result.closeTime = time;
   result.closePrice = OrderPrice(s);
   result.commission = broker_.commission;
@@ -267,6 +288,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   // levels the one before set.
   live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
+  live.See(s[ProfitPoints], time);
   int32_t action = ActionNone;
   double newStopLoss = NoPrice;
   double newTakeProfit = NoPrice;

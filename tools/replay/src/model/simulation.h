@@ -75,6 +75,9 @@ class Simulation {
     // same price, second and levels they would answer the same again.
     bool quiet = false;
     std::int32_t quietSecond = 0;
+    // The excursions so far: see OrderResult.
+    double mae = 0, mfe = 0, maeTime = 0, mfeTime = 0;
+    void See(double profit, double time);
   };
   void Tick(const Quote& quote);
   // The prices of one bar, all at its time; every open order sees them in

@@ -13,6 +13,7 @@ std::string RankFigureText(RankBy by, const std::optional<double>& figure) {
       return figure ? Points(*figure) : "none";
     case RankBy::ProfitFactor:
     case RankBy::Recovery:
+    case RankBy::Sqn:
       return Ratio(figure);
     case RankBy::WinRate:
       return Percent(figure);
@@ -41,6 +42,8 @@ const char* RankByTitle(RankBy by) {
       return "recovery factor";
     case RankBy::WinRate:
       return "win rate";
+    case RankBy::Sqn:
+      return "SQN";
   }
   return "?";
 }

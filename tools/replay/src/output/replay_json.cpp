@@ -87,9 +87,13 @@ void WriteJson(std::ostream& out, const ReplayResult& result, const OptionSpelli
             << CloseReasonName(o.reason) << R"(", "profit_points": )" << JsonNumber(o.profit)
             << ", \"modifications\": " << o.modifications
             << ", \"commission_points\": " << JsonNumber(o.commission)
-            << ", \"refusals\": " << o.refusals;
+            << ", \"refusals\": " << o.refusals << ", \"mae_points\": " << JsonNumber(o.maePoints)
+            << R"(, "mae_time": ")" << FormatIsoTime(o.maeTime) << R"(", "mfe_points": )"
+            << JsonNumber(o.mfePoints) << R"(, "mfe_time": ")" << FormatIsoTime(o.mfeTime) << '"';
         if (const auto money = Money(o.profit, context.money)) {
-          out << ", \"profit_money\": " << JsonNumber(*money);
+          out << ", \"profit_money\": " << JsonNumber(*money)
+              << ", \"mae_money\": " << JsonNumber(*Money(o.maePoints, context.money))
+              << ", \"mfe_money\": " << JsonNumber(*Money(o.mfePoints, context.money));
         }
         out << ", \"events\": [";
         for (std::size_t e = 0; e < o.events.size(); ++e) {

@@ -85,6 +85,17 @@ void PrintEventTables(std::ostream& out, const RunContext& context, const RunRes
       out << ", " << order.refusals << " modification" << (order.refusals == 1 ? "" : "s")
           << " refused";
     }
+    const auto excursion = [&](double points, double time) {
+      out << Points(points);
+      if (const auto money = Money(points, context.money)) {
+        out << " (" << MoneyText(*money, context.money.currency) << ")";
+      }
+      out << " at " << FormatTime(time);
+    };
+    out << "\n  excursions before the commission: adverse ";
+    excursion(order.maePoints, order.maeTime);
+    out << ", favourable ";
+    excursion(order.mfePoints, order.mfeTime);
     out << "\n\n";
   }
 }
@@ -153,6 +164,7 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
   out << "\n";
   out << Heading("longest_losing_run") << s.longestLosingRun << " at most\n";
   out << Heading("recovery_factor") << Ratio(s.recoveryFactor) << "\n";
+  out << Heading("sqn") << Ratio(s.sqn) << "\n";
   out << Heading("exposure") << Percent(s.exposure) << (s.exposure ? " of the time" : "") << "\n";
   out << Heading("longest_in_trade_seconds")
       << (s.longestInTrade ? FormatDuration(*s.longestInTrade) : std::string("none")) << "\n";

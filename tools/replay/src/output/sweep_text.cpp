@@ -29,6 +29,8 @@ std::string RankedBy(RankBy by, bool paths) {
                    : "; ranked by recovery factor";
     case RankBy::WinRate:
       return paths ? "; ranked by the lowest win rate over the paths" : "; ranked by win rate";
+    case RankBy::Sqn:
+      return paths ? "; ranked by the lowest SQN over the paths" : "; ranked by SQN";
   }
   return "";
 }
@@ -76,6 +78,9 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
   if (by == RankBy::Expectancy) {
     out << Pad("expectancy", 12);
   }
+  if (by == RankBy::Sqn) {
+    out << Pad("SQN", 10);
+  }
   if (table.ranking.neighbours) {
     out << Pad("neighbours: worst, median", 27);
   }
@@ -114,6 +119,9 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
     out << Pad(Ratio(Worst(row, &Statistics::recoveryFactor)), 10);
     if (by == RankBy::Expectancy) {
       out << Pad(RankFigureText(by, RankFigure(row, by)), 12);
+    }
+    if (by == RankBy::Sqn) {
+      out << Pad(RankFigureText(by, RankFigure(row, by)), 10);
     }
     if (table.ranking.neighbours) {
       const Neighbours& around = row.neighbours;

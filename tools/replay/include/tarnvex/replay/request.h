@@ -70,7 +70,7 @@ inline constexpr std::uint64_t kMostGrid = 1000000000000000000;
 
 // What a sweep is ranked by. Each figure over several paths is the worst
 // of them; total is the lowest total, as the table shows it.
-enum class RankBy { Total, ProfitFactor, Expectancy, Drawdown, Recovery, WinRate };
+enum class RankBy { Total, ProfitFactor, Expectancy, Drawdown, Recovery, WinRate, Sqn };
 // "total", "profit-factor", ...; FindRankBy reads them back.
 const char* RankByName(RankBy by);
 std::optional<RankBy> FindRankBy(const std::string& name);

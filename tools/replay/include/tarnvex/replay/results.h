@@ -55,6 +55,12 @@ struct OrderResult {
   double closeTime = 0, closePrice = 0;
   double profit = 0;      // points, after the commission
   double commission = 0;  // points taken from the profit
+  // The least and the greatest profit (points, before the commission) the
+  // order could have closed at while open: at the exit side of every price
+  // from the opening one on and at its close price, each with the time it
+  // was first reached.
+  double maePoints = 0, mfePoints = 0;
+  double maeTime = 0, mfeTime = 0;
   CloseReason reason = CloseReason::None;
   std::size_t modifications = 0;
   std::size_t refusals = 0;   // modifications the broker turned down
@@ -133,7 +139,10 @@ struct Statistics {
   std::optional<double> longestInTrade;  // seconds
   std::size_t refusals = 0;              // modifications the broker turned down
   double commission = 0;                 // points taken from all orders
-  std::vector<ReasonRow> byReason;       // one row per kCloseReasons entry
+  // sqrt(orders) x mean / sample standard deviation of the profits; unset
+  // with fewer than two orders or profits that do not differ.
+  std::optional<double> sqn;
+  std::vector<ReasonRow> byReason;  // one row per kCloseReasons entry
 };
 
 // Orders closed in one period of the calendar (UTC; weeks start on Monday).

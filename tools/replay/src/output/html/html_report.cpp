@@ -213,6 +213,7 @@ constexpr ShownFigure kShownFigures[] = {
     {"max_drawdown", "size", "max_drawdown_points", Needs::ClosedOrders},
     {"losing_run", "count", "longest_losing_run", Needs::ClosedOrders},
     {"recovery_factor", "ratio", "recovery_factor"},
+    {"sqn", "ratio", "sqn"},
     {"exposure", "percent", "exposure"},
     {"longest_in_trade", "duration", "longest_in_trade_seconds"},
 };

@@ -1,6 +1,6 @@
 """read_prices against the documented pd.read_csv on 2 million ticks: the
-time of each (medians) and the peak memory each adds to a fresh process: a
-benchmark, run by hand.
+time of each (medians) and the peak memory its first reading adds to a
+fresh process: a benchmark, run by hand.
 
     build/python-venv/bin/python python/bench/read_prices_bench.py [--ticks N] [--runs N]
 
@@ -32,13 +32,16 @@ def read():
         return tarnvex.read_prices(path)
     return pd.read_csv(path, index_col="time", parse_dates=["time"],
                        float_precision="round_trip")
+# The peak of the first reading, in a process that has read nothing yet:
+# the allocator keeps what later readings free, which is not theirs.
 before = peak()
 times = []
-for _ in range(runs):
+for run in range(runs):
     start = time.perf_counter()
     frame = read()
     times.append(time.perf_counter() - start)
-    added = peak() - before
+    if run == 0:
+        added = peak() - before
     del frame
 print(json.dumps({"times": times, "added_mib": added}))
 """

@@ -185,6 +185,15 @@ def _zone():
     return text, {"timezone": "America/New_York"}, _indexed(frame, times, ["bid", "ask"])
 
 
+def _time_format():
+    text = ("time,bid,ask\n"
+            "07-Jan-2019 10:00:00.123456789+0900,1.1,1.2\n"
+            "07-Jan-2019 02:00:01.5-0000,1.1,1.2\n")
+    frame = _exact(text)
+    times = _utc(frame["time"], format="%d-%b-%Y %H:%M:%S.%f%z")
+    return text, {"time_format": "%d-%b-%Y %H:%M:%S%z"}, _indexed(frame, times, ["bid", "ask"])
+
+
 SHAPES = {
     "ISO 8601, nine decimals": _iso_ns,
     "Unix milliseconds, ask first": _unix_ms,
@@ -201,6 +210,7 @@ SHAPES = {
     "tabs and a spread column": _spread_column,
     "ISO 8601 with offsets": _iso_offsets,
     "a time zone, its repeated hour": _zone,
+    "a time format with an offset": _time_format,
 }
 
 

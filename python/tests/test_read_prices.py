@@ -358,6 +358,8 @@ def test_a_frame_it_reads_replays_as_the_file(prices, options, sample):
 @pytest.mark.parametrize("shape, options", [
     ("ISO 8601, nine decimals", {}),
     ("Unix nanoseconds", {}),
+    ("Unix seconds, nine decimals", {}),
+    ("a time format with an offset", {}),
     ("no header, semicolons, bars at UTC-05:00", {"spread": 2}),
     ("a daily history: quoted thousands, newest first", {"spread": 2}),
     ("ask bars, quoted, newest first", {"spread": 2}),

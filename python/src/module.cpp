@@ -10,6 +10,7 @@
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/options.h>
 #include <tarnvex/replay/output_set.h>
+#include <tarnvex/replay/price_table.h>
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/settings.h>
 #include <tarnvex/replay/writers.h>
@@ -27,6 +28,7 @@
 #include "arguments.h"
 #include "exports.h"
 #include "interruptible.h"
+#include "prices.h"
 #include "results.h"
 #include "tarnvex.h"
 
@@ -434,6 +436,10 @@ PYBIND11_MODULE(_tarnvex, module) {
       py::arg("request"), py::arg("progress") = py::none());
   module.def("_inspect",
              [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
+  module.def("_read_prices", [](const py::dict& given) {
+    replay::PriceTable table = RunOn(given, &replay::ReadPriceTable);
+    return TableOf(table, PythonSpelling);
+  });
   module.def("_html_report_available", &replay::HtmlReportAvailable);
   // The library's option table, for the tests that hold both fronts to it.
   module.def("_options", [] {

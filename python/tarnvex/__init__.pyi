@@ -216,3 +216,17 @@ def inspect(
     point_size: float | None = ...,
     jobs: int = ...,
 ) -> dict[str, Any]: ...
+
+def read_prices(
+    path: _Path,
+    *,
+    columns: str | Sequence[str] | None = ...,
+    time_format: str | None = ...,
+    time_unit: Literal["s", "ms", "us", "ns"] | None = ...,
+    timezone: str | None = ...,
+    utc_offset: str | None = ...,
+    skip_rows: int | None = ...,
+    decimal_comma: bool = ...,
+    skip_bad_rows: bool = ...,
+    jobs: int = ...,
+) -> pd.DataFrame: ...

@@ -5,8 +5,10 @@
 
 #include <date/date.h>
 #include <gtest/gtest.h>
+#include <tarnvex/replay/vocabulary.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -75,6 +77,78 @@ TEST(TimeParser, MinutesAreTheDateLibrarysOnEveryDayAndAtTheEdges) {
   // The table holds both kinds in numbers.
   EXPECT_GT(taken, 1000);
   EXPECT_GT(static_cast<int>(texts.size()) - taken, 100);
+}
+
+TimeLayout UnixLayout(int digits) {
+  TimeLayout layout;
+  layout.kind = TimeKind::Unix;
+  layout.unitDigits = digits;
+  return layout;
+}
+
+TimeLayout GluedLayout() {
+  TimeLayout layout;
+  layout.kind = TimeKind::Fields;
+  layout.dateSeparator = 0;
+  return layout;
+}
+
+TimeLayout FormatLayout(const char* format, bool offset) {
+  TimeLayout layout;
+  layout.kind = TimeKind::Custom;
+  layout.format = format;
+  layout.formatHasOffset = offset;
+  return layout;
+}
+
+TimeLayout ZoneLayout(const char* offset) {
+  TimeLayout layout;
+  layout.kind = TimeKind::Fields;
+  layout.clock = LocalClock::Offset(offset);
+  return layout;
+}
+
+// Every layout's nanoseconds are the text's, where the double keeps about
+// 240 ns; and, but for Unix seconds (read whole as one number), the double
+// of the nanoseconds is the double of the text, so a frame of them replays
+// as the file does.
+TEST(TimeParser, NanosecondsAreTheTextsInEveryLayout) {
+  struct Case {
+    TimeLayout layout;
+    const char* text;
+    std::int64_t nanoseconds;
+    bool sameDouble;
+  };
+  const std::vector<Case> cases = {
+      {{}, "2024-03-01T09:30:00.123456789Z", 1709285400123456789, true},
+      {{}, "2024-03-01 09:30:59.999999999", 1709285459999999999, true},
+      {{}, "1969-12-31 23:59:59.000000001", -999999999, true},
+      {{}, "2024-09-03T09:30:00.000000001-04:00", 1725370200000000001, true},
+      {{}, "2024-03-01T09:30:00.1234567896Z", 1709285400123456790, false},
+      {{}, "1709285400.123456789", 1709285400123456789, false},
+      {{}, "1709285400.1234567896", 1709285400123456790, false},
+      {{}, "-1.5", -1500000000, true},
+      {{}, "1709285400", 1709285400000000000, true},
+      {{}, "1.7092854e9", 1709285400000000000, true},
+      {UnixLayout(9), "1709285400123456789", 1709285400123456789, true},
+      {UnixLayout(6), "-1000001", -1000001000, true},
+      {UnixLayout(3), "1483228800250", 1483228800250000000, true},
+      {GluedLayout(), "20190203 190000994", 1549220400994000000, true},
+      {ZoneLayout("-05:00"), "2019-02-03 19:00:00.000000007", 1549238400000000007, true},
+      {FormatLayout("%d-%b-%Y %H:%M:%S", false), "07-Jan-2019 10:00:00.123456789",
+       1546855200123456789, true},
+      {FormatLayout("%d-%b-%Y %H:%M:%S%z", true), "07-Jan-2019 10:00:00.5+0900",
+       1546822800500000000, true},
+  };
+  for (const Case& c : cases) {
+    TimeParser parser(c.layout);
+    double seconds = 0;
+    ASSERT_EQ(parser.Parse(c.text, seconds), TimeParser::Error::None) << c.text;
+    EXPECT_EQ(parser.Nanoseconds(c.text), c.nanoseconds) << c.text;
+    if (c.sameDouble) {
+      EXPECT_EQ(TimeOfNanoseconds(c.nanoseconds), seconds) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -353,4 +353,19 @@ void ReadBarsInParallel(PriceReader& reader, ThreadPool& pool,
                         std::size_t blockSize) {
   ReadInParallel<Bar>(reader, pool, &PriceReader::NextBar, consume, blockSize);
 }
+
+void ReadStampedTicksInParallel(
+    PriceReader& reader, ThreadPool& pool,
+    const std::function<void(std::vector<Stamped<Quote>>&, std::uint64_t)>& consume,
+    std::size_t blockSize) {
+  ReadInParallel<Stamped<Quote>>(reader, pool, &PriceReader::NextStampedTick, consume, blockSize);
+}
+
+void ReadStampedBarsInParallel(
+    PriceReader& reader, ThreadPool& pool,
+    const std::function<void(std::vector<Stamped<Bar>>&, std::uint64_t)>& consume,
+    std::size_t blockSize) {
+  ReadInParallel<Stamped<Bar>>(reader, pool, &PriceReader::NextStampedBar, consume, blockSize);
+}
+
 }  // namespace tarnvex::replay

@@ -34,4 +34,14 @@ void ReadBarsInParallel(PriceReader& reader, ThreadPool& pool,
                         const std::function<void(std::vector<Bar>&, std::uint64_t)>& consume,
                         std::size_t blockSize = kParallelBarBlock);
 
+// The same with each row's time in nanoseconds beside its double.
+void ReadStampedTicksInParallel(
+    PriceReader& reader, ThreadPool& pool,
+    const std::function<void(std::vector<Stamped<Quote>>&, std::uint64_t)>& consume,
+    std::size_t blockSize = kParallelBlock);
+void ReadStampedBarsInParallel(
+    PriceReader& reader, ThreadPool& pool,
+    const std::function<void(std::vector<Stamped<Bar>>&, std::uint64_t)>& consume,
+    std::size_t blockSize = kParallelBarBlock);
+
 }  // namespace tarnvex::replay

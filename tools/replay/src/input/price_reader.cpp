@@ -485,4 +485,23 @@ inline void PriceReader::ReadBar(Bar& bar) {
     }
   }
 }
+
+bool PriceReader::NextStampedTick(Stamped<Quote>& row) {
+  if (!NextTick(row)) {
+    return false;
+  }
+  // The time field is still the row's: the nanoseconds of Unix seconds
+  // are read from its text.
+  row.nanoseconds = times_.Nanoseconds(fields_[static_cast<std::size_t>(timeColumn_)].text);
+  return true;
+}
+
+bool PriceReader::NextStampedBar(Stamped<Bar>& row) {
+  if (!NextBar(row)) {
+    return false;
+  }
+  row.nanoseconds = times_.Nanoseconds(fields_[static_cast<std::size_t>(timeColumn_)].text);
+  return true;
+}
+
 }  // namespace tarnvex::replay

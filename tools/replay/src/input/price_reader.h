@@ -30,6 +30,13 @@ enum class ReaderMode {
   Inspect,  // keeps it for Refusal() and reads no row
 };
 
+// A row and its time as nanoseconds since 1970 UTC, exact where the file
+// writes no finer digits (the row's double keeps about 240 ns near now).
+template <typename Row>
+struct Stamped : Row {
+  std::int64_t nanoseconds;
+};
+
 class PriceReader {
  public:
   // Reads the first lines, decides the layout and moves past any header.
@@ -73,6 +80,9 @@ class PriceReader {
   // The next row; false at the end. Throws InputError on a bad row.
   bool NextTick(Quote& quote);
   bool NextBar(Bar& bar);
+  // The same, with the row's time in nanoseconds beside its double.
+  bool NextStampedTick(Stamped<Quote>& row);
+  bool NextStampedBar(Stamped<Bar>& row);
   [[nodiscard]] std::size_t LineNumber() const { return lines_.LineNumber(); }
   [[nodiscard]] std::uint64_t BytesRead() const { return lines_.BytesRead(); }
   [[nodiscard]] std::uint64_t TotalBytes() const { return lines_.TotalBytes(); }

@@ -298,8 +298,9 @@ TimeError LayoutTimes::Unix(std::string_view text, double& seconds) {
     const std::int64_t ticks = negative ? -signedCount : signedCount;
     const std::int64_t minute = FloorDivide(ticks, 60 * perSecond);
     const std::int64_t rest = ticks - minute * 60 * perSecond;
-    seconds = static_cast<double>(minute * 60) +
-              static_cast<double>(rest) / static_cast<double>(perSecond);
+    stampSeconds_ = minute * 60;
+    stampFraction_ = static_cast<double>(rest) / static_cast<double>(perSecond);
+    seconds = static_cast<double>(stampSeconds_) + stampFraction_;
     return TimeError::None;
   }
   double value = 0;
@@ -308,6 +309,10 @@ TimeError LayoutTimes::Unix(std::string_view text, double& seconds) {
     return TimeError::NotUnix;
   }
   seconds = value / static_cast<double>(perSecond);
+  // The double is all there is of such a time (an exponent, a fraction).
+  const double whole = std::floor(seconds);
+  stampSeconds_ = std::fabs(whole) < 1e15 ? static_cast<std::int64_t>(whole) : 0;
+  stampFraction_ = seconds - whole;
   return TimeError::None;
 }
 
@@ -358,7 +363,9 @@ TimeError LayoutTimes::Custom(std::string_view text, double& seconds) {
   const std::int64_t minute = FloorDivide(count, kPerMinute);
   const double secondsInMinute = static_cast<double>(count - minute * kPerMinute) / 1000000000.0;
   if (layout_.formatHasOffset) {
-    seconds = static_cast<double>(minute * 60 - offset) + secondsInMinute;
+    stampSeconds_ = minute * 60 - offset;
+    stampFraction_ = secondsInMinute;
+    seconds = static_cast<double>(stampSeconds_) + secondsInMinute;
     return TimeError::None;
   }
   return Finish(minute * 60, secondsInMinute, seconds);
@@ -385,6 +392,8 @@ TimeError LayoutTimes::Finish(std::int64_t local, double secondsInMinute, double
       }
     }
   }
+  stampSeconds_ = utc;
+  stampFraction_ = secondsInMinute;
   seconds = static_cast<double>(utc) + secondsInMinute;
   return TimeError::None;
 }

@@ -122,6 +122,11 @@ class LayoutTimes {
   [[nodiscard]] std::string Describe(TimeError error, std::string_view text,
                                      std::size_t& offset) const;
   [[nodiscard]] const TimeLayout& Layout() const { return layout_; }
+  // The last time read as whole seconds in UTC and the seconds after them
+  // (under a minute), the parts its double was added from: the nanoseconds
+  // come from them exactly, as the double cannot keep them.
+  [[nodiscard]] std::int64_t StampSeconds() const { return stampSeconds_; }
+  [[nodiscard]] double StampFraction() const { return stampFraction_; }
 
  private:
   TimeError Fields(std::string_view text, double& seconds);
@@ -149,6 +154,8 @@ class LayoutTimes {
   // Where the last error lies, and the clocks' jump for a skipped time.
   std::size_t errorOffset_ = 0;
   std::int64_t errorLocal_ = 0;
+  std::int64_t stampSeconds_ = 0;
+  double stampFraction_ = 0;
 };
 
 }  // namespace tarnvex::replay

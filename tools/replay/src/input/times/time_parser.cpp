@@ -68,6 +68,51 @@ bool ReadPlainMinute(std::string_view text, date::sys_time<std::chrono::minutes>
   return true;
 }
 
+// Unix seconds written [-+]digits[.digits] as nanoseconds, exactly: the
+// digits past the ninth decimal round to the nearest nanosecond.
+bool DecimalNanoseconds(std::string_view text, std::int64_t& nanoseconds) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    i = 1;
+  }
+  std::int64_t whole = 0;
+  const std::size_t start = i;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    if (i - start >= 12) {
+      return false;
+    }
+    whole = whole * 10 + (text[i] - '0');
+  }
+  if (i == start) {
+    return false;
+  }
+  std::int64_t fraction = 0;
+  if (i < text.size()) {
+    if (text[i] != '.') {
+      return false;
+    }
+    ++i;
+    std::int64_t scale = 100000000;
+    bool roundUp = false;
+    for (std::size_t d = 0; i < text.size(); ++i, ++d) {
+      if (!IsDigit(text[i])) {
+        return false;
+      }
+      if (d < 9) {
+        fraction += (text[i] - '0') * scale;
+        scale /= 10;
+      } else if (d == 9) {
+        roundUp = text[i] >= '5';
+      }
+    }
+    fraction += roundUp ? 1 : 0;
+  }
+  const std::int64_t magnitude = whole * 1000000000 + fraction;
+  nanoseconds = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 TimeParser::TimeParser(const TimeLayout& layout) {
@@ -91,8 +136,14 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
   }
   const bool iso = text.size() >= 5 && text[4] == '-';
   if (!iso) {
-    return !text.empty() && ParseNumber(text, seconds) ? Error::None : Error::NotATime;
+    unixSeconds_ = true;
+    if (!text.empty() && ParseNumber(text, seconds)) {
+      unixValue_ = seconds;
+      return Error::None;
+    }
+    return Error::NotATime;
   }
+  unixSeconds_ = false;
   // YYYY-MM-DDTHH:MM:SS[.fff][Z]
   if (text.size() < 19 || text[13] != ':' || text[16] != ':' ||
       (text[10] != 'T' && text[10] != ' ')) {
@@ -110,6 +161,8 @@ TimeParser::Error TimeParser::Parse(std::string_view text, double& seconds) {
   if (!ReadSeconds(second, value)) [[unlikely]] {
     return WithOffset(text.substr(17), seconds);
   }
+  stampSeconds_ = minuteWhole_;
+  stampFraction_ = value;
   seconds = minuteSeconds_ + value;
   return Error::None;
 }
@@ -124,13 +177,14 @@ bool TimeParser::ReadMinute(std::string_view text) {
     }
   }
   std::memcpy(minuteText_, text.data(), sizeof minuteText_);
-  minuteSeconds_ = static_cast<double>(
-      std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count());
+  minuteWhole_ =
+      std::chrono::duration_cast<std::chrono::seconds>(minute.time_since_epoch()).count();
+  minuteSeconds_ = static_cast<double>(minuteWhole_);
   haveMinute_ = true;
   return true;
 }
 
-TimeParser::Error TimeParser::WithOffset(std::string_view second, double& seconds) const {
+TimeParser::Error TimeParser::WithOffset(std::string_view second, double& seconds) {
   if (second.size() < 8 || (second[second.size() - 6] != '+' && second[second.size() - 6] != '-')) {
     return Error::BadSeconds;
   }
@@ -145,6 +199,8 @@ TimeParser::Error TimeParser::WithOffset(std::string_view second, double& second
   }
   // The whole seconds in UTC first, then those within the minute, as every
   // layout adds them.
+  stampSeconds_ = minuteWhole_ - offset;
+  stampFraction_ = value;
   seconds = (minuteSeconds_ - static_cast<double>(offset)) + value;
   return Error::None;
 }
@@ -186,6 +242,22 @@ bool TimeParser::Parse(std::string_view text, double& seconds, std::string& erro
   const Error problem = Parse(text, seconds);
   error = Describe(problem, text, offset);
   return problem == Error::None;
+}
+
+std::int64_t TimeParser::Nanoseconds(std::string_view text) const {
+  if (layout_) {
+    return NanosecondsOf(layout_->StampSeconds(), layout_->StampFraction());
+  }
+  if (!unixSeconds_) {
+    return NanosecondsOf(stampSeconds_, stampFraction_);
+  }
+  std::int64_t nanoseconds = 0;
+  if (DecimalNanoseconds(text, nanoseconds)) {
+    return nanoseconds;
+  }
+  // An exponent: the double is all there is.
+  const double whole = std::floor(unixValue_);
+  return NanosecondsOf(static_cast<std::int64_t>(whole), unixValue_ - whole);
 }
 
 std::string OutsideClockMessage(std::string_view text) {

@@ -203,7 +203,7 @@ def walk_forward(
 ) -> WalkForward: ...
 
 def inspect(
-    path: _Path,
+    path: _Path | pd.DataFrame,
     *,
     columns: str | Sequence[str] | None = ...,
     time_format: str | None = ...,
@@ -215,4 +215,5 @@ def inspect(
     skip_bad_rows: bool = ...,
     point_size: float | None = ...,
     jobs: int = ...,
+    name: str | None = ...,
 ) -> dict[str, Any]: ...

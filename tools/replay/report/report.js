@@ -492,6 +492,36 @@
       h('span', { class: 'scatter-key' }, h('span', { style: `color:${colours[k]}` }, symbols[k]), ` ${names[k]} ${counts[k]}`)),
     h('span', { class: 'muted' }, '  Point at an order for its figures; click it to choose it in the list.'));
 
+    // A winner's dot, a loser's cross or an even order's square, on a
+    // canvas of its own at the screen's pixel ratio.
+    function markSprite(k, r, ratio) {
+      const half = r + 2;
+      const canvas = document.createElement('canvas');
+      canvas.width = Math.ceil(2 * half * ratio);
+      canvas.height = canvas.width;
+      const g = canvas.getContext('2d');
+      g.setTransform(ratio, 0, 0, ratio, 0, 0);
+      g.beginPath();
+      if (k === 'win') {
+        g.arc(half, half, r, 0, 2 * Math.PI);
+        g.fillStyle = colours.win;
+        g.fill();
+      } else {
+        if (k === 'loss') {
+          g.moveTo(half - r, half - r);
+          g.lineTo(half + r, half + r);
+          g.moveTo(half - r, half + r);
+          g.lineTo(half + r, half - r);
+        } else {
+          g.rect(half - r, half - r, 2 * r, 2 * r);
+        }
+        g.strokeStyle = colours[k];
+        g.lineWidth = k === 'loss' ? 2 : 1.5;
+        g.stroke();
+      }
+      return { canvas, half: canvas.width / ratio / 2 };
+    }
+
     let view = null;
     let hovered = null;
     let chosenOrder = null;
@@ -580,35 +610,23 @@
       ctx.lineTo(px(hi), py(hi));
       ctx.stroke();
       ctx.setLineDash([]);
-      // The orders: one path a kind, so thousands draw in one go each.
+      // The orders: each kind's mark drawn once and stamped at every order,
+      // which the browser paints at once however many there are (one path
+      // of thousands of marks takes it seconds to fill).
       const r = orders.length > 2000 ? 2.5 : orders.length > 300 ? 3.2 : 4.5;
       const at = orders.map((o, k) => ({ o, x: px(xs[k]), y: py(ys[k]) }));
       ctx.globalAlpha = orders.length > 300 ? 0.6 : 0.85;
       for (const k of ['flat', 'win', 'loss']) {
-        ctx.beginPath();
+        const mark = markSprite(k, r, ratio);
+        // Orders on one spot of the screen (to a third of a pixel) are
+        // stamped once: they would look the same.
+        const stamped = new Set();
         for (const p of at) {
-          if (kind(p.o) !== k) {
-            continue;
+          const spot = Math.round(p.x * 3) * 65536 + Math.round(p.y * 3);
+          if (kind(p.o) === k && !stamped.has(spot)) {
+            stamped.add(spot);
+            ctx.drawImage(mark.canvas, p.x - mark.half, p.y - mark.half, 2 * mark.half, 2 * mark.half);
           }
-          if (k === 'win') {
-            ctx.moveTo(p.x + r, p.y);
-            ctx.arc(p.x, p.y, r, 0, 2 * Math.PI);
-          } else if (k === 'loss') {
-            ctx.moveTo(p.x - r, p.y - r);
-            ctx.lineTo(p.x + r, p.y + r);
-            ctx.moveTo(p.x - r, p.y + r);
-            ctx.lineTo(p.x + r, p.y - r);
-          } else {
-            ctx.rect(p.x - r, p.y - r, 2 * r, 2 * r);
-          }
-        }
-        if (k === 'win') {
-          ctx.fillStyle = colours.win;
-          ctx.fill();
-        } else {
-          ctx.strokeStyle = colours[k];
-          ctx.lineWidth = k === 'loss' ? 2 : 1.5;
-          ctx.stroke();
         }
       }
       ctx.globalAlpha = 1;

@@ -490,7 +490,9 @@
     const names = { win: 'won', loss: 'lost', flat: 'flat' };
     legend.replaceChildren(...['win', 'loss', 'flat'].filter((k) => counts[k] > 0).map((k) =>
       h('span', { class: 'scatter-key' }, h('span', { style: `color:${colours[k]}` }, symbols[k]), ` ${names[k]} ${counts[k]}`)),
-    h('span', { class: 'muted' }, '  Point at an order for its figures; click it to choose it in the list.'));
+    h('span', { class: 'scatter-key' }, h('span', { class: 'muted' }, '\u2504'), ' closed at its worst (profit = MAE)'),
+    h('span', { class: 'muted' }, '  Point at an order for its figures, click it to choose it in the list; ' +
+      'or \u2190 \u2192 from the worst MAE to the least, Enter to choose.'));
 
     // A winner's dot, a loser's cross or an even order's square, on a
     // canvas of its own at the screen's pixel ratio.
@@ -734,6 +736,39 @@
       if (best) {
         pick(best.o.n);
       }
+    });
+    // The keys walk the orders from the worst MAE to the least.
+    over.tabIndex = 0;
+    over.setAttribute('aria-label', 'MAE against profit: the arrow keys go from order to order, Enter chooses one');
+    over.addEventListener('keydown', (event) => {
+      const byMae = view.at.slice().sort((a, b) => a.o.mae - b.o.mae || a.o.n - b.o.n);
+      const now = byMae.findIndex((p) => p.o.n === hovered);
+      let next = null;
+      if (event.key === 'ArrowRight' || event.key === 'ArrowDown') {
+        next = byMae[Math.min(byMae.length - 1, now + 1)];
+      } else if (event.key === 'ArrowLeft' || event.key === 'ArrowUp') {
+        next = byMae[now < 0 ? 0 : Math.max(0, now - 1)];
+      } else if ((event.key === 'Enter' || event.key === ' ') && hovered !== null) {
+        event.preventDefault();
+        pick(hovered);
+        return;
+      } else if (event.key === 'Escape') {
+        tip.hidden = true;
+        hovered = null;
+        ring();
+        return;
+      }
+      if (next) {
+        event.preventDefault();
+        hovered = next.o.n;
+        showTip(next, next.x, next.y);
+        ring();
+      }
+    });
+    over.addEventListener('blur', () => {
+      tip.hidden = true;
+      hovered = null;
+      ring();
     });
     if (unitSelect) {
       unitSelect.addEventListener('change', draw);

@@ -597,6 +597,17 @@ test('the scatter of MAE against profit: one point per order, drawn where its fi
   assert.equal(await page.evaluate(() => window.scrollY), scrolled);
   await page.mouse.move(1, 1);
   await page.waitForSelector('#scatter-tip[hidden]', { state: 'attached' });
+  // The keys: from the worst MAE on, Enter chooses.
+  const byMae = await page.evaluate(() => JSON.parse(document.getElementById('report-data').textContent).runs[0].orders
+    .filter((o) => o.opened).sort((a, b) => a.mae - b.mae || a.n - b.n).map((o) => o.n));
+  await page.focus('canvas.scatter-over');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.$eval('#scatter-tip', (e) => (e.hidden ? '' : e.dataset.order)), String(byMae[0]));
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.$eval('#scatter-tip', (e) => e.dataset.order), String(byMae[1]));
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((n) => document.querySelector('#order-chart').dataset.order === String(n), byMae[1]);
+  assert.equal(await page.$eval('#orders tr.chosen', (e) => e.dataset.order), String(byMae[1]));
   assert.deepEqual(problems, []);
   await page.close();
 });

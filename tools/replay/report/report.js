@@ -454,8 +454,9 @@
 
   // The scatter of every opened order's adverse excursion (across) against
   // its profit (up), drawn on a canvas of its own so that thousands of
-  // orders stay quick: the points are drawn once per size or unit, the
-  // pointer's and the chosen order's rings on a second canvas above them.
+  // orders stay quick: the points are drawn only when the size or the unit
+  // changes, the pointer's and the chosen order's rings on a second canvas
+  // above them.
   // pick(n) is called with the order clicked; returns mark(n), which rings
   // the order chosen elsewhere.
   function excursionScatter(run, multi, pick) {
@@ -487,7 +488,7 @@
     }
     const colours = { win: '#1a7f37', loss: '#cf222e', flat: '#57606a' };
     const symbols = { win: '\u25cf', loss: '\u2716', flat: '\u25a1' };
-    const names = { win: 'won', loss: 'lost', flat: 'flat' };
+    const names = { win: 'won', loss: 'lost', flat: 'even' };
     legend.replaceChildren(...['win', 'loss', 'flat'].filter((k) => counts[k] > 0).map((k) =>
       h('span', { class: 'scatter-key' }, h('span', { style: `color:${colours[k]}` }, symbols[k]), ` ${names[k]} ${counts[k]}`)),
     h('span', { class: 'scatter-key' }, h('span', { class: 'muted' }, '\u2504'), ' closed at its worst (profit = MAE)'),
@@ -539,9 +540,13 @@
       const unit = showMoney() ? (currency || 'money') : 'points';
       const xs = orders.map((o) => o.mae * scale);
       const ys = orders.map((o) => o.profit * scale);
-      // Both zero lines always in sight.
-      let [x0, x1] = [Math.min(0, ...xs), Math.max(0, ...xs)];
-      let [y0, y1] = [Math.min(0, ...ys), Math.max(0, ...ys)];
+      // Both zero lines always in sight. (A loop, not Math.min(...xs): a
+      // call takes only so many arguments.)
+      let [x0, x1, y0, y1] = [0, 0, 0, 0];
+      for (let k = 0; k < orders.length; k += 1) {
+        [x0, x1] = [Math.min(x0, xs[k]), Math.max(x1, xs[k])];
+        [y0, y1] = [Math.min(y0, ys[k]), Math.max(y1, ys[k])];
+      }
       const padX = (x1 - x0) * 0.05 || scale;
       const padY = (y1 - y0) * 0.05 || scale;
       [x0, x1, y0, y1] = [x0 - padX, x1 + padX, y0 - padY, y1 + padY];

@@ -100,6 +100,18 @@ def test_columns_that_make_no_prices_raise_as_for_a_replay(columns, words, sampl
         tarnvex.replay(frame, sample / "stealth.toml", [])
 
 
+def test_what_the_handing_over_finds_raises_as_for_a_replay(sample):
+    times = pd.DatetimeIndex(["2024-03-07T00:00:00Z", None])
+    missing = pd.DataFrame({"bid": [1.1, 1.1], "ask": [1.2, 1.2]}, index=times)
+    words = pd.DataFrame({"bid": ["1.1", "x"], "ask": [1.2, 1.2]}, index=times.fillna(times[0]))
+    for frame, error, text in [(missing, tarnvex.InputError, "DataFrame:2:1: the time is missing"),
+                               (words, TypeError, "the column 'bid' holds object")]:
+        with pytest.raises(error, match=text):
+            tarnvex.inspect(frame)
+        with pytest.raises(error, match=text):
+            tarnvex.replay(frame, sample / "stealth.toml", [])
+
+
 def test_arguments_of_a_file_do_not_apply_to_a_frame():
     frame = pd.DataFrame({"price": [1.0]}, index=pd.DatetimeIndex(["2024-03-07T00:00:00Z"]))
     with pytest.raises(tarnvex.UsageError, match="applies to a price file") as raised:

@@ -18,7 +18,7 @@ sandbox=()
 [ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)
 chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$work/profile" "${sandbox[@]}" \
-  --hide-scrollbars --window-size=1400,2183 --virtual-time-budget=5000 \
+  --hide-scrollbars --window-size=1400,2686 --virtual-time-budget=5000 \
   --screenshot="$work/shot.png" "file://$work/report.html" 2>/dev/null
 mv "$work/shot.png" docs/replay-report.png
 echo "docs/replay-report.png retaken" >&2

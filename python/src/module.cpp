@@ -241,6 +241,13 @@ py::dict Facts(const replay::InspectResult& r) {
       facts["skipped_first"] = places;
     }
   }
+  if (r.inMemory) {
+    // What only a file has.
+    for (const char* key : {"compression", "bytes", "separator", "header", "names_given",
+                            "first_row", "first_row_line", "time_of_day_column"}) {
+      facts[key] = py::none();
+    }
+  }
   facts["refusal"] = r.refusal ? py::cast(r.refusal->Spelled(PythonSpelling)) : py::none();
   facts["text"] = Text([&](std::ostream& out) { replay::WriteText(out, r, PythonSpelling); });
   return facts;

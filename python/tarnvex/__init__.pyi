@@ -203,7 +203,7 @@ def walk_forward(
 ) -> WalkForward: ...
 
 def inspect(
-    path: _Path,
+    path: _Path | pd.DataFrame,
     *,
     columns: str | Sequence[str] | None = ...,
     time_format: str | None = ...,
@@ -215,6 +215,7 @@ def inspect(
     skip_bad_rows: bool = ...,
     point_size: float | None = ...,
     jobs: int = ...,
+    name: str | None = ...,
 ) -> dict[str, Any]: ...
 
 def read_prices(

@@ -331,15 +331,32 @@ def _windows(request, train, test, step, anchored):
         request["options"].append(("anchored", "true"))
 
 
-def _inspect_request(path, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
-                  decimal_comma, skip_bad_rows, point_size, jobs):
-    if not isinstance(path, (str, os.PathLike)):
-        raise TypeError(f"path: a price file's path is needed, not {type(path).__name__}")
+def _inspect_request(prices, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
+                     decimal_comma, skip_bad_rows, point_size, jobs, name=None):
+    if not isinstance(prices, (str, os.PathLike, pd.DataFrame)):
+        raise TypeError(f"path: a price file's path or a DataFrame of prices is needed, not "
+                        f"{type(prices).__name__}")
     options = _Options()
     _layout(options, columns, time_format, time_unit, timezone, utc_offset, skip_rows,
             decimal_comma, skip_bad_rows)
     options.add("jobs", _whole("jobs", jobs))
-    request = {"path": os.fspath(path), "inspect": True, "options": options.items}
+    local = "timezone" if timezone is not None else "utc_offset" if utc_offset is not None \
+        else None
+    request = {"inspect": True, "options": options.items}
+    request.update(_prices(prices, name, local))
     if point_size is not None:
         request["settings"] = {"PointSize": _number("point_size", point_size)}
     return request
+
+
+def _frame_columns(frame):
+    """The names of a DataFrame's index and columns, and what replay takes
+    each for: the index the time, a column by its name, others ignored."""
+    keys = [str(column).lower().replace(" ", "_") for column in frame.columns]
+    # Of two columns of one name (Bid and bid) replay takes the last.
+    last = {key: at for at, key in enumerate(keys)}
+    names = [str(frame.index.name) if frame.index.name is not None else "index"]
+    names += [str(column) for column in frame.columns]
+    roles = ["time"] + [key if key in _PRICE_COLUMNS and last[key] == at else "ignored"
+                        for at, key in enumerate(keys)]
+    return names, roles

@@ -8,7 +8,7 @@ import warnings
 import pandas as pd
 
 from . import _tarnvex
-from ._arguments import _grid, _inspect_request, _ranking, _request, _text, _windows
+from ._arguments import _frame_columns, _grid, _inspect_request, _ranking, _request, _text, _windows
 from ._results import Result, WalkForward, _frame, _inputs, _output, _times
 
 
@@ -149,14 +149,21 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
 
 def inspect(path, *, columns=None, time_format=None, time_unit=None, timezone=None,
             utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False,
-            point_size=None, jobs=0):
+            point_size=None, jobs=0, name=None):
     """What the engine makes of a price file before anything is replayed, as
     a dict: its layout, the first and last time, the rows, gaps, spread and
     the PointSize its prices suggest ("text" is what the command line's
-    inspect prints; "refusal" why it cannot be replayed, or None)."""
+    inspect prints; "refusal" why it cannot be replayed, or None).
+
+    path may also be a DataFrame as replay() takes it: then "names" and
+    "roles" are its index and columns and what replay takes each for, the
+    facts only a file has are None, and the PointSize is suggested from the
+    shortest decimals that write each price of the first rows."""
     request = _inspect_request(path, columns, time_format, time_unit, timezone, utc_offset,
-                               skip_rows, decimal_comma, skip_bad_rows, point_size, jobs)
+                               skip_rows, decimal_comma, skip_bad_rows, point_size, jobs, name)
     facts = _tarnvex._inspect(request)
+    if isinstance(path, pd.DataFrame):
+        facts["names"], facts["roles"] = _frame_columns(path)
     for key in ("first", "last"):
         if facts.get(key) is not None:
             facts[key] = pd.Timestamp(_times([facts[key]])[0])

@@ -437,6 +437,355 @@
     return out;
   }
 
+  // ---- each order's worst against its result ------------------------------
+
+  // Round steps for an axis from lo to hi: 1, 2 or 5 times a power of ten,
+  // about `count` of them.
+  function axisTicks(lo, hi, count) {
+    const raw = (hi - lo) / Math.max(1, count);
+    const power = 10 ** Math.floor(Math.log10(raw));
+    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= raw) || 10 * power;
+    const ticks = [];
+    for (let v = Math.ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) {
+      ticks.push(Math.abs(v) < step * 1e-9 ? 0 : v);
+    }
+    return { ticks, decimals: Math.max(0, -Math.floor(Math.log10(step) + 1e-9)) };
+  }
+
+  // The scatter of every opened order's adverse excursion (across) against
+  // its profit (up), drawn on a canvas of its own so that thousands of
+  // orders stay quick: the points are drawn only when the size or the unit
+  // changes, the pointer's and the chosen order's rings on a second canvas
+  // above them.
+  // pick(n) is called with the order clicked; returns mark(n), which rings
+  // the order chosen elsewhere.
+  function excursionScatter(run, multi, pick) {
+    const pointValue = money ? money.pointValue : null;
+    const orders = run.orders.filter((o) => o.opened);
+    const box = h('div', { class: 'scatter-box', id: 'scatter-box' });
+    const legend = h('div', { class: 'legend', id: 'scatter-legend' });
+    const unitSelect = pointValue ? h('select', { id: 'scatter-unit' },
+      h('option', { value: 'money' }, currency || 'money'), h('option', { value: 'points' }, 'points')) : null;
+    root.append(h('section', null, h('h2', null, 'Adverse excursion against result'),
+      h('p', { class: 'muted', id: 'scatter-says' }, 'Each order at the worst it stood while open (its MAE, across) against what it closed ' +
+        'with (up). Winners that never went further left than some distance say where a stop would have cost them nothing; ' +
+        'losers on the dotted line closed at their worst. Where the winners end on the left is where a stop belongs.' +
+        (multi ? ' On the first path.' : '')),
+      unitSelect ? h('div', { class: 'filters' }, h('label', null, 'in ', unitSelect)) : null,
+      box, legend));
+    if (orders.length === 0) {
+      box.replaceChildren(h('p', { class: 'muted', id: 'scatter-none' }, 'No order opened: there is nothing to picture.'));
+      return () => {};
+    }
+    const base = h('canvas', { class: 'scatter', id: 'scatter' });
+    const over = h('canvas', { class: 'scatter-over' });
+    const tip = h('div', { class: 'tip', id: 'scatter-tip', hidden: true });
+    box.append(base, over, tip);
+    const kind = (o) => (o.profit >= Epsilon ? 'win' : o.profit <= -Epsilon ? 'loss' : 'flat');
+    const counts = { win: 0, loss: 0, flat: 0 };
+    for (const o of orders) {
+      counts[kind(o)] += 1;
+    }
+    const colours = { win: '#1a7f37', loss: '#cf222e', flat: '#57606a' };
+    const symbols = { win: '\u25cf', loss: '\u2716', flat: '\u25a1' };
+    const names = { win: 'won', loss: 'lost', flat: 'even' };
+    legend.replaceChildren(...['win', 'loss', 'flat'].filter((k) => counts[k] > 0).map((k) =>
+      h('span', { class: 'scatter-key' }, h('span', { style: `color:${colours[k]}` }, symbols[k]), ` ${names[k]} ${counts[k]}`)),
+    h('span', { class: 'scatter-key' }, h('span', { class: 'muted' }, '\u2504'), ' closed at its worst (profit = MAE)'),
+    h('span', { class: 'muted' }, '  Point at an order for its figures, click it to choose it in the list; ' +
+      'or \u2190 \u2192 from the worst MAE to the least, Enter to choose.'));
+
+    // A winner's dot, a loser's cross or an even order's square, on a
+    // canvas of its own at the screen's pixel ratio.
+    function markSprite(k, r, ratio) {
+      const half = r + 2;
+      const canvas = document.createElement('canvas');
+      canvas.width = Math.ceil(2 * half * ratio);
+      canvas.height = canvas.width;
+      const g = canvas.getContext('2d');
+      g.setTransform(ratio, 0, 0, ratio, 0, 0);
+      g.beginPath();
+      if (k === 'win') {
+        g.arc(half, half, r, 0, 2 * Math.PI);
+        g.fillStyle = colours.win;
+        g.fill();
+      } else {
+        if (k === 'loss') {
+          g.moveTo(half - r, half - r);
+          g.lineTo(half + r, half + r);
+          g.moveTo(half - r, half + r);
+          g.lineTo(half + r, half - r);
+        } else {
+          g.rect(half - r, half - r, 2 * r, 2 * r);
+        }
+        g.strokeStyle = colours[k];
+        g.lineWidth = k === 'loss' ? 2 : 1.5;
+        g.stroke();
+      }
+      return { canvas, half: canvas.width / ratio / 2 };
+    }
+
+    let view = null;
+    let hovered = null;
+    let chosenOrder = null;
+    const showMoney = () => unitSelect !== null && unitSelect.value === 'money';
+    function draw() {
+      const cssWidth = Math.max(320, box.clientWidth);
+      const cssHeight = 380;
+      const left = 78;
+      const right = 18;
+      const top = 28;
+      const bottom = 46;
+      const scale = showMoney() ? pointValue : 1;
+      const unit = showMoney() ? (currency || 'money') : 'points';
+      const xs = orders.map((o) => o.mae * scale);
+      const ys = orders.map((o) => o.profit * scale);
+      // Both zero lines always in sight. (A loop, not Math.min(...xs): a
+      // call takes only so many arguments.)
+      let [x0, x1, y0, y1] = [0, 0, 0, 0];
+      for (let k = 0; k < orders.length; k += 1) {
+        [x0, x1] = [Math.min(x0, xs[k]), Math.max(x1, xs[k])];
+        [y0, y1] = [Math.min(y0, ys[k]), Math.max(y1, ys[k])];
+      }
+      const padX = (x1 - x0) * 0.05 || scale;
+      const padY = (y1 - y0) * 0.05 || scale;
+      [x0, x1, y0, y1] = [x0 - padX, x1 + padX, y0 - padY, y1 + padY];
+      const plotW = cssWidth - left - right;
+      const plotH = cssHeight - top - bottom;
+      const px = (v) => left + ((v - x0) / (x1 - x0)) * plotW;
+      const py = (v) => top + ((y1 - v) / (y1 - y0)) * plotH;
+      const ratio = window.devicePixelRatio || 1;
+      for (const canvas of [base, over]) {
+        canvas.width = Math.round(cssWidth * ratio);
+        canvas.height = Math.round(cssHeight * ratio);
+        canvas.style.width = `${cssWidth}px`;
+        canvas.style.height = `${cssHeight}px`;
+      }
+      Object.assign(base.dataset, { left, top, plotWidth: plotW, plotHeight: plotH, xFrom: x0, xTo: x1, yFrom: y0, yTo: y1,
+        unit: showMoney() ? 'money' : 'points', points: orders.length });
+      const ctx = base.getContext('2d');
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.fillStyle = '#ffffff';
+      ctx.fillRect(0, 0, cssWidth, cssHeight);
+      ctx.font = '12px system-ui, "DejaVu Sans", sans-serif';
+      // The grid and its labels.
+      const xt = axisTicks(x0, x1, Math.max(2, Math.floor(plotW / 90)));
+      const yt = axisTicks(y0, y1, Math.max(2, Math.floor(plotH / 50)));
+      ctx.lineWidth = 1;
+      ctx.strokeStyle = '#eef1f4';
+      ctx.fillStyle = '#59636e';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'top';
+      for (const v of xt.ticks) {
+        const x = Math.round(px(v)) + 0.5;
+        ctx.beginPath();
+        ctx.moveTo(x, top);
+        ctx.lineTo(x, top + plotH);
+        ctx.stroke();
+        ctx.fillText(v.toFixed(xt.decimals), x, top + plotH + 4);
+      }
+      ctx.textAlign = 'right';
+      ctx.textBaseline = 'middle';
+      for (const v of yt.ticks) {
+        const y = Math.round(py(v)) + 0.5;
+        ctx.beginPath();
+        ctx.moveTo(left, y);
+        ctx.lineTo(left + plotW, y);
+        ctx.stroke();
+        ctx.fillText(v.toFixed(yt.decimals), left - 6, y);
+      }
+      ctx.strokeStyle = '#d1d9e0';
+      ctx.strokeRect(left + 0.5, top + 0.5, plotW - 1, plotH - 1);
+      // The zero lines, and the line where the result is the worst.
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(left, top, plotW, plotH);
+      ctx.clip();
+      ctx.strokeStyle = '#1f2328';
+      ctx.beginPath();
+      ctx.moveTo(left, Math.round(py(0)) + 0.5);
+      ctx.lineTo(left + plotW, Math.round(py(0)) + 0.5);
+      ctx.moveTo(Math.round(px(0)) + 0.5, top);
+      ctx.lineTo(Math.round(px(0)) + 0.5, top + plotH);
+      ctx.stroke();
+      ctx.strokeStyle = '#8c959f';
+      ctx.setLineDash([3, 4]);
+      ctx.beginPath();
+      const lo = Math.max(x0, y0);
+      const hi = Math.min(x1, y1);
+      ctx.moveTo(px(lo), py(lo));
+      ctx.lineTo(px(hi), py(hi));
+      ctx.stroke();
+      ctx.setLineDash([]);
+      // The orders: each kind's mark drawn once and stamped at every order,
+      // which the browser paints at once however many there are (one path
+      // of thousands of marks takes it seconds to fill).
+      const r = orders.length > 2000 ? 2.5 : orders.length > 300 ? 3.2 : 4.5;
+      const at = orders.map((o, k) => ({ o, x: px(xs[k]), y: py(ys[k]) }));
+      ctx.globalAlpha = orders.length > 300 ? 0.6 : 0.85;
+      for (const k of ['flat', 'win', 'loss']) {
+        const mark = markSprite(k, r, ratio);
+        // Orders on one spot of the screen (to a third of a pixel) are
+        // stamped once: they would look the same.
+        const stamped = new Set();
+        for (const p of at) {
+          const spot = Math.round(p.x * 3) * 65536 + Math.round(p.y * 3);
+          if (kind(p.o) === k && !stamped.has(spot)) {
+            stamped.add(spot);
+            ctx.drawImage(mark.canvas, p.x - mark.half, p.y - mark.half, 2 * mark.half, 2 * mark.half);
+          }
+        }
+      }
+      ctx.globalAlpha = 1;
+      ctx.restore();
+      // The axes' words, with their units.
+      ctx.fillStyle = '#1f2328';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'top';
+      ctx.fillText(`adverse excursion (MAE), ${unit}: the worst the order stood while open`, left + plotW / 2, top + plotH + 24);
+      ctx.save();
+      ctx.translate(14, top + plotH / 2);
+      ctx.rotate(-Math.PI / 2);
+      ctx.textBaseline = 'middle';
+      ctx.fillText(`profit, ${unit}`, 0, 0);
+      ctx.restore();
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'top';
+      ctx.font = '600 13px system-ui, "DejaVu Sans", sans-serif';
+      ctx.fillText(`MAE against profit, ${orders.length} ${orders.length === 1 ? 'order' : 'orders'}`, left, 7);
+      view = { at, r };
+      ring();
+    }
+    // The rings of the order under the pointer and of the chosen one.
+    function ring() {
+      const ctx = over.getContext('2d');
+      const ratio = window.devicePixelRatio || 1;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, over.width, over.height);
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      for (const [n, colour, width] of [[chosenOrder, '#0969da', 2.5], [hovered, '#1f2328', 1.5]]) {
+        const p = n === null ? null : view.at.find((q) => q.o.n === n);
+        if (p) {
+          ctx.strokeStyle = colour;
+          ctx.lineWidth = width;
+          ctx.beginPath();
+          ctx.arc(p.x, p.y, view.r + 4, 0, 2 * Math.PI);
+          ctx.stroke();
+        }
+      }
+    }
+    // The order nearest the pointer, within a few pixels.
+    function nearest(event) {
+      const bounds = over.getBoundingClientRect();
+      const x = event.clientX - bounds.left;
+      const y = event.clientY - bounds.top;
+      let best = null;
+      let bestDistance = (view.r + 5) ** 2;
+      for (const p of view.at) {
+        const d = (p.x - x) ** 2 + (p.y - y) ** 2;
+        if (d <= bestDistance) {
+          best = p;
+          bestDistance = d;
+        }
+      }
+      return { best, x, y };
+    }
+    const withMoney = (pointsValue, moneyText) => (moneyText ? `${points(pointsValue)} points (${withCurrency(moneyText)})` : `${points(pointsValue)} points`);
+    function showTip(p, x, y) {
+      const o = p.o;
+      const rows = [
+        ['opened', `${formatTime(o.openTime)}, ${o.type}`],
+        ['MAE', `${withMoney(o.mae, o.maeMoney)} at ${formatTime(o.maeTime)}`],
+        ['MFE', `${withMoney(o.mfe, o.mfeMoney)} at ${formatTime(o.mfeTime)}`],
+        ['profit', withMoney(o.profit, o.money)],
+        ['closed', `${formatTime(o.closeTime)}, ${o.reason}`],
+      ];
+      tip.replaceChildren(h('div', null, h('strong', { class: signClass(o.profit) }, `Order ${o.n}`)),
+        h('table', null, h('tbody', null, rows.map(([what, text]) => h('tr', null, h('td', null, what), h('td', null, text))))));
+      tip.dataset.order = String(o.n);
+      tip.hidden = false;
+      const width = tip.offsetWidth;
+      tip.style.left = `${x + 14 + width > box.clientWidth ? Math.max(0, x - 14 - width) : x + 14}px`;
+      tip.style.top = `${y + 14 + tip.offsetHeight > box.clientHeight ? Math.max(0, y - 14 - tip.offsetHeight) : y + 14}px`;
+    }
+    // One look-up a frame however fast the pointer moves.
+    let pending = null;
+    over.addEventListener('mousemove', (event) => {
+      const first = pending === null;
+      pending = event;
+      if (first) {
+        requestAnimationFrame(() => {
+          const { best, x, y } = nearest(pending);
+          pending = null;
+          const n = best ? best.o.n : null;
+          if (best) {
+            showTip(best, x, y);
+          } else {
+            tip.hidden = true;
+          }
+          if (n !== hovered) {
+            hovered = n;
+            over.style.cursor = n === null ? '' : 'pointer';
+            ring();
+          }
+        });
+      }
+    });
+    over.addEventListener('mouseleave', () => {
+      tip.hidden = true;
+      hovered = null;
+      ring();
+    });
+    over.addEventListener('click', (event) => {
+      const { best } = nearest(event);
+      if (best) {
+        pick(best.o.n);
+      }
+    });
+    // The keys walk the orders from the worst MAE to the least.
+    over.tabIndex = 0;
+    over.setAttribute('aria-label', 'MAE against profit: the arrow keys go from order to order, Enter chooses one');
+    over.addEventListener('keydown', (event) => {
+      const byMae = view.at.slice().sort((a, b) => a.o.mae - b.o.mae || a.o.n - b.o.n);
+      const now = byMae.findIndex((p) => p.o.n === hovered);
+      let next = null;
+      if (event.key === 'ArrowRight' || event.key === 'ArrowDown') {
+        next = byMae[Math.min(byMae.length - 1, now + 1)];
+      } else if (event.key === 'ArrowLeft' || event.key === 'ArrowUp') {
+        next = byMae[now < 0 ? 0 : Math.max(0, now - 1)];
+      } else if ((event.key === 'Enter' || event.key === ' ') && hovered !== null) {
+        event.preventDefault();
+        pick(hovered);
+        return;
+      } else if (event.key === 'Escape') {
+        tip.hidden = true;
+        hovered = null;
+        ring();
+        return;
+      }
+      if (next) {
+        event.preventDefault();
+        hovered = next.o.n;
+        showTip(next, next.x, next.y);
+        ring();
+      }
+    });
+    over.addEventListener('blur', () => {
+      tip.hidden = true;
+      hovered = null;
+      ring();
+    });
+    if (unitSelect) {
+      unitSelect.addEventListener('change', draw);
+    }
+    window.addEventListener('resize', draw);
+    draw();
+    return (n) => {
+      chosenOrder = n;
+      ring();
+    };
+  }
+
   // ---- the report of a run ----------------------------------------------
 
   function runReport() {
@@ -521,6 +870,9 @@
       equityChart.subscribeCrosshairMove((param) => legendAt(param.time === undefined ? null : param));
     }
 
+    // Each order's worst against its result; a click chooses it below.
+    const markScatter = excursionScatter(first, multi, (n) => chooseListed(n));
+
     // Each order's result under every path, where the sign changes.
     if (multi) {
       const items = first.orders.filter((o) => o.opened).map((o) => ({
@@ -577,7 +929,7 @@
         onclick: () => { sortUp = sortKey === c.key ? !sortUp : true; sortKey = c.key; fill(); },
       }, c.label));
     }
-    function fill() {
+    function fill(showing) {
       const column = columns.find((c) => c.key === sortKey);
       const picked = orders.filter((o) => (side.value === 'all' || o.type === side.value) &&
         (reason.value === '' || reasonOf(o) === reason.value));
@@ -592,6 +944,11 @@
         const order = va < vb ? -1 : va > vb ? 1 : a.n - b.n;
         return sortUp ? order : -order;
       });
+      // An order chosen elsewhere (the scatter) gets its row listed.
+      const wanted = typeof showing === 'number' ? picked.findIndex((o) => o.n === showing) : -1;
+      if (wanted >= shown) {
+        shown = Math.ceil((wanted + 1) / 500) * 500;
+      }
       for (const th of head.children) {
         th.classList.toggle('sorted-up', th.dataset.key === sortKey && sortUp);
         th.classList.toggle('sorted-down', th.dataset.key === sortKey && !sortUp);
@@ -635,11 +992,31 @@
     const unit = data.charts.unit;
     const pointSize = data.pointSize;
 
-    function choose(n) {
+    // An order chosen outside the list: its row shown (the filters let go
+    // of it if they hide it) and brought into the list's view.
+    function chooseListed(n) {
+      const o = orders[n - 1];
+      if ((side.value !== 'all' && o.type !== side.value) || (reason.value !== '' && reasonOf(o) !== reason.value)) {
+        side.value = 'all';
+        reason.value = '';
+      }
+      fill(n);
+      choose(n, true);
+    }
+
+    function choose(n, reveal) {
       chosen = n;
       for (const row of body.children) {
         row.classList.toggle('chosen', Number(row.dataset.order) === n);
+        // The row brought into the list's view, the page left where it is.
+        if (reveal && Number(row.dataset.order) === n) {
+          const inList = row.getBoundingClientRect().top - list.getBoundingClientRect().top;
+          if (inList < head.offsetHeight || inList + row.offsetHeight > list.clientHeight) {
+            list.scrollTop += inList - list.clientHeight / 3;
+          }
+        }
       }
+      markScatter(n);
       const o = orders[n - 1];
       const packed = chartsByOrder.get(n);
       if (orderChart) {

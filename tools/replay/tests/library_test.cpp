@@ -220,6 +220,55 @@ TEST(ReplayLibrary, PricesFromMemoryGiveWhatTheFileGives) {
   }
 }
 
+TEST(ReplayLibrary, PricesFromMemoryAreInspectedAsTheirFileIs) {
+  replay_test::ScratchDir dir;
+  // Two days apart for a gap; a trade written with a padding zero.
+  const std::string ticks = dir.Write("ticks.csv",
+                                      "time,bid,ask\n"
+                                      "2024-03-07T00:00:00Z,1.08493,1.08509\n"
+                                      "2024-03-07T00:00:01.25Z,1.08495,1.0851\n"
+                                      "2024-03-09T00:00:02Z,1.085,1.0852\n");
+  const std::string trades = dir.Write("trades.csv",
+                                       "time,price\n"
+                                       "2024-03-07T08:00:00Z,100.50\n"
+                                       "2024-03-07T08:00:01Z,100.25\n");
+  for (const std::string& file : {ticks, trades, SampleDir() + "/bars-1m.csv"}) {
+    SCOPED_TRACE(file);
+    Request request = RequestFor(file, "stealth.toml");
+    const InspectResult fromFile = Inspect(request);
+    const Columns columns = ReadColumns(file);
+    request.prices = PriceSource::Memory(AsPrices(columns), "frame");
+    const InspectResult fromMemory = Inspect(request);
+    EXPECT_TRUE(fromMemory.inMemory && fromMemory.rowsRead && !fromMemory.refusal);
+    EXPECT_EQ(fromMemory.kind, fromFile.kind);
+    EXPECT_EQ(fromMemory.trades, fromFile.trades);
+    EXPECT_EQ(fromMemory.spreadColumn, fromFile.spreadColumn);
+    EXPECT_EQ(fromMemory.rows, fromFile.rows);
+    EXPECT_EQ(fromMemory.first, fromFile.first);
+    EXPECT_EQ(fromMemory.last, fromFile.last);
+    EXPECT_EQ(fromMemory.gaps, fromFile.gaps);
+    EXPECT_EQ(fromMemory.medianSpread, fromFile.medianSpread);
+    EXPECT_EQ(fromMemory.decimals, fromFile.decimals);
+    EXPECT_EQ(fromMemory.suggestedPointSize, fromFile.suggestedPointSize);
+    EXPECT_EQ(fromMemory.pointSizeFits, fromFile.pointSizeFits);
+    EXPECT_EQ(fromMemory.names.front(), "time");
+  }
+  // A row out of order is the refusal, not a throw, as for a file.
+  const std::vector<std::int64_t> times = {2'000'000'000, 1'000'000'000};
+  const std::vector<double> bid = {1.1, 1.1};
+  const std::vector<double> ask = {1.2, 1.2};
+  PriceColumns columns;
+  columns.time = times;
+  columns.bid = bid;
+  columns.ask = ask;
+  Request request = RequestFor(ticks, "stealth.toml");
+  request.prices = PriceSource::Memory(columns, "frame");
+  const InspectResult refused = Inspect(request);
+  ASSERT_TRUE(refused.refusal.has_value());
+  EXPECT_EQ(refused.refusal->line(), 2U);
+  EXPECT_FALSE(refused.rowsRead);
+}
+
 TEST(ReplayLibrary, AStoppedSweepStopsAndSaysSo) {
   // Asked to stop once the sweep has begun, it must not finish.
   {

@@ -127,6 +127,11 @@ const moneyText = replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', 
 const moneySweepText = replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', sample('orders.csv'),
   '--sweep', 'StepPoints=30:90:10', '--point-value', '10', '--currency', 'EUR', '--report', 'money-sweep.html']);
 
+// An order after the last price: nothing opens, nothing to picture.
+writeFileSync(join(outDir, 'late-orders.csv'), 'time,type\n2030-01-01T00:00:00Z,buy\n');
+replay([sample('ticks.csv'), '-s', sample('stealth.toml'), '-o', 'late-orders.csv', '--summary-only',
+  '--report', 'none-opened.html']);
+
 // A price file whose name would run script if it reached the page as
 // markup or ended the data's script element: the directories spell it.
 const crafted = 'x</script><script>window.__ran=1</script><!--\u2028<img src=y onerror="window.__ran=2">\u2029\'&amp;/ticks.csv';
@@ -519,6 +524,100 @@ test('a walk-forward drawn up by hand shows each fold as it was made', { skip: !
   const { page: plain } = await open('sweep.html');
   assert.equal(await plain.$('#folds'), null);
   await plain.close();
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Where the page drew an order in the scatter, from the canvas's scale and
+// the order's own figures in the page's data.
+async function scatterPlace(page, n) {
+  return page.evaluate((k) => {
+    const canvas = document.querySelector('#scatter');
+    const d = canvas.dataset;
+    const data = JSON.parse(document.getElementById('report-data').textContent);
+    const o = data.runs[0].orders[k - 1];
+    const scale = d.unit === 'money' ? data.money.pointValue : 1;
+    const x = Number(d.left) + ((o.mae * scale - Number(d.xFrom)) / (Number(d.xTo) - Number(d.xFrom))) * Number(d.plotWidth);
+    const y = Number(d.top) + ((Number(d.yTo) - o.profit * scale) / (Number(d.yTo) - Number(d.yFrom))) * Number(d.plotHeight);
+    const r = canvas.getBoundingClientRect();
+    const ratio = canvas.width / r.width;
+    // Read on a copy made for reading, so the browser does not warn of
+    // repeated readbacks of the page's canvas.
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const ctx = copy.getContext('2d', { willReadFrequently: true });
+    ctx.drawImage(canvas, 0, 0);
+    const [red, green] = ctx.getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data;
+    return { x: r.x + canvas.clientLeft + x, y: r.y + canvas.clientTop + y, colour: green > red + 40 ? 'green' : red > green + 40 ? 'red' : 'other', profit: o.profit };
+  }, n);
+}
+
+test('the scatter of MAE against profit: one point per order, drawn where its figures say, hover and click', async () => {
+  const { page, problems } = await open('money.html');
+  const opened = await page.evaluate(() => JSON.parse(document.getElementById('report-data').textContent).runs[0].orders.filter((o) => o.opened).length);
+  assert.equal(opened, 8);
+  assert.equal(await page.$eval('#scatter', (c) => c.dataset.points), String(opened));
+  assert.equal(await page.$eval('#scatter-unit', (e) => e.value), 'money');
+  await page.$eval('#scatter-box', (e) => e.scrollIntoView({ block: 'center' }));
+  // The text's lines of each order: its result and its excursions.
+  const results = [...moneyText.matchAll(/result: (\S+ points \(\S+ EUR\))/g)].map((m) => m[1]);
+  const excursions = [...moneyText.matchAll(/adverse (\S+) \((\S+ EUR)\) at (\S+ \S+), favourable (\S+) \((\S+ EUR)\) at (\S+ \S+)/g)];
+  assert.equal(results.length, opened);
+  assert.equal(excursions.length, opened);
+  for (const unit of ['money', 'points']) {
+    await page.selectOption('#scatter-unit', unit);
+    assert.equal(await page.$eval('#scatter', (c) => c.dataset.unit), unit);
+    for (let n = 1; n <= opened; n += 1) {
+      const place = await scatterPlace(page, n);
+      // Winners green, losers red: the sample has both.
+      assert.equal(place.colour, place.profit > 0 ? 'green' : 'red', `order ${n} drawn ${place.colour}`);
+      await page.mouse.move(place.x, place.y);
+      await page.waitForFunction((k) => {
+        const tip = document.querySelector('#scatter-tip');
+        return !tip.hidden && tip.dataset.order === String(k);
+      }, n);
+      const tip = await page.$eval('#scatter-tip', (e) => e.textContent);
+      const [, mae, maeMoney, maeTime, mfe, mfeMoney, mfeTime] = excursions[n - 1];
+      assert.ok(tip.startsWith(`Order ${n}`), tip);
+      assert.ok(tip.includes(`MAE${mae} points (${maeMoney}) at ${maeTime}`), `${tip} / ${excursions[n - 1][0]}`);
+      assert.ok(tip.includes(`MFE${mfe} points (${mfeMoney}) at ${mfeTime}`), tip);
+      assert.ok(tip.includes(`profit${results[n - 1]}`), tip);
+    }
+  }
+  // The axes say their unit; the title and the note say what it is for.
+  assert.match(await page.$eval('#scatter-says', (e) => e.textContent), /where a stop belongs/);
+  // A click chooses the order in the list and draws its chart, the page
+  // staying where it is.
+  const place = await scatterPlace(page, 5);
+  const scrolled = await page.evaluate(() => window.scrollY);
+  await page.mouse.click(place.x, place.y);
+  await page.waitForFunction(() => document.querySelector('#order-chart').dataset.order === '5');
+  assert.equal(await page.$eval('#orders tr.chosen', (e) => e.dataset.order), '5');
+  assert.equal(await page.evaluate(() => window.scrollY), scrolled);
+  await page.mouse.move(1, 1);
+  await page.waitForSelector('#scatter-tip[hidden]', { state: 'attached' });
+  // The keys: from the worst MAE on, Enter chooses.
+  const byMae = await page.evaluate(() => JSON.parse(document.getElementById('report-data').textContent).runs[0].orders
+    .filter((o) => o.opened).sort((a, b) => a.mae - b.mae || a.n - b.n).map((o) => o.n));
+  await page.focus('canvas.scatter-over');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.$eval('#scatter-tip', (e) => (e.hidden ? '' : e.dataset.order)), String(byMae[0]));
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.$eval('#scatter-tip', (e) => e.dataset.order), String(byMae[1]));
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((n) => document.querySelector('#order-chart').dataset.order === String(n), byMae[1]);
+  assert.equal(await page.$eval('#orders tr.chosen', (e) => e.dataset.order), String(byMae[1]));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the scatter of a run that opened no order is a note, not an empty chart', async () => {
+  const { page, problems } = await open('none-opened.html');
+  assert.equal(await page.$('#scatter'), null);
+  assert.match(await page.$eval('#scatter-none', (e) => e.textContent), /^No order opened/);
+  // Without money there is no choice of unit.
+  assert.equal(await page.$('#scatter-unit'), null);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -2,12 +2,18 @@
 // replayed, read through the same reader as a replay.
 #include <tarnvex/replay/replay.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include "api/opened_prices.h"
 #include "input/compressed_source.h"
+#include "input/layout/layout_steps.h"
 #include "input/layout/point_size.h"
+#include "input/times/time_zone.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -101,11 +107,10 @@ void TakeLayout(const PriceReader& reader, InspectResult& r) {
   }
 }
 
-void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult& r) {
-  const PriceLayout& layout = reader.Layout();
+// Every row, for the times, the gaps and the spread.
+void GatherRows(PriceRows& rows, ThreadPool& pool, double point, bool askBars, InspectResult& r) {
   Gathered gathered(r);
-  FileRows rows(reader);
-  if (reader.Kind() == PriceKind::Ticks) {
+  if (rows.Kind() == PriceKind::Ticks) {
     rows.ReadTicks(pool, [&](std::vector<Quote>& quotes, std::uint64_t) {
       for (const Quote& quote : quotes) {
         gathered.Time(quote.time);
@@ -116,11 +121,16 @@ void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult
     rows.ReadBars(pool, [&](std::vector<Bar>& bars, std::uint64_t) {
       for (const Bar& bar : bars) {
         gathered.Time(bar.time);
-        gathered.Spread(layout.askBars ? (bar.askClose - bar.close) / point : bar.spread);
+        gathered.Spread(askBars ? (bar.askClose - bar.close) / point : bar.spread);
       }
     });
   }
   r.medianSpread = gathered.Median();
+}
+
+void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult& r) {
+  FileRows rows(reader);
+  GatherRows(rows, pool, point, reader.Layout().askBars, r);
   // Read row by row (rows left out, a file newest first): the first row
   // kept, as the reader saw it.
   if (reader.First().known) {
@@ -129,11 +139,105 @@ void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult
   }
 }
 
+// The columns given, by their names in memory, with the values of the
+// first rows among them counted for the PointSize they suggest.
+struct GivenColumn {
+  const char* name;
+  std::span<const double> values;
+  bool price;  // a price, not a spread in points
+};
+std::vector<GivenColumn> GivenColumns(const PriceColumns& c) {
+  const std::vector<GivenColumn> all = {
+      {"bid", c.bid, true},          {"ask", c.ask, true},        {"price", c.price, true},
+      {"open", c.open, true},        {"high", c.high, true},      {"low", c.low, true},
+      {"close", c.close, true},      {"spread", c.spread, false}, {"ask_open", c.askOpen, true},
+      {"ask_high", c.askHigh, true}, {"ask_low", c.askLow, true}, {"ask_close", c.askClose, true}};
+  std::vector<GivenColumn> given;
+  for (const GivenColumn& column : all) {
+    if (column.values.data() != nullptr || !column.values.empty()) {
+      given.push_back(column);
+    }
+  }
+  return given;
+}
+
+// Prices in memory: their columns, kind and rows, checked as a replay
+// checks them; columns that make no prices throw as they would for it.
+InspectResult InspectMemory(const Request& request) {
+  CheckJobs(request.jobs);
+  InspectResult result;
+  result.inMemory = true;
+  result.file = request.prices.name;
+  const PriceColumns& columns = *request.prices.columns;
+  const std::vector<GivenColumn> given = GivenColumns(columns);
+  result.names.emplace_back("time");
+  for (const GivenColumn& column : given) {
+    result.names.emplace_back(column.name);
+  }
+  result.roles = result.names;
+  result.namesGiven = true;
+  result.timeColumn = 0;
+  OpenedPrices opened(request);
+  PriceRows& rows = opened.Rows();
+  result.layoutRead = true;
+  result.kind = rows.Kind();
+  result.trades = rows.AskFromSpread();
+  result.askBars = rows.HasAskBars();
+  result.spreadColumn = rows.HasSpread();
+  result.times = "nanoseconds since 1970-01-01";
+  const LayoutOptions& layout = request.layout;
+  if (!layout.timezone.empty() || !layout.utcOffset.empty()) {
+    const std::shared_ptr<const LocalClock> clock = layout.timezone.empty()
+                                                        ? LocalClock::Offset(layout.utcOffset)
+                                                        : LocalClock::Zone(layout.timezone);
+    result.zone = clock->Name() + " (" + clock->Option() + "), converted to UTC";
+  } else {
+    result.zone = "UTC";
+  }
+  // The decimals of the prices of the first rows, as a file's are counted.
+  PriceLayout counted;
+  std::vector<double> sample;
+  const std::size_t sampled = std::min(columns.time.size(), kSampleRows);
+  for (std::size_t i = 0; i < sampled; ++i) {
+    for (const GivenColumn& column : given) {
+      if (column.price) {
+        sample.push_back(column.values[i]);
+      }
+    }
+  }
+  CountValueDecimals(sample, counted);
+  result.decimals = counted.decimals;
+  result.suggestedPointSize = SuggestedPointSize(counted);
+  result.pointSizeFromStep = PointSizeFromStep(counted);
+  const double pointSize = request.settings.params[PointSize];
+  result.pointSize = pointSize > 0 ? pointSize : 0;
+  result.spreadPoint = result.pointSize > 0 ? result.pointSize : result.suggestedPointSize;
+  if (columns.time.empty()) {
+    result.rowsRead = true;
+    return result;
+  }
+  try {
+    const std::unique_ptr<ThreadPool> pool = StartPool(request.jobs);
+    GatherRows(rows, *pool, result.spreadPoint, result.askBars, result);
+  } catch (const InputError& error) {
+    result.refusal = error;
+    return result;
+  }
+  result.rowsRead = true;
+  result.firstLine = 1;
+  result.pointSizeFits =
+      result.pointSize == 0 || PointSizeWarning(result.file, counted, result.pointSize).empty();
+  RunContext noted;
+  opened.Note(noted);
+  result.skipped = noted.skipped;
+  return result;
+}
+
 }  // namespace
 
 InspectResult Inspect(const Request& request) {
   if (request.prices.InMemory()) {
-    throw UsageError("inspect reads a price file; prices in memory are laid out already");
+    return InspectMemory(request);
   }
   CheckJobs(request.jobs);
   InspectResult result;

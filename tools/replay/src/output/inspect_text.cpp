@@ -97,8 +97,16 @@ void PrintLayout(std::ostream& out, const InspectResult& r, const OptionSpelling
   }
 }
 
+// Prices in memory have no file to lay out: their name and columns.
+void PrintColumns(std::ostream& out, const InspectResult& r) {
+  out << Label("prices") << r.file << " (in memory)\n";
+  for (std::size_t i = 0; i < r.names.size(); ++i) {
+    out << Label(i == 0 ? "columns" : "") << r.names[i] << "\n";
+  }
+}
+
 void PrintKind(std::ostream& out, const InspectResult& r, const OptionSpelling& spell) {
-  out << Label("prices");
+  out << Label(r.inMemory ? "kind" : "prices");
   if (r.kind == PriceKind::Ticks && r.trades) {
     out << "trades: one price a row, replayed as the bid; the ask is the bid plus "
         << spell("spread", {});
@@ -126,7 +134,9 @@ void PrintKind(std::ostream& out, const InspectResult& r, const OptionSpelling& 
 
 void PrintRows(std::ostream& out, const InspectResult& r, const OptionSpelling& spell) {
   if (r.rows > 0) {
-    const std::string where = "(line " + std::to_string(r.firstLine) + ": '" + r.firstText + "')";
+    const std::string where =
+        r.inMemory ? std::string("(row 1)")
+                   : "(line " + std::to_string(r.firstLine) + ": '" + r.firstText + "')";
     out << Label("first") << FormatTime(r.first) << " UTC "
         << (r.newestFirst ? "(the file's last row)" : where) << "\n";
     out << Label("last") << FormatTime(r.last) << " UTC" << (r.newestFirst ? " " + where : "")
@@ -155,7 +165,8 @@ void PrintRows(std::ostream& out, const InspectResult& r, const OptionSpelling& 
   if (r.trades) {
     out << "none: a trade has one price (the replay takes " << spell("spread", {}) << ")";
   } else if (r.kind == PriceKind::Bars && !r.askBars && !r.spreadColumn) {
-    out << "none in the file (the replay takes " << spell("spread", {}) << ")";
+    out << (r.inMemory ? "none given" : "none in the file") << " (the replay takes "
+        << spell("spread", {}) << ")";
   } else if (!r.medianSpread) {
     out << "no rows";
   } else {
@@ -200,7 +211,11 @@ void PrintRows(std::ostream& out, const InspectResult& r, const OptionSpelling& 
 }  // namespace
 
 void WriteText(std::ostream& out, const InspectResult& result, const OptionSpelling& spell) {
-  PrintLayout(out, result, spell);
+  if (result.inMemory) {
+    PrintColumns(out, result);
+  } else {
+    PrintLayout(out, result, spell);
+  }
   if (result.layoutRead) {
     PrintKind(out, result, spell);
   }

@@ -21,7 +21,9 @@ namespace tarnvex::replay {
 // What the engine makes of the request's prices and their layout options:
 // reads every row, and compares the prices with the settings' PointSize
 // when it is given (above zero). A file it cannot replay comes back with
-// its refusal; only a file that cannot be opened throws.
+// its refusal; only a file that cannot be opened throws. Prices in memory
+// come back with their first bad row as the refusal; columns that make no
+// prices throw the UsageError a replay would.
 InspectResult Inspect(const Request& request);
 
 // Replays the orders once, or once per path of a bar file.

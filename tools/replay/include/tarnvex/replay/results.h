@@ -372,6 +372,7 @@ struct WalkForwardResult {
 // the facts found before it.
 struct InspectResult {
   std::string file;         // as messages name it
+  bool inMemory = false;    // columns in memory: no file, no text, names are the columns given
   std::string compression;  // "gzip", "zstd", or empty for bytes read as they are
   std::uint64_t bytes = 0;  // the file's size; 0 when not known (a pipe)
   // The layout.

@@ -89,6 +89,9 @@ std::vector<TimeSample> TimeSamples(const LayoutSample& sample, const PriceLayou
 void FindTimeLayout(LayoutSample& sample, PriceLayout& layout);
 void ReadNumberStyle(const LayoutSample& sample, PriceLayout& layout);
 void CountDecimals(const LayoutSample& sample, PriceLayout& layout);
+// The same for prices held as numbers (the first rows of columns in
+// memory): each counted as the shortest text that reads back as it.
+void CountValueDecimals(const std::vector<double>& values, PriceLayout& layout);
 void FindRowOrder(const LayoutSample& sample, PriceLayout& layout);
 
 }  // namespace tarnvex::replay

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -166,6 +167,43 @@ void CountDecimals(const LayoutSample& sample, PriceLayout& layout) {
     layout.decimals = uniform && significants[at] < written && distinct.size() >= kPaddingEvidence
                           ? significants[at]
                           : written;
+  }
+  layout.smallestStep = CommonStep(values);
+}
+
+void CountValueDecimals(const std::vector<double>& values, PriceLayout& layout) {
+  std::array<std::size_t, kMostDecimals + 1> widths{};
+  std::size_t prices = 0;
+  for (const double value : values) {
+    if (!std::isfinite(value)) {
+      continue;
+    }
+    // Fixed notation, the fewest digits that read back as the value.
+    char text[400];
+    const auto written =
+        std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
+    if (written.ec != std::errc()) {
+      continue;
+    }
+    int w = 0;
+    int s = 0;
+    Decimals(std::string_view(text, static_cast<std::size_t>(written.ptr - text)), '.', w, s);
+    ++widths[static_cast<std::size_t>(std::min(s, kMostDecimals))];
+    ++prices;
+  }
+  layout.sampled = values.size();
+  if (prices > 0) {
+    // As for text: the most decimals, leaving out the few finer than the rest.
+    std::size_t within = 0;
+    for (std::size_t w = 0; w < widths.size(); ++w) {
+      within += widths[w];
+      if (widths[w] > 0) {
+        layout.decimals = static_cast<int>(w);
+      }
+      if (within * kFewFinerPer >= prices * (kFewFinerPer - 1)) {
+        break;
+      }
+    }
   }
   layout.smallestStep = CommonStep(values);
 }

@@ -65,6 +65,13 @@ void AppendOrder(std::string& out, std::size_t number, const OrderResult& order,
            ",\"reason\":" + ScriptText(CloseReasonName(order.reason)) +
            ",\"profit\":" + Number(order.profit) +
            (money.pointValue ? ",\"money\":" + MoneyJson(order.profit, money) : std::string()) +
+           // The excursions, for the picture of each order's worst against
+           // its result.
+           ",\"mae\":" + Number(order.maePoints) + ",\"maeTime\":" + Number(order.maeTime) +
+           ",\"mfe\":" + Number(order.mfePoints) + ",\"mfeTime\":" + Number(order.mfeTime) +
+           (money.pointValue ? ",\"maeMoney\":" + MoneyJson(order.maePoints, money) +
+                                   ",\"mfeMoney\":" + MoneyJson(order.mfePoints, money)
+                             : std::string()) +
            ",\"modifications\":" + Count(order.modifications) + ",\"events\":[";
     JsonList events(out);
     for (const Event& event : order.events) {

@@ -100,6 +100,12 @@ HeldRequest RequestOf(const py::dict& given) {
   }
   const bool inspect = Has(given, "inspect") && given["inspect"].cast<bool>();
   held.request = builder.Build(inspect);
+  // The combinations a constraint kept, as places in the grid: checked
+  // with the rest of the request when it runs.
+  if (Has(given, "kept")) {
+    const std::span<const std::uint64_t> kept = Column<std::uint64_t>(given, "kept", held);
+    held.request.search.kept.emplace(kept.begin(), kept.end());
+  }
   return held;
 }
 

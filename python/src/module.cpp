@@ -382,6 +382,7 @@ PYBIND11_MODULE(_tarnvex, module) {
   py::class_<replay::SweepResult>(module, "_Sweep")
       .def("columns", [](const replay::SweepResult& r) { return SweepColumnsOf(r.table); })
       .def("header", [](const replay::SweepResult& r) { return SweepHeaderOf(r.table); })
+      .def("stats", [](const replay::SweepResult& r) { return SweepStatsOf(r.table); })
       .def("text",
            [](const replay::SweepResult& r, std::size_t top) {
              return Text([&](std::ostream& out) { replay::WriteText(out, r.table, top); });
@@ -432,6 +433,29 @@ PYBIND11_MODULE(_tarnvex, module) {
         return RunOn(given, &replay::WalkForward, show);
       },
       py::arg("request"), py::arg("progress") = py::none());
+  // A sweep in parts on other processes: each part's text (the command
+  // line's --shard JSON), and the parts ranked together by merge's rules.
+  module.def(
+      "_sweep_part",
+      [](const py::dict& given) {
+        const replay::SweepPart part = RunOn(given, &replay::SweepShard);
+        return py::bytes(Text([&](std::ostream& out) { replay::WritePart(out, part); }));
+      },
+      py::arg("request"));
+  module.def(
+      "_merge_parts",
+      [](const std::vector<std::string>& texts) {
+        std::vector<replay::SweepPart> parts;
+        std::vector<std::string> names;
+        for (std::size_t p = 0; p < texts.size(); ++p) {
+          names.push_back("part " + std::to_string(p + 1));
+          parts.push_back(replay::ReadPart(names.back(), texts[p]));
+        }
+        replay::SweepResult result;
+        result.table = replay::MergeParts(std::move(parts), names);
+        return result;
+      },
+      py::arg("parts"));
   module.def("_inspect",
              [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
   module.def("_html_report_available", &replay::HtmlReportAvailable);

@@ -16,6 +16,7 @@ from ._constants import (ACTION_CLOSE, ACTION_MODIFY, ACTION_NONE, EPSILON, FLAG
                          PARAM_SLOTS, PATHS, SETTINGS, SNAPSHOT_SLOTS, Action)
 from ._exports import calc_profit, is_safe, manage_profit, order_price, safe_mode, stealth_mode
 from ._results import Result, WalkForward
+from ._sweeps import Sweep
 from ._runs import inspect, replay, sweep, walk_forward
 
 __version__ = _tarnvex.__version__
@@ -35,6 +36,7 @@ __all__ = [
     "inspect",
     "Result",
     "WalkForward",
+    "Sweep",
     "SNAPSHOT_SLOTS",
     "FLAG_SLOTS",
     "PARAM_SLOTS",

@@ -7,6 +7,7 @@
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/writers.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -218,6 +219,87 @@ TEST(ReplayLibrary, PricesFromMemoryGiveWhatTheFileGives) {
     EXPECT_GT(fromFile.size(), 100U);
     EXPECT_EQ(fromMemory, fromFile);
   }
+}
+
+// The combinations a front keeps are the only ones replayed, each with the
+// figures the whole grid gives it; a random search draws from them alone.
+TEST(ReplayLibrary, AKeptSubsetOfTheGridReplaysOnlyThoseCombinations) {
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
+  request.axes.push_back(ParseSweepAxis("StepPoints=30:90:10"));
+  request.axes.push_back(ParseSweepAxis("UseTrailing=0,1"));
+  const SweepResult whole = Sweep(request);
+  request.search.kept = std::vector<std::uint64_t>{1, 4, 5, 12};
+  const SweepResult kept = Sweep(request);
+  ASSERT_EQ(kept.table.rows.size(), 4U);
+  EXPECT_EQ(kept.table.replayed, 4U);
+  EXPECT_EQ(kept.table.grid, 14U);
+  for (const SweepRow& row : kept.table.rows) {
+    const auto same =
+        std::find_if(whole.table.rows.begin(), whole.table.rows.end(),
+                     [&](const SweepRow& r) { return r.combination == row.combination; });
+    ASSERT_NE(same, whole.table.rows.end());
+    EXPECT_EQ(row.values, same->values);
+    EXPECT_EQ(row.rankKey, same->rankKey);
+    EXPECT_EQ(row.perPath.front().orders, same->perPath.front().orders);
+  }
+  request.search.random = true;
+  request.search.budget = 2;
+  request.search.seed = 7;
+  const SweepResult drawn = Sweep(request);
+  ASSERT_EQ(drawn.table.rows.size(), 2U);
+  for (const SweepRow& row : drawn.table.rows) {
+    EXPECT_TRUE(row.combination == 1 || row.combination == 4 || row.combination == 5 ||
+                row.combination == 12)
+        << row.combination;
+  }
+  // Out of the grid, out of order or twice; and a part of a kept grid.
+  request.search = Search{};
+  for (const std::vector<std::uint64_t>& bad :
+       {std::vector<std::uint64_t>{3, 14}, std::vector<std::uint64_t>{4, 2},
+        std::vector<std::uint64_t>{2, 2}}) {
+    request.search.kept = bad;
+    EXPECT_THROW(Sweep(request), UsageError);
+  }
+  request.search.kept = std::vector<std::uint64_t>{1, 2};
+  request.shard = Shard{1, 2};
+  try {
+    SweepShard(request);
+    ADD_FAILURE() << "a part of a kept grid was run";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(error.option(), "shard");
+  }
+}
+
+// A sweep of prices in memory runs in parts too (as the Python package's
+// cluster runs it): merged, they are the sweep one process runs; the parts
+// of other prices are told apart.
+TEST(ReplayLibrary, PartsOfPricesInMemoryMergeIntoTheWholeSweep) {
+  const Columns columns = ReadColumns(SampleDir() + "/ticks.csv");
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
+  request.prices = PriceSource::Memory(AsPrices(columns), "ticks");
+  request.axes.push_back(ParseSweepAxis("StepPoints=30:90:10"));
+  request.ranking.neighbours = true;
+  std::ostringstream one;
+  WriteJson(one, Sweep(request).table);
+  std::vector<SweepPart> parts;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    request.shard = Shard{k, 3};
+    std::ostringstream text;
+    WritePart(text, SweepShard(request));
+    parts.push_back(ReadPart("part " + std::to_string(k), text.str()));
+  }
+  std::ostringstream merged;
+  WriteJson(merged, MergeParts(parts, {"part 1", "part 2", "part 3"}));
+  EXPECT_EQ(merged.str(), one.str());
+  // Another price in the middle of the first 64 KiB makes another sweep.
+  Columns other = columns;
+  other.values[0][10] += 0.0001;
+  request.prices = PriceSource::Memory(AsPrices(other), "ticks");
+  request.shard = Shard{2, 3};
+  std::ostringstream text;
+  WritePart(text, SweepShard(request));
+  parts[1] = ReadPart("part 2", text.str());
+  EXPECT_THROW(MergeParts(parts, {"part 1", "part 2", "part 3"}), UsageError);
 }
 
 TEST(ReplayLibrary, AStoppedSweepStopsAndSaysSo) {

@@ -3,7 +3,11 @@
 #include <tarnvex/replay/errors.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/sweep_grid.h"
@@ -81,6 +85,34 @@ std::optional<std::string> PriceFileIdentity(const std::string& path) {
     hash.Add(std::string_view(bytes.data(), got));
   }
   return std::to_string(size) + " bytes, " + hash.Hex();
+}
+
+std::string PriceColumnsIdentity(const PriceColumns& columns) {
+  static constexpr std::size_t kEnds = std::size_t{64} << 10;
+  Hash hash;
+  hash.Add(std::to_string(columns.time.size()));
+  const auto add = [&hash](std::string_view name, std::span<const std::byte> bytes) {
+    hash.Add(name).Add(std::to_string(bytes.size()));
+    const std::size_t head = std::min(bytes.size(), kEnds);
+    const std::size_t tail = bytes.size() > kEnds ? bytes.size() - kEnds : 0;
+    for (const std::size_t offset : {std::size_t{0}, tail}) {
+      const std::span<const std::byte> piece =
+          bytes.subspan(offset, std::min(head, bytes.size() - offset));
+      hash.Add(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+    }
+  };
+  add("time", std::as_bytes(columns.time));
+  const std::pair<std::string_view, std::span<const double>> named[] = {
+      {"bid", columns.bid},          {"ask", columns.ask},        {"price", columns.price},
+      {"open", columns.open},        {"high", columns.high},      {"low", columns.low},
+      {"close", columns.close},      {"spread", columns.spread},  {"ask_open", columns.askOpen},
+      {"ask_high", columns.askHigh}, {"ask_low", columns.askLow}, {"ask_close", columns.askClose}};
+  for (const auto& [name, column] : named) {
+    if (!column.empty()) {
+      add(name, std::as_bytes(column));
+    }
+  }
+  return std::to_string(columns.time.size()) + " rows in memory, " + hash.Hex();
 }
 
 namespace {

@@ -85,8 +85,9 @@ SweepPart SweepShard(const Request& request) {
                          std::to_string(plan.combinations.size()) +
                          " combinations, fewer than the parts");
   }
-  const auto identity =
-      request.prices.InMemory() ? std::nullopt : PriceFileIdentity(request.prices.path);
+  const auto identity = request.prices.InMemory()
+                            ? std::optional(PriceColumnsIdentity(*request.prices.columns))
+                            : PriceFileIdentity(request.prices.path);
   if (!identity) {
     throw UsageError("shard", "",
                      UsageError::Mark("shard") +

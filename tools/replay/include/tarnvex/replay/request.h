@@ -91,6 +91,10 @@ struct Search {
   bool random = false;
   std::uint64_t budget = 0;
   std::uint64_t seed = 1;
+  // Only these combinations of the grid (ascending, none twice), for a
+  // front that filters the grid before it is replayed; a random search
+  // draws its budget from them. Unset: the whole grid.
+  std::optional<std::vector<std::uint64_t>> kept;
 };
 
 // Part `part` (1 to parts) of a sweep's combinations, for merging later.
@@ -174,6 +178,8 @@ void CheckSpread(const std::optional<double>& spread);
 void CheckJobs(long long jobs);
 void CheckSearch(const Search& search);
 void CheckShard(const Shard& shard);
+// The kept combinations of a grid of this size: ascending, none twice.
+void CheckKept(const std::vector<std::uint64_t>& kept, std::uint64_t grid);
 // Each order a buy (0) or a sell (1) at a time SafeMode's clock holds, in
 // time order.
 void CheckOrders(const std::vector<OrderRequest>& orders);

@@ -123,10 +123,14 @@ def _close(name, names):
 
 
 def _number(value, what, where):
-    """A score as a float: a real number (NaN ranks last), never a bool."""
+    """A score as a float: a real number (NaN ranks last), never a bool.
+    where: the row (or a function giving it) the message names."""
+    if type(value) is float:
+        return value
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        row = where() if callable(where) else where
         raise TypeError(f"{what} returned {type(value).__name__}, not a number "
-                        f"(for {_where(where)})")
+                        f"(for {_where(row)})")
     return float(value)
 
 
@@ -211,15 +215,14 @@ def _scores(result, maximize, frame):
         # Over several paths the worst of them, as the engine ranks them.
         return np.min(np.stack([runs[p][:, column] for p in paths]), axis=0), name
     scores = np.empty(len(runs[paths[0]]), dtype=np.float64)
-    if len(paths) == 1:
-        matrix = runs[paths[0]]
-        for row in range(len(scores)):
-            stats = pd.Series(matrix[row], index=names, dtype=np.float64, copy=False)
-            scores[row] = _number(maximize(stats), "maximize", _settings_of(frame, row))
-    else:
-        for row in range(len(scores)):
+    for row in range(len(scores)):
+        if len(paths) == 1:
+            # Each its own Series (the caller may keep it), over one Index.
+            stats = pd.Series(runs[paths[0]][row], index=names, copy=False)
+        else:
             stats = pd.DataFrame({p: runs[p][row] for p in paths}, index=names)
-            scores[row] = _number(maximize(stats), "maximize", _settings_of(frame, row))
+        scores[row] = _number(maximize(stats), "maximize",
+                              lambda row=row: _settings_of(frame, row))
     return scores, getattr(maximize, "__qualname__", type(maximize).__name__)
 
 

@@ -119,9 +119,6 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
         raise ValueError("report= is written by a sweep in one process: leave out client= "
                          "or report=")
     if constraint is not None:
-        if client is not None:
-            raise ValueError("constraint= runs in one process: the parts of a sweep on a "
-                             "cluster share out the whole grid or its draws")
         request["kept"], _ = _kept(grid, constraint)
     if report is not None:
         # Refused before the sweep runs, as the command line refuses it.

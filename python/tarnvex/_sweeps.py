@@ -272,7 +272,10 @@ def _part(request, part, parts):
 
 
 def _combinations(request, grid):
+    """How many combinations the sweep replays: the most parts it takes."""
     size = math.prod(len(values) for _, values in _axis_values(grid))
+    if "kept" in request:
+        size = len(request["kept"])
     options = dict(request["options"])
     if options.get("search") == "random" and options.get("budget") is not None:
         return min(size, int(options["budget"]))

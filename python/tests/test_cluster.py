@@ -38,6 +38,9 @@ def _equal(one, many):
     {"neighbours": True, "rank_by": "profit-factor"},
     {"maximize": lambda stats: stats["total_points"] / max(stats["orders"], 1.0)},
     {"search": "random", "budget": 7, "seed": 3, "min_orders": 1},
+    {"constraint": lambda p: p["StepPoints"] < 65 and p["StepPoints"] != 40,
+     "maximize": "profit_factor", "neighbours": True},
+    {"constraint": lambda p: p["UseTrailing"] == 1, "search": "random", "budget": 4, "seed": 9},
 ])
 def test_a_sweep_of_a_file_on_the_cluster_is_one_process(sample, client, arguments):
     run = dict(prices=sample / "ticks.csv", settings=sample / "stealth.toml", grid=GRID,
@@ -73,8 +76,6 @@ def test_a_walk_forward_on_the_cluster_is_one_process(sample, client, prices):
 def test_what_the_cluster_does_not_take_is_refused(sample, client, tmp_path):
     run = dict(prices=sample / "ticks.csv", settings=sample / "stealth.toml", grid=GRID,
                orders=sample / "orders.csv", client=client)
-    with pytest.raises(ValueError, match="runs in one process"):
-        tarnvex.sweep(**run, constraint=lambda p: True)
     with pytest.raises(ValueError, match="report="):
         tarnvex.sweep(**run, report=tmp_path / "r.html")
     with pytest.raises(TypeError, match="distributed.Client"):

@@ -252,22 +252,69 @@ TEST(ReplayLibrary, AKeptSubsetOfTheGridReplaysOnlyThoseCombinations) {
                 row.combination == 12)
         << row.combination;
   }
-  // Out of the grid, out of order or twice; and a part of a kept grid.
+  // Out of the grid, out of order or twice.
   request.search = Search{};
   for (const std::vector<std::uint64_t>& bad :
        {std::vector<std::uint64_t>{3, 14}, std::vector<std::uint64_t>{4, 2},
         std::vector<std::uint64_t>{2, 2}}) {
     request.search.kept = bad;
-    EXPECT_THROW(Sweep(request), UsageError);
+    try {
+      Sweep(request);
+      ADD_FAILURE() << "kept combinations out of the grid or of order were replayed";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.option(), "constraint");
+    }
   }
-  request.search.kept = std::vector<std::uint64_t>{1, 2};
-  request.shard = Shard{1, 2};
-  try {
-    SweepShard(request);
-    ADD_FAILURE() << "a part of a kept grid was run";
-  } catch (const UsageError& error) {
-    EXPECT_EQ(error.option(), "shard");
+}
+
+// A kept grid, whole or drawn from, runs in parts that carry the kept
+// combinations: merged they are the sweep of one process; a part whose
+// list was edited, or of another list, is refused.
+TEST(ReplayLibrary, PartsOfAKeptGridMergeIntoTheWholeSweep) {
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
+  request.axes.push_back(ParseSweepAxis("StepPoints=30:90:10"));
+  request.axes.push_back(ParseSweepAxis("UseTrailing=0,1"));
+  request.ranking.neighbours = true;
+  request.search.kept = std::vector<std::uint64_t>{0, 3, 4, 7, 8, 11, 13};
+  const auto texts = [&](std::size_t count) {
+    std::vector<std::string> parts;
+    for (std::size_t k = 1; k <= count; ++k) {
+      request.shard = Shard{k, count};
+      std::ostringstream text;
+      WritePart(text, SweepShard(request));
+      parts.push_back(text.str());
+    }
+    request.shard.reset();
+    return parts;
+  };
+  const auto merged = [](const std::vector<std::string>& parts) {
+    std::vector<SweepPart> read;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      names.push_back("part " + std::to_string(k + 1));
+      read.push_back(ReadPart(names.back(), parts[k]));
+    }
+    std::ostringstream json;
+    WriteJson(json, MergeParts(std::move(read), names));
+    return json.str();
+  };
+  for (const bool random : {false, true}) {
+    SCOPED_TRACE(random ? "drawn" : "whole");
+    request.search.random = random;
+    request.search.budget = random ? 5 : 0;
+    std::ostringstream one;
+    WriteJson(one, Sweep(request).table);
+    const std::vector<std::string> parts = texts(3);
+    EXPECT_NE(parts[0].find("\"kept\": [0, 3, 4, 7, 8, 11, 13]"), std::string::npos);
+    EXPECT_EQ(merged(parts), one.str());
   }
+  request.search.random = false;
+  std::vector<std::string> parts = texts(2);
+  std::string edited = parts[1];
+  edited.replace(edited.find("[0, 3, 4"), 8, "[0, 2, 4");
+  EXPECT_THROW(merged({parts[0], edited}), InputError);
+  request.search.kept = std::vector<std::uint64_t>{0, 2, 4, 7, 8, 11, 13};
+  EXPECT_THROW(merged({parts[0], texts(2)[1]}), UsageError);
 }
 
 // A sweep of prices in memory runs in parts too (as the Python package's

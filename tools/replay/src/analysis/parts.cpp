@@ -66,6 +66,13 @@ SweepIdentity IdentifySweep(const SweepDefinition& definition) {
       .Add(std::to_string(shape.grid))
       .Add(shape.seed ? std::to_string(*shape.seed) : "grid")
       .Add(std::to_string(shape.replayed));
+  if (shape.kept) {
+    // Only a sweep of a grid left with some of its combinations has these.
+    options.Add("kept").Add(std::to_string(shape.kept->size()));
+    for (const std::uint64_t combination : *shape.kept) {
+      options.Add(std::to_string(combination));
+    }
+  }
   identity.options = options.Hex();
   return identity;
 }
@@ -143,8 +150,12 @@ std::string MissingParts(const std::vector<std::size_t>& missing, std::size_t co
 // The combinations of the whole sweep, in the order the parts were shared
 // out from.
 std::vector<std::uint64_t> SweepCombinations(const SweepTable& shape) {
-  return shape.seed ? DrawCombinations(shape.grid, shape.replayed, *shape.seed)
-                    : AllCombinations(shape.grid);
+  Search search;
+  search.random = shape.seed.has_value();
+  search.budget = shape.replayed;
+  search.seed = shape.seed.value_or(1);
+  search.kept = shape.kept;
+  return SearchedCombinations(shape.grid, search);
 }
 
 }  // namespace
@@ -164,7 +175,8 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
   // A grid is replayed whole, draws come from a seed: no more than a sweep
   // replays either way.
   const SweepTable& shape = first.results;
-  if (shape.replayed > kMostCombinations || (!shape.seed && shape.grid != shape.replayed)) {
+  const std::uint64_t kept = shape.kept ? shape.kept->size() : shape.grid;
+  if (shape.replayed > kMostCombinations || (!shape.seed && kept != shape.replayed)) {
     throw InputError(files.front(), 0, 0,
                      "not a part of a sweep written with " + MarkOption("shard") + ": its " +
                          std::to_string(shape.replayed) + " combinations of " +

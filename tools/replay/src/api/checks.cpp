@@ -175,12 +175,6 @@ void CheckRequest(const Request& request) {
   CheckSearch(request.search);
   if (request.search.kept) {
     CheckKept(*request.search.kept, request.axes.empty() ? 0 : GridSize(request.axes));
-    if (request.shard) {
-      throw UsageError("shard", ShardText(*request.shard),
-                       M("shard") +
-                           " shares out the whole grid or its draws, which a part checks; a "
-                           "grid left with some of its combinations runs in one process");
-    }
   }
   if (request.shard) {
     CheckShard(*request.shard);

@@ -29,6 +29,7 @@ PlannedSweep Plan(const Request& request, PriceKind kind) {
   table.ranking = request.ranking;
   table.money = request.money;
   table.grid = GridSize(request.axes);
+  table.kept = request.search.kept;
   if (request.search.random) {
     table.seed = request.search.seed;
   }

@@ -10,7 +10,7 @@ import pandas as pd
 from . import _tarnvex
 from ._arguments import _grid, _inspect_request, _ranking, _request, _text, _windows
 from ._results import Result, WalkForward, _frame, _inputs, _output, _times
-from ._sweeps import (Sweep, _check_maximize, _kept, _ranked_by_score, _scores, _sweep_on,
+from ._sweeps import (Sweep, _by_path, _check_maximize, _kept, _ranked_by_score, _scores, _sweep_on,
                       _walk_forward_on)
 
 
@@ -131,7 +131,7 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
             result = _sweep_on(client, request, grid, show)
     columns = result.columns()
     rank = pd.Index(columns.pop("rank"), name="rank")
-    frame = Sweep(_frame(columns, index=rank))
+    frame = _by_path(Sweep(_frame(columns, index=rank)))
     frame.attrs.update(result.header())
     if maximize is not None:
         attrs = frame.attrs

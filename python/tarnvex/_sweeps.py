@@ -14,7 +14,7 @@ import numpy as np
 import pandas as pd
 
 from . import _tarnvex
-from ._constants import FLAG_SLOTS
+from ._constants import FLAG_SLOTS, PATHS
 
 # The grid's largest size a constraint looks at, combination by combination:
 # the most a sweep replays.
@@ -80,13 +80,18 @@ class Sweep(pd.DataFrame):
         if figure is None:
             figure = self._default_figure()
         if not callable(figure):
-            if not isinstance(figure, str):
+            if not isinstance(figure, (str, tuple)):
                 raise TypeError(f"heatmap(): figure: a column's name or a function is needed, "
                                 f"not {type(figure).__name__}")
-            if figure not in self.columns:
+            if figure not in self.columns or isinstance(self[figure], pd.DataFrame):
+                names = ["_".join(c).strip("_") if isinstance(c, tuple) else str(c)
+                         for c in self.columns]
                 raise ValueError(f"heatmap(): figure={figure!r} is no column of the frame"
-                                 f"{_close(figure, [str(c) for c in self.columns])}")
-        best = self._best_first().drop_duplicates(subset=[x, y], keep="first")
+                                 f"{_close(str(figure), names)} (with several paths give "
+                                 f"(path, figure))")
+        ordered = self._best_first()
+        pairs = pd.DataFrame({"x": ordered[x].to_numpy(), "y": ordered[y].to_numpy()})
+        best = ordered[~pairs.duplicated(keep="first").to_numpy()]
         if callable(figure):
             values = [_number(figure(row), "heatmap(): figure", row) for _, row in
                       best.iterrows()]
@@ -94,18 +99,40 @@ class Sweep(pd.DataFrame):
             name = getattr(figure, "__name__", "figure")
         else:
             cells = best[figure]
-            name = figure
+            name = "_".join(figure) if isinstance(figure, tuple) else figure
         table = pd.DataFrame({x: best[x].to_numpy(), y: best[y].to_numpy(),
-                              name: cells.to_numpy()})
+                              "cell": cells.to_numpy()})
         grid = self.attrs["grid"]
         # Every swept value on its axis, those the frame has no row of too.
-        heat = table.pivot(index=y, columns=x, values=name)
+        heat = table.pivot(index=y, columns=x, values="cell")
         heat = heat.reindex(index=pd.Index(grid[y], name=y), columns=pd.Index(grid[x], name=x))
         heat = pd.DataFrame(heat)
         heat.attrs["figure"] = name
         if ax is not None:
             _draw(ax, heat, name)
         return heat
+
+
+def _by_path(frame):
+    """With several paths, the columns as (path, figure): each path's figures
+    named as .stats names them, grouped by path; the columns of the
+    combination as a whole (the swept settings, lowest_total, ...) have an
+    empty figure, so that frame["StepPoints"] is a Series as ever and
+    frame["close"] the close path's figures. One path: as it is."""
+    if "lowest_total" not in frame.columns:
+        return frame
+    before, paths, after = [], {}, []
+    for column in frame.columns:
+        path, _, figure = column.partition("_")
+        if path in PATHS and figure in _FIGURE_UNITS:
+            paths.setdefault(path, []).append((column, (path, figure)))
+        else:
+            (after if paths else before).append((column, (column, "")))
+    order = before + [entry for entries in paths.values() for entry in entries] + after
+    frame = frame[[column for column, _ in order]]
+    frame.columns = pd.MultiIndex.from_tuples([key for _, key in order],
+                                              names=["path", "figure"])
+    return frame
 
 
 def _draw(ax, heat, name):

@@ -99,7 +99,7 @@ def test_with_several_paths_a_named_score_is_the_worst_of_them(sample):
                           {"StepPoints": [30, 60]}, sample / "orders.csv",
                           path=["ohlc", "close"],
                           maximize=lambda stats: stats.loc["orders"].sum())
-    assert (frame["score"] == frame["ohlc_orders"] + frame["close_orders"]).all()
+    assert (frame["score"] == frame["ohlc", "orders"] + frame["close", "orders"]).all()
 
 
 @pytest.mark.parametrize("arguments, error, words", [
@@ -205,3 +205,26 @@ def test_the_heatmap_draws_on_an_axes(sample):
     assert np.array_equal(ax.images[0].get_array().filled(np.nan), heat.to_numpy(),
                           equal_nan=True)
     plt.close(figure)
+
+
+def test_several_paths_have_a_path_level_and_a_heatmap_per_path(sample):
+    frame = tarnvex.sweep(sample / "bars-1m.csv", sample / "stealth.toml",
+                          {"StepPoints": [30, 60], "StopLossPoints": [150, 250]},
+                          sample / "orders.csv", path=["ohlc", "close"], maximize="total_points")
+    assert frame.columns.names == ["path", "figure"]
+    one = tarnvex.sweep(sample / "bars-1m.csv", sample / "stealth.toml",
+                        {"StepPoints": [30, 60], "StopLossPoints": [150, 250]},
+                        sample / "orders.csv", path="close", maximize="total_points")
+    # The close path's figures are those of a sweep of that path alone.
+    again = frame.sort_values([("StepPoints", ""), ("StopLossPoints", "")])
+    alone = one.sort_values(["StepPoints", "StopLossPoints"])
+    for name in alone.columns.drop(["StepPoints", "StopLossPoints", "score"]):
+        pd.testing.assert_series_equal(again["close", name].reset_index(drop=True),
+                                       alone[name].reset_index(drop=True), check_names=False)
+    heat = frame.heatmap("StepPoints", "StopLossPoints", figure=("close", "total_points"))
+    assert heat.attrs["figure"] == "close_total_points"
+    assert frame.heatmap("StepPoints", "StopLossPoints").shape == (2, 2)
+    with pytest.raises(ValueError, match=r"give \(path, figure\)"):
+        frame.heatmap("StepPoints", "StopLossPoints", figure="total_points")
+    again = pickle.loads(pickle.dumps(frame))
+    pd.testing.assert_frame_equal(again, frame)

@@ -228,3 +228,14 @@ def test_several_paths_have_a_path_level_and_a_heatmap_per_path(sample):
         frame.heatmap("StepPoints", "StopLossPoints", figure="total_points")
     again = pickle.loads(pickle.dumps(frame))
     pd.testing.assert_frame_equal(again, frame)
+
+
+def test_a_walk_forwards_constraint_is_the_walk_forward_of_the_grid_it_keeps(sample):
+    run = dict(prices=sample / "bars-1m.csv", settings=sample / "stealth.toml",
+               orders=sample / "orders.csv", train="1d", test="1d")
+    kept = tarnvex.walk_forward(grid={"StepPoints": [30, 40, 50, 60]},
+                                constraint=lambda p: p["StepPoints"] != 40, **run)
+    smaller = tarnvex.walk_forward(grid={"StepPoints": [30, 50, 60]}, **run)
+    pd.testing.assert_series_equal(kept.stats, smaller.stats, check_exact=True)
+    pd.testing.assert_series_equal(kept.folds["StepPoints"], smaller.folds["StepPoints"])
+    assert 40.0 not in set(kept.folds["StepPoints"])

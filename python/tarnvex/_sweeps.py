@@ -334,10 +334,15 @@ def _sweep_on(client, request, grid, show):
     parts = max(1, min(workers, _combinations(request, grid)))
     shared = _shared(client, request)
     futures = [client.submit(_part, shared, k, parts, pure=False) for k in range(1, parts + 1)]
-    if show is not None:
-        from distributed import as_completed
-        for done, _ in enumerate(as_completed(futures), start=1):
-            show("sweeping", done, parts)
-    texts = client.gather(futures)
+    try:
+        if show is not None:
+            from distributed import as_completed
+            for done, _ in enumerate(as_completed(futures), start=1):
+                show("sweeping", done, parts)
+        texts = client.gather(futures)
+    except BaseException:
+        # Ctrl-C, or a part that failed: the other parts stop too.
+        client.cancel(futures)
+        raise
     return _tarnvex._merge_parts(texts)
 

@@ -22,7 +22,9 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "arguments.h"
 #include "exports.h"
@@ -90,9 +92,9 @@ const char* StageName(int stage) {
 
 // A run of the engine on a request, without the GIL, stopped by Ctrl-C;
 // show, when not None, is called now and then with (stage, done, total).
-template <typename Result>
-Result RunOn(const py::dict& given, Result (*run)(const replay::Request&),
-             const py::object& show = py::none()) {
+template <typename Run>
+auto RunOn(const py::dict& given, Run run, const py::object& show = py::none()) {
+  using Result = std::invoke_result_t<Run, const replay::Request&>;
   HeldRequest held = RequestOf(given);
   auto progress = std::make_shared<Progress>();
   std::function<void()> poll;
@@ -456,6 +458,24 @@ PYBIND11_MODULE(_tarnvex, module) {
         return result;
       },
       py::arg("parts"));
+  // Part `part` of `parts` of a walk-forward's folds, on another process:
+  // per fold (worked, chosen or None, out-of-sample rank).
+  module.def(
+      "_walk_forward_choices",
+      [](const py::dict& given, std::size_t part, std::size_t parts) {
+        const std::vector<replay::FoldChoice> choices =
+            RunOn(given, [part, parts](const replay::Request& request) {
+              return replay::WalkForwardChoices(request, part, parts);
+            });
+        py::list folds;
+        for (const replay::FoldChoice& choice : choices) {
+          folds.append(py::make_tuple(choice.worked,
+                                      choice.chosen ? py::cast(*choice.chosen) : py::none(),
+                                      choice.outOfSampleRank));
+        }
+        return folds;
+      },
+      py::arg("request"), py::arg("part"), py::arg("parts"));
   module.def("_inspect",
              [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
   module.def("_html_report_available", &replay::HtmlReportAvailable);

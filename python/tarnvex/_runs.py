@@ -159,7 +159,7 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     length: "90D", "12W", a Timedelta of whole days, pd.DateOffset(months=6).
     progress: show a progress bar while it runs. constraint: as sweep's,
     the combinations to try on each window. client: a distributed.Client
-    whose worker runs it. Returns a WalkForward."""
+    whose workers choose on the folds, in parts. Returns a WalkForward."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
@@ -169,12 +169,10 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     _windows(request, train, test, step, anchored)
     if constraint is not None:
         request["kept"], _ = _kept(grid, constraint)
-    if client is not None:
-        if progress:
-            raise ValueError("progress=True shows a run of this process: a walk-forward on a "
-                             "cluster shows none")
-        return _walk_forward_on(client, request)
     with _progress(progress) as show:
+        if client is not None:
+            request = _walk_forward_on(client, request, show)
+            show = None  # the chosen combinations' replays here are quick
         run = _tarnvex._walk_forward(request, show)
     return WalkForward(run, heatmap, request)
 

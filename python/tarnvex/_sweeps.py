@@ -281,15 +281,36 @@ def _check_maximize(maximize, rank_by):
 
 # ---- A Dask cluster ---------------------------------------------------------
 
-def _walk_forward_task(request):
-    """A walk-forward on a worker, sent back as what it shows (pickled)."""
-    from ._results import WalkForward
-    return WalkForward(_tarnvex._walk_forward(request, None), "", request)
+def _choices(request, part, parts):
+    """Part `part` of `parts` of a walk-forward's folds, on a worker: per
+    fold (worked, the chosen combination's place or None, its rank)."""
+    return _tarnvex._walk_forward_choices(request, part, parts)
 
 
-def _walk_forward_on(client, request):
+def _walk_forward_on(client, request, show):
+    """A walk-forward's folds shared out among the cluster's workers, each
+    part choosing on its folds (every combination on their windows); the
+    folds' choices then given to a walk-forward here, which replays the
+    chosen combinations alone. The request, with the choices, to run."""
     _check_client(client)
-    return client.submit(_walk_forward_task, _shared(client, request), pure=False).result()
+    parts = max(1, len(client.scheduler_info().get("workers", {})))
+    shared = _shared(client, request)
+    futures = [client.submit(_choices, shared, k, parts, pure=False)
+               for k in range(1, parts + 1)]
+    try:
+        if show is not None:
+            from distributed import as_completed
+            for done, _ in enumerate(as_completed(futures), start=1):
+                show("walking forward", done, parts)
+        worked = client.gather(futures)
+    except BaseException:
+        client.cancel(futures)
+        raise
+    choices = []
+    for fold in range(len(worked[0])):
+        [choice] = [part[fold] for part in worked if part[fold][0]]
+        choices.append(choice[1:])
+    return dict(request, fold_choices=choices)
 
 
 def _part(request, part, parts):

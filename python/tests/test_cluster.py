@@ -60,17 +60,28 @@ def test_bars_on_every_path_on_the_cluster_are_one_process(sample, client):
     _equal(tarnvex.sweep(**run), tarnvex.sweep(**run, client=client))
 
 
-@pytest.mark.parametrize("prices", ["bars-1m.csv", "ticks"])
-def test_a_walk_forward_on_the_cluster_is_one_process(sample, client, prices):
+@pytest.mark.parametrize("prices, arguments", [
+    ("bars-1m.csv", {}),
+    ("ticks", {}),
+    ("ticks.csv", {"min_orders": 2, "rank_by": "sqn", "step": "1d", "train": "2d",
+                   "constraint": lambda p: p["StepPoints"] != 50}),
+])
+def test_a_walk_forward_on_the_cluster_is_one_process(sample, client, prices, arguments,
+                                                      tmp_path):
     prices = _ticks(sample) if prices == "ticks" else sample / prices
     run = dict(prices=prices, settings=sample / "stealth.toml", grid=GRID,
                orders=sample / "orders.csv", train="1d", test="1d")
+    run.update(arguments)
     one = tarnvex.walk_forward(**run)
     many = tarnvex.walk_forward(**run, client=client)
     assert many == one
     pd.testing.assert_frame_equal(many.folds, one.folds, check_exact=True)
     pd.testing.assert_series_equal(many.stats, one.stats, check_exact=True)
     pd.testing.assert_series_equal(many.equity, one.equity, check_exact=True)
+    # The folds chose on the workers; the walk-forward is this process's.
+    assert many.folds["StepPoints"].notna().any()
+    many.report(tmp_path / "walk.html")
+    assert (tmp_path / "walk.html").stat().st_size > 1000
 
 
 def test_what_the_cluster_does_not_take_is_refused(sample, client, tmp_path):

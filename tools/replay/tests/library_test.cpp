@@ -349,6 +349,49 @@ TEST(ReplayLibrary, PartsOfPricesInMemoryMergeIntoTheWholeSweep) {
   EXPECT_THROW(MergeParts(parts, {"part 1", "part 2", "part 3"}), UsageError);
 }
 
+// A walk-forward's folds chosen in parts on other processes, then given to
+// one walk-forward, which replays the chosen combinations alone: what one
+// process gives, byte for byte; choices that are not its folds' are refused.
+TEST(ReplayLibrary, AWalkForwardOfFoldsChosenInPartsIsTheWholeOne) {
+  for (const char* prices : {"ticks.csv", "bars-1m.csv"}) {
+    SCOPED_TRACE(prices);
+    Request request = RequestFor(SampleDir() + "/" + prices, "stealth.toml");
+    request.axes.push_back(ParseSweepAxis("StepPoints=30:90:15"));
+    request.axes.push_back(ParseSweepAxis("UseTrailing=0,1"));
+    request.walkForward = ParseWalkForward("1d:1d", false);
+    request.ranking.minOrders = 2;
+    const auto outputs = [](const WalkForwardResult& result) {
+      std::ostringstream out;
+      WriteJson(out, result);
+      WriteCsv(out, result);
+      WriteText(out, result);
+      return out.str();
+    };
+    const std::string one = outputs(WalkForward(request));
+    for (const std::size_t parts : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      std::vector<FoldChoice> choices;
+      for (std::size_t k = 1; k <= parts; ++k) {
+        const std::vector<FoldChoice> part = WalkForwardChoices(request, k, parts);
+        choices.resize(part.size());
+        for (std::size_t f = 0; f < part.size(); ++f) {
+          EXPECT_EQ(part[f].worked, f % parts == k - 1);
+          if (part[f].worked) {
+            choices[f] = part[f];
+          }
+        }
+      }
+      Request chosen = request;
+      chosen.foldChoices = choices;
+      EXPECT_EQ(outputs(WalkForward(chosen)), one) << parts << " parts";
+      chosen.foldChoices->pop_back();
+      EXPECT_THROW(WalkForward(chosen), UsageError);
+      chosen.foldChoices = choices;
+      chosen.foldChoices->front().chosen = 10;
+      EXPECT_THROW(WalkForward(chosen), UsageError);
+    }
+  }
+}
+
 TEST(ReplayLibrary, AStoppedSweepStopsAndSaysSo) {
   // Asked to stop once the sweep has begun, it must not finish.
   {

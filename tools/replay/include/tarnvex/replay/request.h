@@ -121,6 +121,16 @@ struct WalkForwardRequest {
 // UsageError naming what is wrong.
 WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored);
 
+// What one fold of a walk-forward chose, worked out by another process
+// (WalkForwardChoices): the place of the chosen combination in the sweep's
+// list (unset: none had enough orders) and its rank among all of them on
+// the test window. worked: the fold was one of that process's.
+struct FoldChoice {
+  bool worked = false;
+  std::optional<std::size_t> chosen;
+  std::size_t outOfSampleRank = 0;
+};
+
 // What the engine is doing, for a progress display.
 enum class Stage {
   Reading,         // reading the price file's days, before a walk-forward
@@ -156,6 +166,10 @@ struct Request {
   Search search;
   std::optional<Shard> shard;
   std::optional<WalkForwardRequest> walkForward;
+  // A walk-forward whose folds chose elsewhere, one choice per fold (every
+  // one worked): only each fold's chosen combination is replayed, on its
+  // training and its test window. Unset: every combination on every fold.
+  std::optional<std::vector<FoldChoice>> foldChoices;
   // Threads, the price file's parsing included; 0 is one per core.
   unsigned jobs = 0;
   // A single replay keeps every event of every order (the tables, CSV,

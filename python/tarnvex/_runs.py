@@ -10,8 +10,8 @@ import pandas as pd
 from . import _tarnvex
 from ._arguments import _grid, _inspect_request, _ranking, _request, _text, _windows
 from ._results import Result, WalkForward, _frame, _inputs, _output, _times
-from ._sweeps import (Sweep, _by_path, _check_maximize, _kept, _ranked_by_score, _scores, _sweep_on,
-                      _walk_forward_on)
+from ._sweeps import (Sweep, _by_path, _check_maximize, _kept, _ranked_by_score, _scores,
+                      _sweep_on, _walk_forward_on)
 
 
 @contextlib.contextmanager

@@ -100,6 +100,27 @@ HeldRequest RequestOf(const py::dict& given) {
   }
   const bool inspect = Has(given, "inspect") && given["inspect"].cast<bool>();
   held.request = builder.Build(inspect);
+  // The combinations a constraint kept, as places in the grid: checked
+  // with the rest of the request when it runs.
+  if (Has(given, "kept")) {
+    const std::span<const std::uint64_t> kept = Column<std::uint64_t>(given, "kept", held);
+    held.request.search.kept.emplace(kept.begin(), kept.end());
+  }
+  // A walk-forward's folds chosen on other processes: (chosen or None,
+  // out-of-sample rank) per fold.
+  if (Has(given, "fold_choices")) {
+    std::vector<replay::FoldChoice>& choices = held.request.foldChoices.emplace();
+    for (const py::handle item : given["fold_choices"].cast<py::list>()) {
+      const auto pair = item.cast<py::tuple>();
+      replay::FoldChoice choice;
+      choice.worked = true;
+      if (!pair[0].is_none()) {
+        choice.chosen = pair[0].cast<std::size_t>();
+      }
+      choice.outOfSampleRank = pair[1].cast<std::size_t>();
+      choices.push_back(choice);
+    }
+  }
   return held;
 }
 

@@ -23,7 +23,9 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "arguments.h"
 #include "exports.h"
@@ -92,9 +94,9 @@ const char* StageName(int stage) {
 
 // A run of the engine on a request, without the GIL, stopped by Ctrl-C;
 // show, when not None, is called now and then with (stage, done, total).
-template <typename Result>
-Result RunOn(const py::dict& given, Result (*run)(const replay::Request&),
-             const py::object& show = py::none()) {
+template <typename Run>
+auto RunOn(const py::dict& given, Run run, const py::object& show = py::none()) {
+  using Result = std::invoke_result_t<Run, const replay::Request&>;
   HeldRequest held = RequestOf(given);
   auto progress = std::make_shared<Progress>();
   std::function<void()> poll;
@@ -391,6 +393,7 @@ PYBIND11_MODULE(_tarnvex, module) {
   py::class_<replay::SweepResult>(module, "_Sweep")
       .def("columns", [](const replay::SweepResult& r) { return SweepColumnsOf(r.table); })
       .def("header", [](const replay::SweepResult& r) { return SweepHeaderOf(r.table); })
+      .def("stats", [](const replay::SweepResult& r) { return SweepStatsOf(r.table); })
       .def("text",
            [](const replay::SweepResult& r, std::size_t top) {
              return Text([&](std::ostream& out) { replay::WriteText(out, r.table, top); });
@@ -441,6 +444,47 @@ PYBIND11_MODULE(_tarnvex, module) {
         return RunOn(given, &replay::WalkForward, show);
       },
       py::arg("request"), py::arg("progress") = py::none());
+  // A sweep in parts on other processes: each part's text (the command
+  // line's --shard JSON), and the parts ranked together by merge's rules.
+  module.def(
+      "_sweep_part",
+      [](const py::dict& given) {
+        const replay::SweepPart part = RunOn(given, &replay::SweepShard);
+        return py::bytes(Text([&](std::ostream& out) { replay::WritePart(out, part); }));
+      },
+      py::arg("request"));
+  module.def(
+      "_merge_parts",
+      [](const std::vector<std::string>& texts) {
+        std::vector<replay::SweepPart> parts;
+        std::vector<std::string> names;
+        for (std::size_t p = 0; p < texts.size(); ++p) {
+          names.push_back("part " + std::to_string(p + 1));
+          parts.push_back(replay::ReadPart(names.back(), texts[p]));
+        }
+        replay::SweepResult result;
+        result.table = replay::MergeParts(std::move(parts), names);
+        return result;
+      },
+      py::arg("parts"));
+  // Part `part` of `parts` of a walk-forward's folds, on another process:
+  // per fold (worked, chosen or None, out-of-sample rank).
+  module.def(
+      "_walk_forward_choices",
+      [](const py::dict& given, std::size_t part, std::size_t parts) {
+        const std::vector<replay::FoldChoice> choices =
+            RunOn(given, [part, parts](const replay::Request& request) {
+              return replay::WalkForwardChoices(request, part, parts);
+            });
+        py::list folds;
+        for (const replay::FoldChoice& choice : choices) {
+          folds.append(py::make_tuple(choice.worked,
+                                      choice.chosen ? py::cast(*choice.chosen) : py::none(),
+                                      choice.outOfSampleRank));
+        }
+        return folds;
+      },
+      py::arg("request"), py::arg("part"), py::arg("parts"));
   module.def("_inspect",
              [](const py::dict& given) { return Facts(RunOn(given, &replay::Inspect)); });
   module.def("_read_prices", [](const py::dict& given) {

@@ -1,5 +1,6 @@
 #include "results.h"
 
+#include <pybind11/numpy.h>
 #include <tarnvex/replay/figures.h>
 
 #include <algorithm>
@@ -389,6 +390,42 @@ py::dict SweepHeaderOf(const replay::SweepTable& table) {
     header["search"] = search;
   }
   return header;
+}
+
+py::tuple SweepStatsOf(const replay::SweepTable& table) {
+  std::vector<const replay::Figure*> shown;
+  py::list names;
+  for (const replay::Figure& figure : replay::Figures()) {
+    if (Shown(figure, replay::kShownInJson, table.money) &&
+        figure.unit != replay::FigureUnit::Time) {
+      shown.push_back(&figure);
+      names.append(py::str(figure.name.data(), figure.name.size()));
+    }
+  }
+  const std::size_t paths = table.layout.Runs();
+  const std::size_t rows = table.rows.size();
+  py::dict runs;
+  std::vector<double*> cells;
+  for (std::size_t p = 0; p < paths; ++p) {
+    py::array_t<double> values({rows, shown.size()});
+    cells.push_back(values.mutable_data());
+    runs[py::str(table.layout.bars ? std::string(replay::PathName(table.layout.paths[p]))
+                                   : std::string("ticks"))] = values;
+  }
+  {
+    const py::gil_scoped_release unlocked;
+    const replay::Statistics none;
+    for (std::size_t p = 0; p < paths; ++p) {
+      double* cell = cells[p];
+      for (const replay::SweepRow& row : table.rows) {
+        const replay::Statistics& statistics = row.statistics.empty() ? none : row.statistics[p];
+        for (const replay::Figure* figure : shown) {
+          *cell++ = OrNone(replay::FigureValue(*figure, row.perPath[p], statistics, table.money));
+        }
+      }
+    }
+  }
+  return py::make_tuple(names, runs);
 }
 
 py::tuple FigureTable() {

@@ -24,6 +24,10 @@ pybind11::dict StatsOf(const replay::ReplayResult& result);
 pybind11::dict SweepColumnsOf(const replay::SweepTable& table);
 // What the sweep's JSON says besides its rows.
 pybind11::dict SweepHeaderOf(const replay::SweepTable& table);
+// Every row's figures as a Result's .stats has them (the times left out,
+// counts as doubles, none NaN): (names, {path: rows x figures float64}),
+// made without the GIL, for a score of the caller's.
+pybind11::tuple SweepStatsOf(const replay::SweepTable& table);
 
 // A walk-forward's folds (a column "chosen" says which folds chose a
 // combination: the others have no figures), its stitched figures as the

@@ -17,6 +17,7 @@ from ._constants import (ACTION_CLOSE, ACTION_MODIFY, ACTION_NONE, EPSILON, FLAG
 from ._exports import calc_profit, is_safe, manage_profit, order_price, safe_mode, stealth_mode
 from ._results import Result, WalkForward
 from ._prices import read_prices
+from ._sweeps import Sweep
 from ._runs import inspect, replay, sweep, walk_forward
 
 __version__ = _tarnvex.__version__
@@ -37,6 +38,7 @@ __all__ = [
     "read_prices",
     "Result",
     "WalkForward",
+    "Sweep",
     "SNAPSHOT_SLOTS",
     "FLAG_SLOTS",
     "PARAM_SLOTS",

@@ -3,7 +3,7 @@
 import datetime
 import enum
 from os import PathLike
-from typing import Any, Iterable, Literal, Mapping, Sequence, Union
+from typing import Any, Callable, Iterable, Literal, Mapping, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -102,6 +102,16 @@ class WalkForward:
     def report(self, path: _Path) -> None: ...
     def _repr_html_(self) -> str: ...
 
+class Sweep(pd.DataFrame):
+    def heatmap(
+        self,
+        x: str,
+        y: str,
+        figure: str | Callable[[pd.Series], float] | None = ...,
+        *,
+        ax: Any = ...,
+    ) -> pd.DataFrame: ...
+
 def replay(
     prices: _Prices,
     settings: _Settings,
@@ -163,7 +173,10 @@ def sweep(
     report: _Path | None = ...,
     heatmap: str = ...,
     progress: bool = ...,
-) -> pd.DataFrame: ...
+    maximize: str | Callable[[pd.Series], float] | None = ...,
+    constraint: Callable[[dict[str, float]], bool] | None = ...,
+    client: Any = ...,
+) -> Sweep: ...
 
 def walk_forward(
     prices: _Prices,
@@ -200,6 +213,8 @@ def walk_forward(
     name: str | None = ...,
     heatmap: str = ...,
     progress: bool = ...,
+    constraint: Callable[[dict[str, float]], bool] | None = ...,
+    client: Any = ...,
 ) -> WalkForward: ...
 
 def inspect(

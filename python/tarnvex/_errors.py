@@ -18,6 +18,10 @@ class InputError(ValueError):
         self.column = column
         self.message = text if message is None else message
 
+    # Whole across processes (a cluster's worker raises it, the caller sees it).
+    def __reduce__(self):
+        return type(self), (str(self), self.file, self.line, self.column, self.message)
+
 
 class UsageError(ValueError):
     """Arguments that do not fit: a value out of range, options that do not
@@ -30,3 +34,6 @@ class UsageError(ValueError):
         super().__init__(text)
         self.option = option
         self.value = value
+
+    def __reduce__(self):
+        return type(self), (str(self), self.option, self.value)

@@ -10,6 +10,8 @@ import pandas as pd
 from . import _tarnvex
 from ._arguments import _frame_columns, _grid, _inspect_request, _ranking, _request, _text, _windows
 from ._results import Result, WalkForward, _frame, _inputs, _output, _times
+from ._sweeps import (Sweep, _by_path, _check_maximize, _kept, _ranked_by_score, _scores,
+                      _sweep_on, _walk_forward_on)
 
 
 @contextlib.contextmanager
@@ -89,31 +91,52 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
           spread=None, min_stop_distance=None, slippage=0, commission=0, point_value=None,
           currency=None, columns=None, time_format=None, time_unit=None, timezone=None,
           utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0,
-          name=None, report=None, heatmap="", progress=False):
+          name=None, report=None, heatmap="", progress=False, maximize=None, constraint=None,
+          client=None):
     """Replays every combination of grid ({setting: values}) and ranks them
-    as the command line ranks them: a DataFrame of the command line's CSV
-    columns, indexed by rank (its attrs say how it was ranked and drawn).
-    search="random" draws budget of them from the seed. report: a path to
-    write the sweep's HTML report to, its heatmap over the two settings of
-    heatmap ("NAME,NAME"; the first two swept by default). progress: show a
-    progress bar while it runs."""
+    as the command line ranks them: a Sweep (a DataFrame) of the command
+    line's CSV columns, indexed by rank (its attrs say how it was ranked and
+    drawn). search="random" draws budget of them from the seed. report: a
+    path to write the sweep's HTML report to, its heatmap over the two
+    settings of heatmap ("NAME,NAME"; the first two swept by default).
+    progress: show a progress bar while it runs.
+
+    maximize: rank by a score instead, the highest first: a figure's name
+    (any of .stats) or a function of each combination's stats (the Series a
+    Result's .stats is) that returns a number; the frame gains its "score"
+    column. constraint: a function of a combination's settings (a dict of
+    the swept ones) that returns False for those not to replay. client: a
+    distributed.Client to run the sweep on, in parts, merged here."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
                        decimal_comma)
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, neighbours, search, budget, seed)
+    _check_maximize(maximize, rank_by)
     heatmap = _text("heatmap", heatmap)
+    if client is not None and report is not None:
+        raise ValueError("report= is written by a sweep in one process: leave out client= "
+                         "or report=")
+    if constraint is not None:
+        request["kept"], _ = _kept(grid, constraint)
     if report is not None:
         # Refused before the sweep runs, as the command line refuses it.
         report = _output("report", report)
         _tarnvex._check_outputs(_inputs(request), [("report=", report)])
     with _progress(progress) as show:
-        result = _tarnvex._sweep(request, show)
+        if client is None:
+            result = _tarnvex._sweep(request, show)
+        else:
+            result = _sweep_on(client, request, grid, show)
     columns = result.columns()
     rank = pd.Index(columns.pop("rank"), name="rank")
-    frame = _frame(columns, index=rank)
+    frame = _by_path(Sweep(_frame(columns, index=rank)))
     frame.attrs.update(result.header())
+    if maximize is not None:
+        attrs = frame.attrs
+        frame = _ranked_by_score(frame, *_scores(result, maximize, frame))
+        frame.attrs = {**attrs, **frame.attrs}
     if frame.empty and frame.attrs.get("left_out"):
         warnings.warn(f"min_orders={frame.attrs['min_orders']} left out every one of the "
                       f"{frame.attrs['left_out']} combinations replayed: the frame is empty",
@@ -129,12 +152,14 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
                  commission=0, point_value=None, currency=None, columns=None, time_format=None,
                  time_unit=None, timezone=None, utc_offset=None, skip_rows=None,
                  decimal_comma=False, skip_bad_rows=False, jobs=0, name=None, heatmap="",
-                 progress=False):
+                 progress=False, constraint=None, client=None):
     """Chooses the best combination of grid on each training window and
     replays it on the test window after it: train, test and step as "90d",
     "12w", "6m" (whole days, weeks, calendar months), or as pandas gives a
     length: "90D", "12W", a Timedelta of whole days, pd.DateOffset(months=6).
-    progress: show a progress bar while it runs. Returns a WalkForward."""
+    progress: show a progress bar while it runs. constraint: as sweep's,
+    the combinations to try on each window. client: a distributed.Client
+    whose workers choose on the folds, in parts. Returns a WalkForward."""
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
@@ -142,7 +167,12 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, False, search, budget, seed)
     _windows(request, train, test, step, anchored)
+    if constraint is not None:
+        request["kept"], _ = _kept(grid, constraint)
     with _progress(progress) as show:
+        if client is not None:
+            request = _walk_forward_on(client, request, show)
+            show = None  # the chosen combinations' replays here are quick
         run = _tarnvex._walk_forward(request, show)
     return WalkForward(run, heatmap, request)
 

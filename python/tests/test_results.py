@@ -261,6 +261,14 @@ def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
         if column.endswith(("max_drawdown_start", "max_drawdown_end")):
             then[column] = pd.to_datetime(then[column], utc=True)
     frame = tarnvex.sweep(prices, settings, grid, sample / "orders.csv", **extra)
+    if isinstance(frame.columns, pd.MultiIndex):
+        # Several paths: (path, figure), where the CSV writes PATH_figure.
+        assert frame.columns.names == ["path", "figure"]
+        attrs = frame.attrs
+        frame = pd.DataFrame(frame)
+        frame.columns = ["_".join(c).rstrip("_") for c in frame.columns]
+        frame = frame[list(then.columns)]
+        frame.attrs = attrs
     _same_frame(then, frame)
     header = json.loads((tmp_path / "cli.json").read_text())
     header.pop("rows")

@@ -103,7 +103,16 @@ def test_the_sweeps_columns_are_the_stats_names_without_a_path_for_one(sample, t
     several = tarnvex.sweep(sample / "bars-1m.csv", sample / "fibonacci.toml",
                             {"StopLossPoints": [100, 200]}, sample / "orders.csv",
                             path=["olhc", "close"])
-    assert {"olhc_total_points", "close_total_points"} <= set(several.columns)
+    # A path level only with several paths: each path's figures named as .stats.
+    assert several.columns.names == ["path", "figure"]
+    assert list(several["olhc"].columns) == list(several["close"].columns)
+    assert figures <= set(several["close"].columns) <= set(ticks_run.stats.index) | set(
+        ticks_run.times.index)
+    assert several["StopLossPoints"].dtype == np.float64
+    assert several["close"]["orders"].dtype == np.int64
+    assert several["olhc", "max_drawdown_start"].dtype == pd.DatetimeTZDtype(tz="UTC")
+    assert several["lowest_total"].tolist() == \
+        np.minimum(several["olhc", "total_points"], several["close", "total_points"]).tolist()
 
 
 def test_the_walk_forwards_folds_are_typed(walk):

@@ -7,6 +7,7 @@
 #include <tarnvex/replay/replay.h>
 #include <tarnvex/replay/writers.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -267,6 +268,177 @@ TEST(ReplayLibrary, PricesFromMemoryAreInspectedAsTheirFileIs) {
   ASSERT_TRUE(refused.refusal.has_value());
   EXPECT_EQ(refused.refusal->line(), 2U);
   EXPECT_FALSE(refused.rowsRead);
+}
+
+// The combinations a front keeps are the only ones replayed, each with the
+// figures the whole grid gives it; a random search draws from them alone.
+TEST(ReplayLibrary, AKeptSubsetOfTheGridReplaysOnlyThoseCombinations) {
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
+  request.axes.push_back(ParseSweepAxis("StepPoints=30:90:10"));
+  request.axes.push_back(ParseSweepAxis("UseTrailing=0,1"));
+  const SweepResult whole = Sweep(request);
+  request.search.kept = std::vector<std::uint64_t>{1, 4, 5, 12};
+  const SweepResult kept = Sweep(request);
+  ASSERT_EQ(kept.table.rows.size(), 4U);
+  EXPECT_EQ(kept.table.replayed, 4U);
+  EXPECT_EQ(kept.table.grid, 14U);
+  for (const SweepRow& row : kept.table.rows) {
+    const auto same =
+        std::find_if(whole.table.rows.begin(), whole.table.rows.end(),
+                     [&](const SweepRow& r) { return r.combination == row.combination; });
+    ASSERT_NE(same, whole.table.rows.end());
+    EXPECT_EQ(row.values, same->values);
+    EXPECT_EQ(row.rankKey, same->rankKey);
+    EXPECT_EQ(row.perPath.front().orders, same->perPath.front().orders);
+  }
+  request.search.random = true;
+  request.search.budget = 2;
+  request.search.seed = 7;
+  const SweepResult drawn = Sweep(request);
+  ASSERT_EQ(drawn.table.rows.size(), 2U);
+  for (const SweepRow& row : drawn.table.rows) {
+    EXPECT_TRUE(row.combination == 1 || row.combination == 4 || row.combination == 5 ||
+                row.combination == 12)
+        << row.combination;
+  }
+  // Out of the grid, out of order or twice.
+  request.search = Search{};
+  for (const std::vector<std::uint64_t>& bad :
+       {std::vector<std::uint64_t>{3, 14}, std::vector<std::uint64_t>{4, 2},
+        std::vector<std::uint64_t>{2, 2}}) {
+    request.search.kept = bad;
+    try {
+      Sweep(request);
+      ADD_FAILURE() << "kept combinations out of the grid or of order were replayed";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.option(), "constraint");
+    }
+  }
+}
+
+// A kept grid, whole or drawn from, runs in parts that carry the kept
+// combinations: merged they are the sweep of one process; a part whose
+// list was edited, or of another list, is refused.
+TEST(ReplayLibrary, PartsOfAKeptGridMergeIntoTheWholeSweep) {
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
+  request.axes.push_back(ParseSweepAxis("StepPoints=30:90:10"));
+  request.axes.push_back(ParseSweepAxis("UseTrailing=0,1"));
+  request.ranking.neighbours = true;
+  request.search.kept = std::vector<std::uint64_t>{0, 3, 4, 7, 8, 11, 13};
+  const auto texts = [&](std::size_t count) {
+    std::vector<std::string> parts;
+    for (std::size_t k = 1; k <= count; ++k) {
+      request.shard = Shard{k, count};
+      std::ostringstream text;
+      WritePart(text, SweepShard(request));
+      parts.push_back(text.str());
+    }
+    request.shard.reset();
+    return parts;
+  };
+  const auto merged = [](const std::vector<std::string>& parts) {
+    std::vector<SweepPart> read;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      names.push_back("part " + std::to_string(k + 1));
+      read.push_back(ReadPart(names.back(), parts[k]));
+    }
+    std::ostringstream json;
+    WriteJson(json, MergeParts(std::move(read), names));
+    return json.str();
+  };
+  for (const bool random : {false, true}) {
+    SCOPED_TRACE(random ? "drawn" : "whole");
+    request.search.random = random;
+    request.search.budget = random ? 5 : 0;
+    std::ostringstream one;
+    WriteJson(one, Sweep(request).table);
+    const std::vector<std::string> parts = texts(3);
+    EXPECT_NE(parts[0].find("\"kept\": [0, 3, 4, 7, 8, 11, 13]"), std::string::npos);
+    EXPECT_EQ(merged(parts), one.str());
+  }
+  request.search.random = false;
+  std::vector<std::string> parts = texts(2);
+  std::string edited = parts[1];
+  edited.replace(edited.find("[0, 3, 4"), 8, "[0, 2, 4");
+  EXPECT_THROW(merged({parts[0], edited}), InputError);
+  request.search.kept = std::vector<std::uint64_t>{0, 2, 4, 7, 8, 11, 13};
+  EXPECT_THROW(merged({parts[0], texts(2)[1]}), UsageError);
+}
+
+// A sweep of prices in memory runs in parts too (as the Python package's
+// cluster runs it): merged, they are the sweep one process runs; the parts
+// of other prices are told apart.
+TEST(ReplayLibrary, PartsOfPricesInMemoryMergeIntoTheWholeSweep) {
+  const Columns columns = ReadColumns(SampleDir() + "/ticks.csv");
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "stealth.toml");
+  request.prices = PriceSource::Memory(AsPrices(columns), "ticks");
+  request.axes.push_back(ParseSweepAxis("StepPoints=30:90:10"));
+  request.ranking.neighbours = true;
+  std::ostringstream one;
+  WriteJson(one, Sweep(request).table);
+  std::vector<SweepPart> parts;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    request.shard = Shard{k, 3};
+    std::ostringstream text;
+    WritePart(text, SweepShard(request));
+    parts.push_back(ReadPart("part " + std::to_string(k), text.str()));
+  }
+  std::ostringstream merged;
+  WriteJson(merged, MergeParts(parts, {"part 1", "part 2", "part 3"}));
+  EXPECT_EQ(merged.str(), one.str());
+  // Another price in the middle of the first 64 KiB makes another sweep.
+  Columns other = columns;
+  other.values[0][10] += 0.0001;
+  request.prices = PriceSource::Memory(AsPrices(other), "ticks");
+  request.shard = Shard{2, 3};
+  std::ostringstream text;
+  WritePart(text, SweepShard(request));
+  parts[1] = ReadPart("part 2", text.str());
+  EXPECT_THROW(MergeParts(parts, {"part 1", "part 2", "part 3"}), UsageError);
+}
+
+// A walk-forward's folds chosen in parts on other processes, then given to
+// one walk-forward, which replays the chosen combinations alone: what one
+// process gives, byte for byte; choices that are not its folds' are refused.
+TEST(ReplayLibrary, AWalkForwardOfFoldsChosenInPartsIsTheWholeOne) {
+  for (const char* prices : {"ticks.csv", "bars-1m.csv"}) {
+    SCOPED_TRACE(prices);
+    Request request = RequestFor(SampleDir() + "/" + prices, "stealth.toml");
+    request.axes.push_back(ParseSweepAxis("StepPoints=30:90:15"));
+    request.axes.push_back(ParseSweepAxis("UseTrailing=0,1"));
+    request.walkForward = ParseWalkForward("1d:1d", false);
+    request.ranking.minOrders = 2;
+    const auto outputs = [](const WalkForwardResult& result) {
+      std::ostringstream out;
+      WriteJson(out, result);
+      WriteCsv(out, result);
+      WriteText(out, result);
+      return out.str();
+    };
+    const std::string one = outputs(WalkForward(request));
+    for (const std::size_t parts : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      std::vector<FoldChoice> choices;
+      for (std::size_t k = 1; k <= parts; ++k) {
+        const std::vector<FoldChoice> part = WalkForwardChoices(request, k, parts);
+        choices.resize(part.size());
+        for (std::size_t f = 0; f < part.size(); ++f) {
+          EXPECT_EQ(part[f].worked, f % parts == k - 1);
+          if (part[f].worked) {
+            choices[f] = part[f];
+          }
+        }
+      }
+      Request chosen = request;
+      chosen.foldChoices = choices;
+      EXPECT_EQ(outputs(WalkForward(chosen)), one) << parts << " parts";
+      chosen.foldChoices->pop_back();
+      EXPECT_THROW(WalkForward(chosen), UsageError);
+      chosen.foldChoices = choices;
+      chosen.foldChoices->front().chosen = 10;
+      EXPECT_THROW(WalkForward(chosen), UsageError);
+    }
+  }
 }
 
 TEST(ReplayLibrary, AStoppedSweepStopsAndSaysSo) {

@@ -60,6 +60,12 @@ std::string PartDigest(const SweepPart& part) {
       .Add(r.seed ? std::to_string(*r.seed) : "null")
       .Add(std::to_string(r.replayed))
       .Add(std::to_string(r.rows.size()));
+  if (r.kept) {
+    hash.Add("kept").Add(std::to_string(r.kept->size()));
+    for (const std::uint64_t combination : *r.kept) {
+      hash.Add(std::to_string(combination));
+    }
+  }
   for (const SweepRow& row : r.rows) {
     hash.Add(std::to_string(row.combination)).Add(std::to_string(row.perPath.size()));
     for (std::size_t p = 0; p < row.perPath.size(); ++p) {

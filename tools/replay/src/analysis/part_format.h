@@ -19,10 +19,10 @@ inline constexpr int kPartFormat = 4;
 // What a part may hold, so that no file makes merge hold more than a sweep
 // could have written: no more rows than a sweep replays, no more figures
 // in a row than five paths have, and besides the rows no more values than
-// the axes of the largest grid (three axes of kMostCombinations values)
-// and the few other fields.
+// the axes of the largest grid (three axes of kMostCombinations values),
+// the combinations a front kept of it and the few other fields.
 inline constexpr std::size_t kMostPaths = std::size(kAllPaths);
-inline constexpr std::size_t kMostOtherValues = 3 * kMostCombinations + 1024;
+inline constexpr std::size_t kMostOtherValues = 4 * kMostCombinations + 1024;
 
 // The short names of the close reasons, in the order of kCloseReasons.
 inline constexpr const char* kReasonKeys[] = {"stop_loss", "take_profit", "stealth_close",

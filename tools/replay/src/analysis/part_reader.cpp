@@ -176,8 +176,23 @@ void ReadShape(const PartReader& in, const Json& json, SweepPart& part) {
   } catch (const UsageError&) {
     in.Fail("its axes have more than " + std::to_string(kMostGrid) + " combinations");
   }
-  if (r.grid != grid || r.replayed > kMostCombinations || r.replayed < 1 || r.replayed > r.grid ||
-      (!r.seed && r.replayed != r.grid)) {
+  if (json.contains("kept")) {
+    const Json& kept = in.Member(json, "kept");
+    if (!kept.is_array() || kept.empty() || kept.size() > kMostCombinations) {
+      in.Fail("\"kept\" is not a list of the grid's combinations");
+    }
+    std::vector<std::uint64_t>& list = r.kept.emplace();
+    for (const Json& entry : kept) {
+      const std::uint64_t combination = in.Count(entry, "a kept combination");
+      if (combination >= grid || (!list.empty() && combination <= list.back())) {
+        in.Fail("its kept combinations are not places in the grid, ascending, none twice");
+      }
+      list.push_back(combination);
+    }
+  }
+  const std::uint64_t kept = r.kept ? r.kept->size() : r.grid;
+  if (r.grid != grid || r.replayed > kMostCombinations || r.replayed < 1 || r.replayed > kept ||
+      (!r.seed && r.replayed != kept)) {
     in.Fail("its " + std::to_string(r.replayed) + " combinations of " + std::to_string(r.grid) +
             " are not those of its axes");
   }
@@ -348,6 +363,7 @@ bool KnownMember(const std::string& key) {
                                          "grid",
                                          "seed",
                                          "combinations",
+                                         "kept",
                                          "fields",
                                          "rows"};
   return std::any_of(std::begin(kMembers), std::end(kMembers),

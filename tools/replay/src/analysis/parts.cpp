@@ -3,7 +3,11 @@
 #include <tarnvex/replay/errors.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/sweep_grid.h"
@@ -62,6 +66,13 @@ SweepIdentity IdentifySweep(const SweepDefinition& definition) {
       .Add(std::to_string(shape.grid))
       .Add(shape.seed ? std::to_string(*shape.seed) : "grid")
       .Add(std::to_string(shape.replayed));
+  if (shape.kept) {
+    // Only a sweep of a grid left with some of its combinations has these.
+    options.Add("kept").Add(std::to_string(shape.kept->size()));
+    for (const std::uint64_t combination : *shape.kept) {
+      options.Add(std::to_string(combination));
+    }
+  }
   identity.options = options.Hex();
   return identity;
 }
@@ -81,6 +92,34 @@ std::optional<std::string> PriceFileIdentity(const std::string& path) {
     hash.Add(std::string_view(bytes.data(), got));
   }
   return std::to_string(size) + " bytes, " + hash.Hex();
+}
+
+std::string PriceColumnsIdentity(const PriceColumns& columns) {
+  static constexpr std::size_t kEnds = std::size_t{64} << 10;
+  Hash hash;
+  hash.Add(std::to_string(columns.time.size()));
+  const auto add = [&hash](std::string_view name, std::span<const std::byte> bytes) {
+    hash.Add(name).Add(std::to_string(bytes.size()));
+    const std::size_t head = std::min(bytes.size(), kEnds);
+    const std::size_t tail = bytes.size() > kEnds ? bytes.size() - kEnds : 0;
+    for (const std::size_t offset : {std::size_t{0}, tail}) {
+      const std::span<const std::byte> piece =
+          bytes.subspan(offset, std::min(head, bytes.size() - offset));
+      hash.Add(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+    }
+  };
+  add("time", std::as_bytes(columns.time));
+  const std::pair<std::string_view, std::span<const double>> named[] = {
+      {"bid", columns.bid},          {"ask", columns.ask},        {"price", columns.price},
+      {"open", columns.open},        {"high", columns.high},      {"low", columns.low},
+      {"close", columns.close},      {"spread", columns.spread},  {"ask_open", columns.askOpen},
+      {"ask_high", columns.askHigh}, {"ask_low", columns.askLow}, {"ask_close", columns.askClose}};
+  for (const auto& [name, column] : named) {
+    if (!column.empty()) {
+      add(name, std::as_bytes(column));
+    }
+  }
+  return std::to_string(columns.time.size()) + " rows in memory, " + hash.Hex();
 }
 
 namespace {
@@ -111,8 +150,12 @@ std::string MissingParts(const std::vector<std::size_t>& missing, std::size_t co
 // The combinations of the whole sweep, in the order the parts were shared
 // out from.
 std::vector<std::uint64_t> SweepCombinations(const SweepTable& shape) {
-  return shape.seed ? DrawCombinations(shape.grid, shape.replayed, *shape.seed)
-                    : AllCombinations(shape.grid);
+  Search search;
+  search.random = shape.seed.has_value();
+  search.budget = shape.replayed;
+  search.seed = shape.seed.value_or(1);
+  search.kept = shape.kept;
+  return SearchedCombinations(shape.grid, search);
 }
 
 }  // namespace
@@ -132,7 +175,8 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
   // A grid is replayed whole, draws come from a seed: no more than a sweep
   // replays either way.
   const SweepTable& shape = first.results;
-  if (shape.replayed > kMostCombinations || (!shape.seed && shape.grid != shape.replayed)) {
+  const std::uint64_t kept = shape.kept ? shape.kept->size() : shape.grid;
+  if (shape.replayed > kMostCombinations || (!shape.seed && kept != shape.replayed)) {
     throw InputError(files.front(), 0, 0,
                      "not a part of a sweep written with " + MarkOption("shard") + ": its " +
                          std::to_string(shape.replayed) + " combinations of " +

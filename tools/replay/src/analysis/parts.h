@@ -34,6 +34,10 @@ SweepIdentity IdentifySweep(const SweepDefinition& definition);
 // unset when the file cannot be read at a position (a pipe). Throws
 // InputError when it cannot be opened.
 std::optional<std::string> PriceFileIdentity(const std::string& path);
+// The same of prices in memory: their rows and a hash of each column's
+// first and last 64 KiB, so that the parts of a sweep of one DataFrame,
+// run in other processes, are told from those of another.
+std::string PriceColumnsIdentity(const PriceColumns& columns);
 
 // The rows of every part together, to be ranked. Throws UsageError, naming
 // the files, when the parts are of different sweeps, or a part is missing

@@ -256,7 +256,20 @@ std::vector<std::uint64_t> DrawCombinations(std::uint64_t grid, std::uint64_t bu
 }
 
 std::vector<std::uint64_t> SearchedCombinations(std::uint64_t grid, const Search& search) {
-  return search.random ? DrawCombinations(grid, search.budget, search.seed) : AllCombinations(grid);
+  if (!search.kept) {
+    return search.random ? DrawCombinations(grid, search.budget, search.seed)
+                         : AllCombinations(grid);
+  }
+  const std::vector<std::uint64_t>& kept = *search.kept;
+  if (!search.random) {
+    return kept;
+  }
+  // The draws are places in the kept list, which is ascending: so are they.
+  std::vector<std::uint64_t> drawn = DrawCombinations(kept.size(), search.budget, search.seed);
+  for (std::uint64_t& combination : drawn) {
+    combination = kept[combination];
+  }
+  return drawn;
 }
 
 std::vector<std::uint64_t> ShareOf(const std::vector<std::uint64_t>& combinations, std::size_t k,

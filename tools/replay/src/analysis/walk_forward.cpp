@@ -26,6 +26,67 @@ WindowResult ResultOf(const SweepRow& row, RankBy by) {
   return WindowResult{row.perPath.front(), row.statistics.front(), RankFigure(row, by)};
 }
 
+// A fold's choice among every combination, from their replays on its
+// training and test windows (runs[first + c * 2] and the one after).
+struct Chosen {
+  std::optional<std::size_t> chosen;
+  std::size_t outOfSampleRank = 0;
+};
+
+Chosen ChooseAmong(std::span<const std::uint64_t> combinations, const std::vector<SweepAxis>& axes,
+                   const std::vector<RunResult>& runs, std::size_t first, const Ranking& ranking) {
+  SweepTable training;
+  SweepTable testing;
+  training.axes = testing.axes = axes;
+  training.ranking = Ranking{ranking.by, ranking.minOrders, false};
+  testing.ranking = Ranking{ranking.by, 0, false};
+  for (std::size_t c = 0; c < combinations.size(); ++c) {
+    training.rows.push_back(WindowRow(combinations[c], axes, runs[first + c * 2]));
+    testing.rows.push_back(WindowRow(combinations[c], axes, runs[first + c * 2 + 1]));
+  }
+  RankSweep(training);
+  RankSweep(testing);
+  Chosen result;
+  if (training.rows.empty()) {
+    return result;
+  }
+  const std::uint64_t best = training.rows.front().combination;
+  result.chosen = static_cast<std::size_t>(
+      std::lower_bound(combinations.begin(), combinations.end(), best) - combinations.begin());
+  for (std::size_t place = 0; place < testing.rows.size(); ++place) {
+    if (testing.rows[place].combination == best) {
+      result.outOfSampleRank = place + 1;
+    }
+  }
+  return result;
+}
+
+// Every combination on both windows of each fold worked, fold by fold,
+// the training window first; a skipped fold has none. firstRequest: of
+// each fold.
+std::vector<ReplayRequest> EveryCombination(const std::vector<PlannedFold>& folds,
+                                            const Settings& base,
+                                            const std::vector<SweepAxis>& axes,
+                                            std::span<const std::uint64_t> combinations, Path path,
+                                            const std::vector<bool>& worked,
+                                            std::vector<std::size_t>& firstRequest) {
+  std::vector<ReplayRequest> requests;
+  for (std::size_t f = 0; f < folds.size(); ++f) {
+    const PlannedFold& planned = folds[f];
+    firstRequest.push_back(requests.size());
+    if (planned.trainingEmpty || planned.testEmpty || !worked[f]) {
+      continue;
+    }
+    const Fold& fold = planned.fold;
+    for (const std::uint64_t combination : combinations) {
+      const Settings settings = CombinationSettings(base, axes, combination);
+      requests.push_back({settings, path, ReplayWindow{fold.trainFrom, fold.trainTo, true}});
+      requests.push_back({settings, path, ReplayWindow{fold.testFrom, fold.testTo, false}});
+    }
+  }
+  return requests;
+}
+
 std::optional<double> PerDay(double total, double days) {
   return days > 0 ? std::optional<double>(total / days) : std::nullopt;
 }
@@ -44,37 +105,34 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
                                  std::span<const std::uint64_t> combinations, Path path,
                                  std::span<const OrderRequest> orders, PriceRows& prices,
                                  ThreadPool& pool, const EngineOptions& options,
-                                 const Ranking& ranking) {
+                                 const Ranking& ranking, const std::vector<FoldChoice>* choices) {
   WalkForwardResult result;
   result.request = request;
   result.axes = axes;
   result.combinations.assign(combinations.begin(), combinations.end());
   result.ranking = ranking;
-  const std::size_t count = combinations.size();
   // Every combination on every training and every test window, in one
-  // reading of the file: fold by fold, combination by combination, the
-  // training window first; a skipped fold has none.
-  std::vector<ReplayRequest> requests;
-  requests.reserve(folds.size() * count * 2);
+  // reading of the file; with the folds' choices given, each fold's chosen
+  // one alone on its two windows.
   std::vector<std::size_t> firstRequest;  // of each fold
-  for (const PlannedFold& planned : folds) {
-    firstRequest.push_back(requests.size());
-    if (planned.trainingEmpty || planned.testEmpty) {
-      continue;
-    }
-    const Fold& fold = planned.fold;
-    for (const std::uint64_t combination : combinations) {
-      const Settings settings = CombinationSettings(base, axes, combination);
+  std::vector<ReplayRequest> requests;
+  if (choices == nullptr) {
+    requests = EveryCombination(folds, base, axes, combinations, path,
+                                std::vector<bool>(folds.size(), true), firstRequest);
+  } else {
+    for (std::size_t f = 0; f < folds.size(); ++f) {
+      firstRequest.push_back(requests.size());
+      const std::optional<std::size_t>& chosen = (*choices)[f].chosen;
+      if (folds[f].trainingEmpty || folds[f].testEmpty || !chosen) {
+        continue;
+      }
+      const Fold& fold = folds[f].fold;
+      const Settings settings = CombinationSettings(base, axes, combinations[*chosen]);
       requests.push_back({settings, path, ReplayWindow{fold.trainFrom, fold.trainTo, true}});
       requests.push_back({settings, path, ReplayWindow{fold.testFrom, fold.testTo, false}});
     }
   }
   std::vector<RunResult> runs = RunReplays(prices, pool, orders, requests, options);
-  const auto indexOf = [&](std::uint64_t combination) {
-    return static_cast<std::size_t>(
-        std::lower_bound(combinations.begin(), combinations.end(), combination) -
-        combinations.begin());
-  };
   std::vector<OrderResult> stitched;
   std::vector<std::size_t> foldOf;
   std::vector<std::size_t> numberOf;
@@ -90,30 +148,18 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
       result.folds.push_back(std::move(fold));
       continue;
     }
-    SweepTable training;
-    SweepTable testing;
-    training.axes = testing.axes = axes;
-    training.ranking = Ranking{ranking.by, ranking.minOrders, false};
-    testing.ranking = Ranking{ranking.by, 0, false};
-    for (std::size_t c = 0; c < count; ++c) {
-      const std::size_t r = firstRequest[f] + c * 2;
-      training.rows.push_back(WindowRow(combinations[c], axes, runs[r]));
-      testing.rows.push_back(WindowRow(combinations[c], axes, runs[r + 1]));
-    }
-    const std::vector<SweepRow> tested = testing.rows;
-    RankSweep(training);
-    RankSweep(testing);
-    if (!training.rows.empty()) {
-      const std::size_t chosen = indexOf(training.rows.front().combination);
+    const Chosen choice = choices == nullptr
+                              ? ChooseAmong(combinations, axes, runs, firstRequest[f], ranking)
+                              : Chosen{(*choices)[f].chosen, (*choices)[f].outOfSampleRank};
+    if (choice.chosen) {
+      const std::size_t chosen = *choice.chosen;
+      // The chosen one's replays: among every combination's, or alone.
+      const std::size_t r = firstRequest[f] + (choices == nullptr ? chosen * 2 : 0);
       fold.chosen = chosen;
-      fold.inSample = ResultOf(training.rows.front(), ranking.by);
-      fold.outOfSample = ResultOf(tested[chosen], ranking.by);
-      for (std::size_t place = 0; place < testing.rows.size(); ++place) {
-        if (testing.rows[place].combination == combinations[chosen]) {
-          fold.outOfSampleRank = place + 1;
-        }
-      }
-      RunResult& test = runs[firstRequest[f] + chosen * 2 + 1];
+      fold.inSample = ResultOf(WindowRow(combinations[chosen], axes, runs[r]), ranking.by);
+      fold.outOfSample = ResultOf(WindowRow(combinations[chosen], axes, runs[r + 1]), ranking.by);
+      fold.outOfSampleRank = choice.outOfSampleRank;
+      RunResult& test = runs[r + 1];
       fold.orders = std::move(test.orders);
       fold.numbers = std::move(test.numbers);
       if (test.span.first) {
@@ -154,5 +200,35 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
     }
   }
   return result;
+}
+
+std::vector<FoldChoice> ChooseFolds(const std::vector<PlannedFold>& folds, const Settings& base,
+                                    const std::vector<SweepAxis>& axes,
+                                    std::span<const std::uint64_t> combinations, Path path,
+                                    std::span<const OrderRequest> orders, PriceRows& prices,
+                                    ThreadPool& pool, const EngineOptions& options,
+                                    const Ranking& ranking, std::size_t part, std::size_t parts) {
+  std::vector<bool> worked(folds.size());
+  for (std::size_t f = part - 1; f < folds.size(); f += parts) {
+    worked[f] = true;
+  }
+  std::vector<std::size_t> firstRequest;
+  const std::vector<ReplayRequest> requests =
+      EveryCombination(folds, base, axes, combinations, path, worked, firstRequest);
+  const std::vector<RunResult> runs = RunReplays(prices, pool, orders, requests, options);
+  std::vector<FoldChoice> choices(folds.size());
+  for (std::size_t f = 0; f < folds.size(); ++f) {
+    if (!worked[f]) {
+      continue;
+    }
+    choices[f].worked = true;
+    if (folds[f].trainingEmpty || folds[f].testEmpty) {
+      continue;
+    }
+    const Chosen chosen = ChooseAmong(combinations, axes, runs, firstRequest[f], ranking);
+    choices[f].chosen = chosen.chosen;
+    choices[f].outOfSampleRank = chosen.outOfSampleRank;
+  }
+  return choices;
 }
 }  // namespace tarnvex::replay

@@ -28,12 +28,25 @@ namespace tarnvex::replay {
 const char* SkippedReason(const FoldResult& fold);
 
 // Folds with a window without prices are skipped: listed, never replayed.
+// With choices (one per fold, worked out by ChooseFolds) only each fold's
+// chosen combination is replayed.
 WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
                                  const std::vector<PlannedFold>& folds, const Settings& base,
                                  const std::vector<SweepAxis>& axes,
                                  std::span<const std::uint64_t> combinations, Path path,
                                  std::span<const OrderRequest> orders, PriceRows& prices,
                                  ThreadPool& pool, const EngineOptions& options,
-                                 const Ranking& ranking);
+                                 const Ranking& ranking,
+                                 const std::vector<FoldChoice>* choices = nullptr);
+
+// What the folds of part `part` of `parts` (every parts-th from the
+// part-th) choose, replaying every combination on their windows; the other
+// folds are not worked.
+std::vector<FoldChoice> ChooseFolds(const std::vector<PlannedFold>& folds, const Settings& base,
+                                    const std::vector<SweepAxis>& axes,
+                                    std::span<const std::uint64_t> combinations, Path path,
+                                    std::span<const OrderRequest> orders, PriceRows& prices,
+                                    ThreadPool& pool, const EngineOptions& options,
+                                    const Ranking& ranking, std::size_t part, std::size_t parts);
 
 }  // namespace tarnvex::replay

@@ -84,6 +84,17 @@ void CheckSearch(const Search& search) {
   }
 }
 
+void CheckKept(const std::vector<std::uint64_t>& kept, std::uint64_t grid) {
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i] >= grid || (i > 0 && kept[i] <= kept[i - 1])) {
+      throw UsageError("constraint", std::to_string(kept[i]),
+                       M("constraint") + ": the combinations kept are places in the grid of " +
+                           std::to_string(grid) + ", ascending, none twice; " +
+                           std::to_string(kept[i]) + " is not");
+    }
+  }
+}
+
 void CheckShard(const Shard& shard) {
   if (shard.parts < 1 || shard.parts > kMostCombinations) {
     throw UsageError("shard", ShardText(shard),
@@ -162,6 +173,9 @@ void CheckRequest(const Request& request) {
   CheckBroker(request.broker);
   CheckMoney(request.money);
   CheckSearch(request.search);
+  if (request.search.kept) {
+    CheckKept(*request.search.kept, request.axes.empty() ? 0 : GridSize(request.axes));
+  }
   if (request.shard) {
     CheckShard(*request.shard);
   }

@@ -29,6 +29,7 @@ PlannedSweep Plan(const Request& request, PriceKind kind) {
   table.ranking = request.ranking;
   table.money = request.money;
   table.grid = GridSize(request.axes);
+  table.kept = request.search.kept;
   if (request.search.random) {
     table.seed = request.search.seed;
   }
@@ -85,8 +86,9 @@ SweepPart SweepShard(const Request& request) {
                          std::to_string(plan.combinations.size()) +
                          " combinations, fewer than the parts");
   }
-  const auto identity =
-      request.prices.InMemory() ? std::nullopt : PriceFileIdentity(request.prices.path);
+  const auto identity = request.prices.InMemory()
+                            ? std::optional(PriceColumnsIdentity(*request.prices.columns))
+                            : PriceFileIdentity(request.prices.path);
   if (!identity) {
     throw UsageError("shard", "",
                      UsageError::Mark("shard") +

@@ -6,7 +6,11 @@
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/replay.h>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/folds.h"
 #include "analysis/statistics.h"
@@ -55,21 +59,28 @@ void CheckSameFile(OpenedPrices& days, OpenedPrices& prices, const Request& requ
   }
 }
 
-}  // namespace
+// The walk-forward before its replays: its path, its threads, its folds
+// over the days of the prices (read once for them) and its combinations.
+struct PlannedWalk {
+  std::vector<Path> paths;
+  std::unique_ptr<ThreadPool> pool;
+  std::vector<PlannedFold> folds;
+  std::vector<std::uint64_t> combinations;
+};
 
-WalkForwardResult WalkForward(const Request& request) {
-  CheckRequest(request);
+void NeedWindows(const Request& request) {
   if (!request.walkForward) {
     throw UsageError("walk-forward", "",
                      "a walk-forward needs its windows: " +
                          UsageError::Mark("walk-forward", "TRAIN:TEST[:STEP]"));
   }
+}
+
+PlannedWalk Plan(const Request& request, OpenedPrices& days) {
   const WalkForwardRequest& windows = *request.walkForward;
-  // The folds follow the days of the prices, so they are read twice: their
-  // days first, then the replays.
-  OpenedPrices days(request);
-  const std::vector<Path> paths = ChosenPaths(request, days.Kind());
-  if (paths.size() > 1) {
+  PlannedWalk plan;
+  plan.paths = ChosenPaths(request, days.Kind());
+  if (plan.paths.size() > 1) {
     throw UsageError("path", "all",
                      UsageError::Mark("walk-forward") + " chooses on one path: give one " +
                          UsageError::Mark("path") + ", not all");
@@ -79,31 +90,72 @@ WalkForwardResult WalkForward(const Request& request) {
                      UsageError::Mark("walk-forward") +
                          " reads the price file twice, its days first: give a file, not a pipe");
   }
-  const std::unique_ptr<ThreadPool> pool = StartPool(request.jobs);
+  plan.pool = StartPool(request.jobs);
   const PriceCalendar calendar =
-      ScanPrices(days.Rows(), *pool, EngineOptionsFor(request, days.Rows(), Stage::Reading));
-  std::vector<PlannedFold> folds;
+      ScanPrices(days.Rows(), *plan.pool, EngineOptionsFor(request, days.Rows(), Stage::Reading));
   try {
-    folds = PlanFolds(windows, calendar);
+    plan.folds = PlanFolds(windows, calendar);
   } catch (const UsageError& error) {
     static constexpr const char* kNamed[] = {"walk-forward"};
     throw MarkOptions(error, kNamed);
   }
-  const std::vector<std::uint64_t> combinations =
-      SearchedCombinations(GridSize(request.axes), request.search);
-  if (folds.size() * combinations.size() > kMostCombinations) {
+  plan.combinations = SearchedCombinations(GridSize(request.axes), request.search);
+  if (plan.folds.size() * plan.combinations.size() > kMostCombinations) {
     throw UsageError("walk-forward", windows.text,
-                     UsageError::Mark("walk-forward") + ": " + std::to_string(folds.size()) +
-                         " folds of " + std::to_string(combinations.size()) +
+                     UsageError::Mark("walk-forward") + ": " + std::to_string(plan.folds.size()) +
+                         " folds of " + std::to_string(plan.combinations.size()) +
                          " combinations are more than " + std::to_string(kMostCombinations) +
                          " replays of each window");
   }
+  return plan;
+}
+
+// The folds' choices made elsewhere must be those of this walk-forward's
+// folds: one for each, every one worked, each choosing one of its
+// combinations.
+void CheckChoices(const std::vector<FoldChoice>& choices, const PlannedWalk& plan) {
+  const auto refuse = [](const std::string& why) {
+    throw UsageError("walk-forward", "",
+                     UsageError::Mark("walk-forward") + ": the folds' choices " + why);
+  };
+  if (choices.size() != plan.folds.size()) {
+    refuse("are of " + std::to_string(choices.size()) + " folds, not of its " +
+           std::to_string(plan.folds.size()));
+  }
+  for (const FoldChoice& choice : choices) {
+    if (!choice.worked) {
+      refuse("leave a fold unworked");
+    }
+    if (choice.chosen && *choice.chosen >= plan.combinations.size()) {
+      refuse("choose a combination it has not");
+    }
+  }
+}
+
+}  // namespace
+
+WalkForwardResult WalkForward(const Request& request) {
+  CheckRequest(request);
+  NeedWindows(request);
+  // The folds follow the days of the prices, so they are read twice: their
+  // days first, then the replays.
+  OpenedPrices days(request);
+  const PlannedWalk plan = Plan(request, days);
+  if (request.foldChoices) {
+    CheckChoices(*request.foldChoices, plan);
+  }
+  const std::vector<Path>& paths = plan.paths;
+  const WalkForwardRequest& windows = *request.walkForward;
+  const std::vector<PlannedFold>& folds = plan.folds;
+  const std::vector<std::uint64_t>& combinations = plan.combinations;
+  ThreadPool* pool = plan.pool.get();
   OpenedPrices prices(request);
   CheckSameFile(days, prices, request);
-  WalkForwardResult result = RunWalkForward(
-      windows, folds, request.settings, request.axes, combinations,
-      paths.empty() ? Path::Ohlc : paths.front(), request.orders, prices.Rows(), *pool,
-      EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward), request.ranking);
+  WalkForwardResult result =
+      RunWalkForward(windows, folds, request.settings, request.axes, combinations,
+                     paths.empty() ? Path::Ohlc : paths.front(), request.orders, prices.Rows(),
+                     *pool, EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward),
+                     request.ranking, request.foldChoices ? &*request.foldChoices : nullptr);
   for (const FoldResult& fold : result.folds) {
     for (const WindowResult* window : {&fold.inSample, &fold.outOfSample}) {
       CheckFiguresFit(window->statistics, request.broker, request.money);
@@ -115,6 +167,22 @@ WalkForwardResult WalkForward(const Request& request) {
   result.layout.bars = prices.Kind() == PriceKind::Bars;
   result.layout.paths = paths;
   return result;
+}
+
+std::vector<FoldChoice> WalkForwardChoices(const Request& request, std::size_t part,
+                                           std::size_t parts) {
+  CheckRequest(request);
+  NeedWindows(request);
+  CheckShard(Shard{part, parts});
+  OpenedPrices days(request);
+  const PlannedWalk plan = Plan(request, days);
+  OpenedPrices prices(request);
+  CheckSameFile(days, prices, request);
+  return ChooseFolds(plan.folds, request.settings, request.axes, plan.combinations,
+                     plan.paths.empty() ? Path::Ohlc : plan.paths.front(), request.orders,
+                     prices.Rows(), *plan.pool,
+                     EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward),
+                     request.ranking, part, parts);
 }
 
 }  // namespace tarnvex::replay

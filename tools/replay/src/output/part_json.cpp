@@ -42,7 +42,15 @@ void WritePart(std::ostream& out, const SweepPart& part) {
       << (r.money.pointValue ? PartNumber(*r.money.pointValue) : "null")
       << ", \"currency\": " << JsonString(r.money.currency) << "},\n  \"grid\": " << r.grid
       << ", \"seed\": " << (r.seed ? std::to_string(*r.seed) : "null")
-      << ", \"combinations\": " << r.replayed << ",\n  \"fields\": [";
+      << ", \"combinations\": " << r.replayed;
+  if (r.kept) {
+    out << ",\n  \"kept\": [";
+    for (std::size_t k = 0; k < r.kept->size(); ++k) {
+      out << (k == 0 ? "" : ", ") << (*r.kept)[k];
+    }
+    out << "]";
+  }
+  out << ",\n  \"fields\": [";
   const std::vector<std::string> names = PartFieldNames();
   for (std::size_t f = 0; f < names.size(); ++f) {
     out << (f == 0 ? "" : ", ") << JsonString(names[f]);

@@ -40,6 +40,13 @@ SweepPart SweepShard(const Request& request);
 // Chooses the best combination on each training window and replays it on
 // the test window after it; the prices are read twice.
 WalkForwardResult WalkForward(const Request& request);
+// Part `part` of `parts` of a walk-forward's folds (every parts-th from the
+// part-th on): the choice of each of them, replaying every combination on
+// its windows; the others' are not worked. Given every fold's choice
+// (Request::foldChoices), WalkForward replays only the chosen combinations
+// and gives what one process gives.
+std::vector<FoldChoice> WalkForwardChoices(const Request& request, std::size_t part,
+                                           std::size_t parts);
 
 // Reads a part written by WritePart; throws InputError naming the file
 // when it is not one.

@@ -91,6 +91,10 @@ struct Search {
   bool random = false;
   std::uint64_t budget = 0;
   std::uint64_t seed = 1;
+  // Only these combinations of the grid (ascending, none twice), for a
+  // front that filters the grid before it is replayed; a random search
+  // draws its budget from them. Unset: the whole grid.
+  std::optional<std::vector<std::uint64_t>> kept;
 };
 
 // Part `part` (1 to parts) of a sweep's combinations, for merging later.
@@ -116,6 +120,16 @@ struct WalkForwardRequest {
 // Reads "TRAIN:TEST[:STEP]" (each a whole number and d, w or m). Throws
 // UsageError naming what is wrong.
 WalkForwardRequest ParseWalkForward(const std::string& text, bool anchored);
+
+// What one fold of a walk-forward chose, worked out by another process
+// (WalkForwardChoices): the place of the chosen combination in the sweep's
+// list (unset: none had enough orders) and its rank among all of them on
+// the test window. worked: the fold was one of that process's.
+struct FoldChoice {
+  bool worked = false;
+  std::optional<std::size_t> chosen;
+  std::size_t outOfSampleRank = 0;
+};
 
 // What the engine is doing, for a progress display.
 enum class Stage {
@@ -152,6 +166,10 @@ struct Request {
   Search search;
   std::optional<Shard> shard;
   std::optional<WalkForwardRequest> walkForward;
+  // A walk-forward whose folds chose elsewhere, one choice per fold (every
+  // one worked): only each fold's chosen combination is replayed, on its
+  // training and its test window. Unset: every combination on every fold.
+  std::optional<std::vector<FoldChoice>> foldChoices;
   // Threads, the price file's parsing included; 0 is one per core.
   unsigned jobs = 0;
   // A single replay keeps every event of every order (the tables, CSV,
@@ -174,6 +192,8 @@ void CheckSpread(const std::optional<double>& spread);
 void CheckJobs(long long jobs);
 void CheckSearch(const Search& search);
 void CheckShard(const Shard& shard);
+// The kept combinations of a grid of this size: ascending, none twice.
+void CheckKept(const std::vector<std::uint64_t>& kept, std::uint64_t grid);
 // Each order a buy (0) or a sell (1) at a time SafeMode's clock holds, in
 // time order.
 void CheckOrders(const std::vector<OrderRequest>& orders);

@@ -274,7 +274,10 @@ struct SweepTable {
   std::optional<std::uint64_t> seed;  // set when the combinations were drawn
   std::size_t replayed = 0;           // combinations replayed
   std::size_t leftOut = 0;            // replayed but with too few orders
-  std::vector<SweepRow> rows;         // ranked: best first
+  // The combinations of the grid a front kept (Search::kept), which the
+  // replayed ones are, or are drawn from; unset, the whole grid.
+  std::optional<std::vector<std::uint64_t>> kept;
+  std::vector<SweepRow> rows;  // ranked: best first
 };
 
 struct SweepResult {

@@ -460,6 +460,9 @@ py::dict ReasonsOf(const replay::ReplayResult& result) {
     std::vector<double>& total = columns.Floats("total_points");
     std::vector<double>& average = columns.Floats("average_points");
     for (const replay::ReasonRow& row : rows) {
+      if (!replay::ShownReason(row)) {
+        continue;
+      }
       reason.push_back(replay::CloseReasonName(row.reason));
       orders.push_back(static_cast<std::int64_t>(row.orders));
       total.push_back(row.total);
@@ -469,6 +472,9 @@ py::dict ReasonsOf(const replay::ReplayResult& result) {
       std::vector<double>& totalMoney = columns.Floats("total_money");
       std::vector<double>& averageMoney = columns.Floats("average_money");
       for (const replay::ReasonRow& row : rows) {
+        if (!replay::ShownReason(row)) {
+          continue;
+        }
         totalMoney.push_back(OrNone(replay::Money(row.total, money)));
         averageMoney.push_back(row.average ? OrNone(replay::Money(*row.average, money)) : kNone);
       }

@@ -117,6 +117,19 @@ void CheckOrders(const std::vector<OrderRequest>& orders) {
       throw UsageError("orders", FormatIsoTime(order.time),
                        M("orders") + ": " + row + ": the orders are not in time order");
     }
+    if (order.closeTime) {
+      const double close = *order.closeTime;
+      const std::string text = std::isfinite(close) ? FormatIsoTime(close) : Exact(close);
+      if (!(close >= kEarliestTime && close <= kLatestTime)) {
+        throw UsageError("orders", text,
+                         M("orders") + ": " + row + ": close time: " + OutsideClockMessage(text));
+      }
+      if (close < order.time) {
+        throw UsageError("orders", text,
+                         M("orders") + ": " + row + ": the close time " + text +
+                             " is before the order's time " + FormatIsoTime(order.time));
+      }
+    }
     previous = order.time;
   }
 }

@@ -39,6 +39,10 @@ SweepIdentity IdentifySweep(const SweepDefinition& definition) {
   Hash orders;
   for (const OrderRequest& order : definition.orders) {
     orders.Add(Exact(order.time)).Add(order.type == 0 ? "buy" : "sell");
+    // Only when set, so that the orders without stay as they were.
+    if (order.closeTime) {
+      orders.Add("close").Add(Exact(*order.closeTime));
+    }
   }
   identity.orders = orders.Hex();
   Hash options;
@@ -62,6 +66,12 @@ SweepIdentity IdentifySweep(const SweepDefinition& definition) {
       .Add(std::to_string(shape.grid))
       .Add(shape.seed ? std::to_string(*shape.seed) : "grid")
       .Add(std::to_string(shape.replayed));
+  const PositionRules& positions = definition.positions;
+  if (positions.maxHold || positions.maxOpen) {
+    options.Add("positions")
+        .Add(positions.maxHold ? Exact(*positions.maxHold) : "any hold")
+        .Add(positions.maxOpen ? std::to_string(*positions.maxOpen) : "any open");
+  }
   identity.options = options.Hex();
   return identity;
 }

@@ -415,6 +415,7 @@ py::dict OrdersOf(const replay::ReplayResult& result) {
     std::vector<std::int64_t>& closeTime = columns.Times("close_time");
     std::vector<double>& closePrice = columns.Floats("close_price");
     std::vector<const char*>& reason = columns.Texts("reason");
+    std::vector<const char*>& notOpened = columns.Texts("not_opened_reason");
     std::vector<double>& profit = columns.Floats("profit_points");
     std::vector<double>* profitMoney = money.pointValue ? &columns.Floats("profit_money") : nullptr;
     std::vector<double>& commission = columns.Floats("commission_points");
@@ -432,6 +433,7 @@ py::dict OrdersOf(const replay::ReplayResult& result) {
       closeTime.push_back(o.opened ? TimeOf(o.closeTime) : kNoTime);
       closePrice.push_back(o.opened ? o.closePrice : kNone);
       reason.push_back(o.opened ? replay::CloseReasonName(o.reason) : nullptr);
+      notOpened.push_back(o.opened ? nullptr : replay::NotOpenedName(o.notOpened));
       profit.push_back(o.opened ? o.profit : kNone);
       if (profitMoney != nullptr) {
         profitMoney->push_back(o.opened ? OrNone(replay::Money(o.profit, money)) : kNone);

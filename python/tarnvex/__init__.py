@@ -17,6 +17,7 @@ from ._constants import (ACTION_CLOSE, ACTION_MODIFY, ACTION_NONE, EPSILON, FLAG
 from ._exports import calc_profit, is_safe, manage_profit, order_price, safe_mode, stealth_mode
 from ._results import Result, WalkForward
 from ._runs import inspect, replay, sweep, walk_forward
+from ._signals import orders_from_signals
 
 __version__ = _tarnvex.__version__
 
@@ -33,6 +34,7 @@ __all__ = [
     "sweep",
     "walk_forward",
     "inspect",
+    "orders_from_signals",
     "Result",
     "WalkForward",
     "SNAPSHOT_SLOTS",

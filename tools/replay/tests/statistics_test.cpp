@@ -114,20 +114,20 @@ TEST(Statistics, HandWorkedOrders) {
         25,        250,
         380,       2,
         0.8,       0.62,
-        250,       {{2, -30}, {2, 55}, {1, -5}, {0, 0}, {0, 0}, {0, 0}, {1, 0}}}},
+        250,       {{2, -30}, {2, 55}, {1, -5}, {0, 0}, {1, 0}}}},
       // No loss: the profit factor and the recovery factor are infinite.
       {"no loss",
        {{0, 10, 10, TP}, {20, 30, 5, TP}, {40, 50, 0, End}},
        {0, 100},
        {3,  2,  0,  1, 15, 15, 0, 2.0 / 3, kInf, 5,  7.5,
-        {}, 10, {}, 0, {}, {}, 0, kInf,    0.3,  10, {{0, 0}, {2, 15}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}}}},
+        {}, 10, {}, 0, {}, {}, 0, kInf,    0.3,  10, {{0, 0}, {2, 15}, {0, 0}, {0, 0}, {1, 0}}}},
       // No win: the curve falls from the start (the first opening, 0) to -4
       // at 10, then on to -10 at 30.
       {"no win",
        {{0, 10, -4, SL}, {5, 30, -6, SL}},
        {0, 60},
        {2,  0,  2,  0,  -10, 0,  10, 0,  0,   -5, {},
-        -5, {}, -6, 10, 0,   30, 2,  -1, 0.5, 25, {{2, -10}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
+        -5, {}, -6, 10, 0,   30, 2,  -1, 0.5, 25, {{2, -10}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
       {"one order",
        {{100, 400, 12.5, TP}},
        {100, 400},
@@ -141,19 +141,19 @@ TEST(Statistics, HandWorkedOrders) {
         0,    {},
         {},   0,
         kInf, 1,
-        300,  {{0, 0}, {1, 12.5}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
+        300,  {{0, 0}, {1, 12.5}, {0, 0}, {0, 0}, {0, 0}}}},
       // An order that never opened counts for nothing.
       {"no orders",
        {{0, 0, 0, CloseReason::None, false}},
        {0, 100},
        {0,  0,  0,  0, 0,  0,  0, {}, {}, {}, {},
-        {}, {}, {}, 0, {}, {}, 0, {}, 0,  {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
+        {}, {}, {}, 0, {}, {}, 0, {}, 0,  {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
       // Within Epsilon of 0 is even: nothing won, nothing lost, no ratio.
       {"all even",
        {{0, 10, 0.5e-8, End}, {0, 10, -0.5e-8, End}},
        {0, 10},
        {2,  0,  0,  2, 0,  0,  0, 0,  {}, 0,  {},
-        {}, {}, {}, 0, {}, {}, 0, {}, 1,  10, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {2, 0}}}},
+        {}, {}, {}, 0, {}, {}, 0, {}, 1,  10, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {2, 0}}}},
       // Exactly Epsilon is apart: a win, a loss, and a fall of Epsilon.
       {"exactly Epsilon",
        {{0, 10, 1e-8, TP}, {0, 20, -1e-8, SL}},
@@ -168,13 +168,13 @@ TEST(Statistics, HandWorkedOrders) {
         1e-8, 10,
         20,   1,
         0,    1,
-        20,   {{1, -1e-8}, {1, 1e-8}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
+        20,   {{1, -1e-8}, {1, 1e-8}, {0, 0}, {0, 0}, {0, 0}}}},
       // A single price: no time to be exposed in.
       {"one price",
        {{5, 5, 1, End}},
        {5, 5},
        {1,  1, 0,  0, 1,  1,  0, 1,    kInf, 1, 1,
-        {}, 1, {}, 0, {}, {}, 0, kInf, {},   0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}}},
+        {}, 1, {}, 0, {}, {}, 0, kInf, {},   0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,17 +205,27 @@ TEST(Statistics, HandWorkedOrders) {
     figure("recovery factor", s.recoveryFactor, w.recoveryFactor);
     figure("exposure", s.exposure, w.exposure);
     figure("longest in trade", s.longestInTrade, w.longestInTrade);
-    ASSERT_EQ(s.byReason.size(), w.byReason.size());
+    // The rows of the table's order; the exits by time close none of these
+    // orders, and the table lists the others in the order worked out.
+    ASSERT_EQ(s.byReason.size(), std::size(kCloseReasons));
+    std::size_t k = 0;
     for (std::size_t r = 0; r < s.byReason.size(); ++r) {
-      SCOPED_TRACE(CloseReasonName(s.byReason[r].reason));
-      EXPECT_EQ(s.byReason[r].reason, kCloseReasons[r]);
-      EXPECT_EQ(s.byReason[r].orders, w.byReason[r].first);
-      EXPECT_NEAR(s.byReason[r].total, w.byReason[r].second, 1e-12);
-      figure("average by reason", s.byReason[r].average,
-             w.byReason[r].first == 0
-                 ? Figure()
-                 : Figure(w.byReason[r].second / static_cast<double>(w.byReason[r].first)));
+      const ReasonRow& row = s.byReason[r];
+      SCOPED_TRACE(CloseReasonName(row.reason));
+      EXPECT_EQ(row.reason, kCloseReasons[r]);
+      if (row.reason == CloseReason::CloseTime || row.reason == CloseReason::MaxHold) {
+        EXPECT_EQ(row.orders, 0U);
+        EXPECT_FALSE(ShownReason(row));
+        continue;
+      }
+      ASSERT_LT(k, w.byReason.size());
+      const auto& [count, total] = w.byReason[k++];
+      EXPECT_EQ(row.orders, count);
+      EXPECT_NEAR(row.total, total, 1e-12);
+      figure("average by reason", row.average,
+             count == 0 ? Figure() : Figure(total / static_cast<double>(count)));
     }
+    EXPECT_EQ(k, w.byReason.size());
   }
 }
 

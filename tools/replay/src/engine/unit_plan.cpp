@@ -86,10 +86,9 @@ void UnitPlan::Start(Unit& unit, std::optional<double> before, const EngineOptio
   if (options.observer != nullptr && unit.replay == 0) {
     unit.observer = std::make_unique<RenumberingObserver>(options.observer, unit.index);
   }
-  unit.simulation =
-      std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
-                                   options.recordEvents, unit.observer.get(), options.broker,
-                                   options.positions);
+  unit.simulation = std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
+                                                 options.recordEvents, unit.observer.get(),
+                                                 options.broker, options.positions);
   if (const std::optional<ReplayWindow>& window = requests_[unit.replay].window) {
     unit.simulation->LimitTo(*window);
   }

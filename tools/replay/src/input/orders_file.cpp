@@ -85,8 +85,7 @@ std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<By
   }
   // An empty cell: no close by time.
   const int closeColumn = header.Find("close_time");
-  const auto needed =
-      static_cast<std::size_t>(std::max({timeColumn, typeColumn, closeColumn})) + 1;
+  const auto needed = static_cast<std::size_t>(std::max({timeColumn, typeColumn, closeColumn})) + 1;
   TimeParser times;
   TimeParser closeTimes;  // each keeps the minute it read last
   std::vector<OrderRequest> orders;

@@ -134,10 +134,10 @@ struct ReasonRow {
 };
 
 // The close reasons in the order the by-reason table lists them.
-inline constexpr CloseReason kCloseReasons[] = {
-    CloseReason::StopLoss,  CloseReason::TakeProfit, CloseReason::StealthClose,
-    CloseReason::SafeClose, CloseReason::CloseTime,  CloseReason::MaxHold,
-    CloseReason::EndOfData};
+inline constexpr CloseReason kCloseReasons[] = {CloseReason::StopLoss,     CloseReason::TakeProfit,
+                                                CloseReason::StealthClose, CloseReason::SafeClose,
+                                                CloseReason::CloseTime,    CloseReason::MaxHold,
+                                                CloseReason::EndOfData};
 // Whether the outputs list the row: the exits by time only once some
 // order closed so, every other reason always.
 inline bool ShownReason(const ReasonRow& row) {

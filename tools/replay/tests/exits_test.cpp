@@ -209,8 +209,9 @@ TEST(ReplayExits, AMostOrdersOpenGivesTheSameResultsOnAnyNumberOfThreads) {
   const std::string sample = REPLAY_SAMPLE_DIR;
   for (const std::string& prices : {sample + "/ticks.csv", sample + "/bars-1m.csv --path all"}) {
     SCOPED_TRACE(prices);
-    const std::string base =
-        prices + " -s " + sample + "/step.toml -o orders.csv --max-open 3 --max-hold 4h --json ";
+    std::string base = prices;
+    base += " -s " + sample;
+    base += "/step.toml -o orders.csv --max-open 3 --max-hold 4h --json ";
     const Outcome one = dir.Replay(base + "- --jobs 1");
     ASSERT_EQ(one.exitCode, 0) << one.err;
     for (const char* jobs : {"2", "7", "16"}) {

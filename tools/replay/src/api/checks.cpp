@@ -125,9 +125,11 @@ void CheckOrders(const std::vector<OrderRequest>& orders) {
                          M("orders") + ": " + row + ": close time: " + OutsideClockMessage(text));
       }
       if (close < order.time) {
-        throw UsageError("orders", text,
-                         M("orders") + ": " + row + ": the close time " + text +
-                             " is before the order's time " + FormatIsoTime(order.time));
+        std::string message = M("orders") + ": " + row + ": the close time ";
+        message += text;
+        message += " is before the order's time ";
+        message += FormatIsoTime(order.time);
+        throw UsageError("orders", text, message);
       }
     }
     previous = order.time;

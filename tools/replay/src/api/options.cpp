@@ -231,9 +231,10 @@ void TakeOpen(RequestDraft& d, const std::string& v) {
 void TakeMaxHold(RequestDraft& d, const std::string& v) {
   constexpr std::pair<char, double> kUnits[] = {
       {'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}, {'w', 604800}};
-  const auto unit = v.empty() ? std::end(kUnits)
-                              : std::find_if(std::begin(kUnits), std::end(kUnits),
-                                             [&](const auto& u) { return u.first == v.back(); });
+  const auto* const unit = v.empty()
+                               ? std::end(kUnits)
+                               : std::find_if(std::begin(kUnits), std::end(kUnits),
+                                              [&](const auto& u) { return u.first == v.back(); });
   const auto count = unit == std::end(kUnits) ? std::nullopt : Whole(v.substr(0, v.size() - 1));
   // Longer than the 32-bit clock spans is as good as never.
   if (!count || *count == 0 || static_cast<double>(*count) * unit->second > 4.0e9) {

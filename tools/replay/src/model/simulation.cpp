@@ -102,9 +102,11 @@ Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> o
       record_(recordEvents),
       observer_(observer) {
   results_.resize(orders.size());
+  timed_ = positions.maxHold.has_value();
   for (std::size_t i = 0; i < orders.size(); ++i) {
     results_[i].type = orders[i].type;
     results_[i].requestTime = orders[i].time;
+    timed_ = timed_ || orders[i].closeTime.has_value();
   }
 }
 
@@ -260,7 +262,7 @@ void Simulation::Modify(Live& live, double time, const char* by, double stopLoss
   }
 }
 
-template <bool kBars>
+template <bool kBars, bool kTimed>
 bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBar) {
   double* s = live.snapshot;
   // The order's exit price at the price before: a level it had not reached
@@ -291,7 +293,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   // broker filled nothing at that price and these levels, and the host's
   // calls did nothing. Nearly half the ticks of a typical file repeat the
   // exit price of the one before. Time alone may close it, though.
-  const bool timeUp = time >= live.exitTime;
+  const bool timeUp = kTimed && time >= live.exitTime;
   if (samePrice && live.quiet && now == live.quietSecond && !timeUp) {
     return true;
   }
@@ -321,9 +323,11 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   // Then the host: an exit by time first (a market close, as a close
   // action), else StealthMode, SafeMode, ManageProfit, each seeing the
   // levels the one before set.
-  if (timeUp) {
-    Close(live, time, live.exitReason);
-    return false;
+  if constexpr (kTimed) {
+    if (timeUp) {
+      Close(live, time, live.exitReason);
+      return false;
+    }
   }
   live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
@@ -378,9 +382,15 @@ void Simulation::Tick(const Quote& quote) {
   }
   lastTime_ = quote.time;
   if (!live_.empty()) {
-    std::erase_if(live_, [&](Live& live) {
-      return !Step<false>(live, quote.time, quote.bid, quote.ask, false);
-    });
+    if (timed_) {
+      std::erase_if(live_, [&](Live& live) {
+        return !Step<false, true>(live, quote.time, quote.bid, quote.ask, false);
+      });
+    } else {
+      std::erase_if(live_, [&](Live& live) {
+        return !Step<false, false>(live, quote.time, quote.bid, quote.ask, false);
+      });
+    }
   }
   // Orders open at the first price at or after their time; the host
   // manages them from the next price on. In a window, one whose first
@@ -422,7 +432,8 @@ void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* se
     const Quote* seen = sell ? sells : points;
     const std::size_t seenCount = sell ? sellCount : count;
     for (std::size_t p = 0; p < seenCount; ++p) {
-      if (!Step<true>(live, time, seen[p].bid, seen[p].ask, p != 0)) {
+      if (!(timed_ ? Step<true, true>(live, time, seen[p].bid, seen[p].ask, p != 0)
+                   : Step<true, false>(live, time, seen[p].bid, seen[p].ask, p != 0))) {
         return false;
       }
     }

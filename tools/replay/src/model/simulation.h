@@ -101,7 +101,9 @@ class Simulation {
   // One price seen by one open order; false once it has closed. On bars
   // (kBars), inBar says that the price continues the bar from the price
   // before it; a tick never does.
-  template <bool kBars>
+  // kTimed: some order may close by time (timed_); without, the check is
+  // left out of the loop that every price goes through.
+  template <bool kBars, bool kTimed>
   bool Step(Live& live, double time, double bid, double ask, bool inBar);
   void Close(Live& live, double time, CloseReason reason);
   void Modify(Live& live, double time, const char* by, double stopLoss, double takeProfit);
@@ -118,7 +120,8 @@ class Simulation {
   std::size_t next_ = 0;
   double lastTime_ = 0;
   std::optional<ReplayWindow> window_;
-  bool done_ = false;  // past the end of a window that closes at its end
+  bool done_ = false;   // past the end of a window that closes at its end
+  bool timed_ = false;  // a longest hold, or an order with a close time
 };
 
 Summary Summarize(const std::vector<OrderResult>& orders);

@@ -243,6 +243,23 @@ TEST(ReplayExits, OneUnitForBothSidesPlaysAsTheSidesApart) {
   EXPECT_EQ(together.out, apart.out);
 }
 
+TEST(ReplayExits, TheTextSaysWhyAnOrderDidNotOpen) {
+  ScratchDir dir;
+  dir.Write("ticks.csv", kTicks);
+  dir.Write("orders.csv", kOrders);
+  dir.Write("settings.toml", Settings(""));
+  const Outcome run = dir.Replay("ticks.csv -s settings.toml -o orders.csv --max-open 1");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Order 2: sell, from 2024-03-07 23:20:00.000\n  not opened: max open\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Order 5: sell, from 2024-03-08 03:00:00.000\n  not opened: no price at "
+                         "or after its time\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("; 3 never opened (2 for max open)\n"), std::string::npos) << run.out;
+}
+
 struct BadCase {
   const char* name;
   const char* orders;  // the orders file

@@ -120,6 +120,7 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
   part("--sweep StopGapPoints=10,20", "2/3", "axes.json");
   part("--rank-by win-rate", "2/3", "ranked.json");
   part("--commission 1", "2/3", "broker.json");
+  part("--max-hold 2h", "2/3", "held.json");
   part("", "2/4", "four.json");
   // The same orders and settings but other prices: a copy with its last
   // tick changed.
@@ -160,10 +161,13 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
        "differ"},
       {"other ranking", "a1.json ranked.json a3.json", 2,
        "merge: ranked.json is a part of another sweep than a1.json: the options differ (paths, "
-       "spread, broker, search, ranking or money)"},
+       "spread, broker, exits, search, ranking or money)"},
       {"other broker", "a1.json broker.json a3.json", 2,
        "merge: broker.json is a part of another sweep than a1.json: the options differ (paths, "
-       "spread, broker, search, ranking or money)"},
+       "spread, broker, exits, search, ranking or money)"},
+      {"other exits", "a1.json held.json a3.json", 2,
+       "merge: held.json is a part of another sweep than a1.json: the options differ (paths, "
+       "spread, broker, exits, search, ranking or money)"},
       {"other prices", "a1.json prices.json a3.json", 2,
        "merge: prices.json is a part of another sweep than a1.json: the price file differs"},
       {"other orders", "a1.json orders.json a3.json", 2,

@@ -158,8 +158,8 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
                           : a.prices != b.prices   ? "the price file differs"
                           : a.orders != b.orders   ? "the orders differ"
                           : a.options != b.options
-                              ? "the options differ (paths, spread, broker, search, ranking or "
-                                "money)"
+                              ? "the options differ (paths, spread, broker, exits, search, "
+                                "ranking or money)"
                               : nullptr;
     if (differs != nullptr) {
       throw UsageError("merge: " + name(i) + " is a part of another sweep than " + name(0) + ": " +

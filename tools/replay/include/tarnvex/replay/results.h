@@ -321,7 +321,7 @@ struct SweepIdentity {
   std::string axes;      // the swept settings and their values
   std::string prices;    // the price file's contents
   std::string orders;    // the orders
-  std::string options;   // paths, spread, broker, search, ranking, money
+  std::string options;   // paths, spread, broker, exits, search, ranking, money
   [[nodiscard]] std::string Fingerprint() const;
 };
 

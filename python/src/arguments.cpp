@@ -5,6 +5,7 @@
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/options.h>
 
+#include <limits>
 #include <string>
 
 namespace py = pybind11;
@@ -54,17 +55,23 @@ replay::PriceSource PricesOf(const py::dict& given, HeldRequest& held) {
   return replay::PriceSource::Memory(prices, given["name"].cast<std::string>());
 }
 
-// Orders given as arrays: times in nanoseconds since 1970 UTC, 0 buy 1 sell.
+// Orders given as arrays: times in nanoseconds since 1970 UTC, 0 buy 1 sell,
+// and close times if any, NaT (the least int64) for none.
 std::vector<replay::OrderRequest> OrdersOf(const py::dict& given, HeldRequest& held) {
   const std::span<const std::int64_t> times = Column<std::int64_t>(given, "order_times", held);
   const std::span<const std::int32_t> types = Column<std::int32_t>(given, "order_types", held);
-  if (times.size() != types.size()) {
-    throw py::value_error("orders: as many types as times are needed");
+  const std::span<const std::int64_t> closes =
+      Column<std::int64_t>(given, "order_close_times", held);
+  if (times.size() != types.size() || (!closes.empty() && closes.size() != times.size())) {
+    throw py::value_error("orders: as many types and close times as times are needed");
   }
   std::vector<replay::OrderRequest> orders;
   orders.reserve(times.size());
   for (std::size_t i = 0; i < times.size(); ++i) {
     orders.push_back(replay::OrderRequest{replay::TimeOfNanoseconds(times[i]), types[i], i + 1});
+    if (!closes.empty() && closes[i] != std::numeric_limits<std::int64_t>::min()) {
+      orders.back().closeTime = replay::TimeOfNanoseconds(closes[i]);
+    }
   }
   return orders;
 }

@@ -452,6 +452,7 @@ py::dict OrdersOf(const replay::ReplayResult& result) {
     std::vector<std::int64_t>& closeTime = columns.Times("close_time");
     std::vector<double>& closePrice = columns.Floats("close_price");
     std::vector<const char*>& reason = columns.Texts("reason");
+    std::vector<const char*>& notOpened = columns.Texts("not_opened_reason");
     std::vector<double>& profit = columns.Floats("profit_points");
     std::vector<double>* profitMoney = money.pointValue ? &columns.Floats("profit_money") : nullptr;
     std::vector<double>& commission = columns.Floats("commission_points");
@@ -469,6 +470,7 @@ py::dict OrdersOf(const replay::ReplayResult& result) {
       closeTime.push_back(o.opened ? TimeOf(o.closeTime) : kNoTime);
       closePrice.push_back(o.opened ? o.closePrice : kNone);
       reason.push_back(o.opened ? replay::CloseReasonName(o.reason) : nullptr);
+      notOpened.push_back(o.opened ? nullptr : replay::NotOpenedName(o.notOpened));
       profit.push_back(o.opened ? o.profit : kNone);
       if (profitMoney != nullptr) {
         profitMoney->push_back(o.opened ? OrNone(replay::Money(o.profit, money)) : kNone);
@@ -497,6 +499,9 @@ py::dict ReasonsOf(const replay::ReplayResult& result) {
     std::vector<double>& total = columns.Floats("total_points");
     std::vector<double>& average = columns.Floats("average_points");
     for (const replay::ReasonRow& row : rows) {
+      if (!replay::ShownReason(row)) {
+        continue;
+      }
       reason.push_back(replay::CloseReasonName(row.reason));
       orders.push_back(static_cast<std::int64_t>(row.orders));
       total.push_back(row.total);
@@ -506,6 +511,9 @@ py::dict ReasonsOf(const replay::ReplayResult& result) {
       std::vector<double>& totalMoney = columns.Floats("total_money");
       std::vector<double>& averageMoney = columns.Floats("average_money");
       for (const replay::ReasonRow& row : rows) {
+        if (!replay::ShownReason(row)) {
+          continue;
+        }
         totalMoney.push_back(OrNone(replay::Money(row.total, money)));
         averageMoney.push_back(row.average ? OrNone(replay::Money(*row.average, money)) : kNone);
       }

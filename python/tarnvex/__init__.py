@@ -19,6 +19,7 @@ from ._results import Result, WalkForward
 from ._prices import read_prices
 from ._sweeps import Sweep
 from ._runs import inspect, replay, sweep, walk_forward
+from ._signals import orders_from_signals
 
 __version__ = _tarnvex.__version__
 
@@ -36,6 +37,7 @@ __all__ = [
     "walk_forward",
     "inspect",
     "read_prices",
+    "orders_from_signals",
     "Result",
     "WalkForward",
     "Sweep",

@@ -43,7 +43,8 @@ class UsageError(ValueError):
 _Array = Union[npt.ArrayLike, pd.DataFrame]
 _Path = Union[str, PathLike[str]]
 _Side = Literal["buy", "sell"]
-_Orders = Union[pd.DataFrame, _Path, Sequence[tuple[Any, _Side]]]
+_Orders = Union[pd.DataFrame, _Path, Sequence[tuple[Any, _Side] | tuple[Any, _Side, Any]]]
+_Duration = Union[str, pd.Timedelta, datetime.timedelta, np.timedelta64]
 _Settings = Union[Mapping[str, float | int | bool], _Path]
 _Prices = Union[pd.DataFrame, _Path]
 _Paths = Union[str, Sequence[str], None]
@@ -112,12 +113,22 @@ class Sweep(pd.DataFrame):
         ax: Any = ...,
     ) -> pd.DataFrame: ...
 
+def orders_from_signals(
+    entries: pd.Series,
+    exits: pd.Series | None = ...,
+    *,
+    side: _Side | pd.Series = ...,
+    at: Literal["next", "same"] = ...,
+) -> pd.DataFrame: ...
+
 def replay(
     prices: _Prices,
     settings: _Settings,
     orders: _Orders | None = ...,
     *,
     open: _Side | None = ...,
+    max_hold: _Duration | None = ...,
+    max_open: int | None = ...,
     path: _Paths = ...,
     spread: float | None = ...,
     min_stop_distance: float | None = ...,
@@ -153,6 +164,8 @@ def sweep(
     budget: int | None = ...,
     seed: int = ...,
     open: _Side | None = ...,
+    max_hold: _Duration | None = ...,
+    max_open: int | None = ...,
     path: _Paths = ...,
     spread: float | None = ...,
     min_stop_distance: float | None = ...,
@@ -194,6 +207,8 @@ def walk_forward(
     budget: int | None = ...,
     seed: int = ...,
     open: _Side | None = ...,
+    max_hold: _Duration | None = ...,
+    max_open: int | None = ...,
     path: _Paths = ...,
     spread: float | None = ...,
     min_stop_distance: float | None = ...,

@@ -179,12 +179,19 @@ def _orders(options, orders, open):
         if side is None:
             raise ValueError("orders: a column 'type' (buy or sell) is needed")
         times, sides = list(times), list(frame[side])
+        closes = list(frame["close_time"]) if "close_time" in frame.columns else None
     else:
         try:
-            times, sides = zip(*orders) if len(orders) else ((), ())
+            rows = [tuple(row) for row in orders]
+            if any(len(row) not in (2, 3) for row in rows):
+                raise ValueError
         except (TypeError, ValueError):
-            raise TypeError("orders: a DataFrame, a path or a list of (time, 'buy'|'sell') is "
-                            "needed") from None
+            raise TypeError("orders: a DataFrame, a path or a list of (time, 'buy'|'sell') or "
+                            "(time, 'buy'|'sell', close_time) is needed") from None
+        times = [row[0] for row in rows]
+        sides = [row[1] for row in rows]
+        closes = [row[2] if len(row) == 3 else None for row in rows] \
+            if any(len(row) == 3 for row in rows) else None
     try:
         stamps = pd.to_datetime(list(times), utc=True)
     except (OverflowError, pd.errors.OutOfBoundsDatetime) as error:
@@ -199,8 +206,39 @@ def _orders(options, orders, open):
             raise UsageError(f"orders: row {row}: the type {value!r} is neither buy nor sell",
                              "orders", str(value))
         types.append(0 if text == "buy" else 1)
-    return {"order_times": np.ascontiguousarray(stamps.asi8, dtype=np.int64),
-            "order_types": np.asarray(types, dtype=np.int32)}
+    request = {"order_times": np.ascontiguousarray(stamps.asi8, dtype=np.int64),
+               "order_types": np.asarray(types, dtype=np.int32)}
+    if closes is not None:
+        # A missing close time (None, NaT, NaN) is none; the library checks
+        # that each lies within the clock and not before its order.
+        try:
+            ends = pd.to_datetime(pd.Series(closes, dtype=object), utc=True)
+        except (OverflowError, pd.errors.OutOfBoundsDatetime) as error:
+            raise UsageError(f"orders: a close time outside SafeMode's 32-bit clock ({error})",
+                             "orders") from None
+        except (TypeError, ValueError) as error:
+            raise ValueError(f"orders: a close time that is no time ({error})") from None
+        request["order_close_times"] = np.ascontiguousarray(
+            ends.dt.tz_convert("UTC").dt.tz_localize(None).to_numpy("datetime64[ns]")
+            .view(np.int64))
+    return request
+
+
+def _duration(name, value):
+    """A length of time as the library reads it: "90m", "4h", "2d" as they
+    are, a Timedelta or datetime.timedelta as its whole seconds."""
+    if value is None or isinstance(value, str):
+        return value
+    if isinstance(value, (pd.Timedelta, datetime.timedelta, np.timedelta64)):
+        span = pd.Timedelta(value)
+        if span is pd.NaT:
+            raise ValueError(f"{name}: NaT is no length of time")
+        seconds, rest = divmod(span.value, 1_000_000_000)
+        if rest != 0 or seconds <= 0:
+            raise ValueError(f"{name}: {span} is not a whole number of seconds above 0")
+        return f"{seconds}s"
+    raise TypeError(f"{name}: a string such as '4h' or a Timedelta is needed, not "
+                    f"{type(value).__name__}")
 
 
 def _paths(path):
@@ -219,7 +257,8 @@ def _paths(path):
 
 def _request(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
              commission, point_value, currency, columns, time_format, time_unit, timezone,
-             utc_offset, skip_bad_rows, jobs, name, skip_rows=None, decimal_comma=False):
+             utc_offset, skip_bad_rows, jobs, name, skip_rows=None, decimal_comma=False,
+             max_hold=None, max_open=None):
     options = _Options()
     local = "timezone" if timezone is not None else "utc_offset" if utc_offset is not None \
         else None
@@ -229,6 +268,8 @@ def _request(prices, settings, orders, open, path, spread, min_stop_distance, sl
             decimal_comma, skip_bad_rows)
     request.update(_settings(options, settings))
     request.update(_orders(options, orders, open))
+    options.add("max-hold", _duration("max_hold", max_hold))
+    options.add("max-open", _whole("max_open", max_open))
     options.add("spread", _number("spread", spread))
     options.add("min-stop-distance", _number("min_stop_distance", min_stop_distance))
     if slippage != 0:

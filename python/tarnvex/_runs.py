@@ -51,7 +51,8 @@ def _progress(progress):
             bar.close()
 
 
-def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
+def replay(prices, settings, orders=None, *, open=None, max_hold=None, max_open=None, path=None,
+           spread=None,
            min_stop_distance=None, slippage=0, commission=0, point_value=None, currency=None,
            columns=None, time_format=None, time_unit=None, timezone=None, utc_offset=None,
            skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0, name=None,
@@ -64,8 +65,14 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     columns bid and ask, or open, high, low, close (with spread in points,
     or ask_open, ask_high, ask_low, ask_close), or price (trades, with
     spread=). settings: a dict of every setting by name (SETTINGS) or a TOML
-    path. orders: a DataFrame (time, type), a list of (time, "buy"|"sell"),
-    or an orders CSV; or open="buy"|"sell" for one order at the first price.
+    path. orders: a DataFrame (time, type, optionally close_time), a list of
+    (time, "buy"|"sell"[, close_time]), or an orders CSV; or open="buy"|"sell"
+    for one order at the first price. An order closes at the first price at
+    or after its close_time (None or NaT: none). max_hold: every order closes
+    at the first price this long after it opened ("90m", "4h", "2d", or a
+    Timedelta of whole seconds). max_open: an order due while this many are
+    open is not opened (.orders' not_opened_reason says "max open"); the
+    replay then runs its orders on one thread.
     path: a bar path, "all" or a list of them (bars only; ohlc if None).
     min_stop_distance None is no minimum. name: how the JSON and messages
     name prices given as a DataFrame. The layout arguments (columns,
@@ -77,7 +84,7 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
-                       decimal_comma)
+                       decimal_comma, max_hold, max_open)
     if record_chart:
         # Every order's prices: the report draws them all, a chart its first.
         request["chart_orders"] = 2 ** 62
@@ -87,7 +94,8 @@ def replay(prices, settings, orders=None, *, open=None, path=None, spread=None,
 
 
 def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
-          neighbours=False, search="grid", budget=None, seed=1, open=None, path=None,
+          neighbours=False, search="grid", budget=None, seed=1, open=None, max_hold=None,
+          max_open=None, path=None,
           spread=None, min_stop_distance=None, slippage=0, commission=0, point_value=None,
           currency=None, columns=None, time_format=None, time_unit=None, timezone=None,
           utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0,
@@ -110,7 +118,7 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
-                       decimal_comma)
+                       decimal_comma, max_hold, max_open)
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, neighbours, search, budget, seed)
     _check_maximize(maximize, rank_by)
@@ -148,7 +156,8 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
 
 def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
                  anchored=False, rank_by="total", min_orders=0, search="grid", budget=None,
-                 seed=1, open=None, path=None, spread=None, min_stop_distance=None, slippage=0,
+                 seed=1, open=None, max_hold=None, max_open=None, path=None, spread=None,
+                 min_stop_distance=None, slippage=0,
                  commission=0, point_value=None, currency=None, columns=None, time_format=None,
                  time_unit=None, timezone=None, utc_offset=None, skip_rows=None,
                  decimal_comma=False, skip_bad_rows=False, jobs=0, name=None, heatmap="",
@@ -163,7 +172,7 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
-                       decimal_comma)
+                       decimal_comma, max_hold, max_open)
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, False, search, budget, seed)
     _windows(request, train, test, step, anchored)

@@ -30,6 +30,7 @@ def _number_of(value):
 _ORDER_COLUMNS = {"type": "side", "opened": "opened", "open_time": "open_time",
                   "open_price": "open_price", "close_time": "close_time",
                   "close_price": "close_price", "close_reason": "reason",
+                  "not_opened_reason": "not_opened_reason",
                   "profit_points": "profit_points", "profit_money": "profit_money",
                   "commission_points": "commission_points", "mae_points": "mae_points",
                   "mae_time": "mae_time", "mfe_points": "mfe_points", "mfe_time": "mfe_time",

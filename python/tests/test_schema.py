@@ -43,7 +43,8 @@ def walk(sample):
 
 _ORDER_DTYPES = {"side": object, "opened": bool, "open_time": _TIME, "open_price": np.float64,
                  "close_time": _TIME, "close_price": np.float64, "duration": "timedelta64[ns]",
-                 "reason": object, "profit_points": np.float64, "profit_money": np.float64,
+                 "reason": object, "not_opened_reason": object, "profit_points": np.float64,
+                 "profit_money": np.float64,
                  "commission_points": np.float64, "mae_points": np.float64, "mae_time": _TIME,
                  "mfe_points": np.float64, "mfe_time": _TIME, "mae_money": np.float64,
                  "mfe_money": np.float64, "changes": np.int64, "refusals": np.int64}

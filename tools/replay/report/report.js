@@ -901,7 +901,7 @@
       { key: 'openPrice', label: 'open price', num: true, value: (o) => o.openPrice, text: (o) => price(o.openPrice) },
       { key: 'closeTime', label: 'closed', value: (o) => o.closeTime, text: (o) => formatTime(o.closeTime) },
       { key: 'closePrice', label: 'close price', num: true, value: (o) => o.closePrice, text: (o) => price(o.closePrice) },
-      { key: 'reason', label: 'reason', value: reasonOf, text: (o) => (o.opened ? o.reason : '') },
+      { key: 'reason', label: 'reason', value: reasonOf, text: (o) => (o.opened ? o.reason : o.notOpened || '') },
       { key: 'profit', label: 'profit (points)', num: true, value: (o) => o.profit, text: (o) => (o.opened ? points(o.profit) : ''), cls: (o) => signClass(o.profit) },
       ...(money ? [{ key: 'money', label: `profit (${currency || 'money'})`, num: true, value: (o) => o.profit, text: (o) => (o.opened && o.money ? o.money : ''), cls: (o) => signClass(o.profit) }] : []),
       { key: 'inTrade', label: 'in trade', num: true, value: (o) => (o.opened ? o.closeTime - o.openTime : undefined), text: (o) => (o.opened ? duration(o.closeTime - o.openTime) : '') },
@@ -1029,7 +1029,7 @@
       }
       box.dataset.order = String(n);
       if (!o.opened || !packed) {
-        title.textContent = `Order ${n}: ${o.type}, not opened: no price at or after its time`;
+        title.textContent = `Order ${n}: ${o.type}, not opened: ${o.notOpened || 'no price at or after its time'}`;
         legend.textContent = '';
         box.replaceChildren();
         return;

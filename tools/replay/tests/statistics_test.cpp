@@ -205,17 +205,27 @@ TEST(Statistics, HandWorkedOrders) {
     figure("recovery factor", s.recoveryFactor, w.recoveryFactor);
     figure("exposure", s.exposure, w.exposure);
     figure("longest in trade", s.longestInTrade, w.longestInTrade);
-    ASSERT_EQ(s.byReason.size(), w.byReason.size());
+    // The rows of the table's order; the exits by time close none of these
+    // orders, and the table lists the others in the order worked out.
+    ASSERT_EQ(s.byReason.size(), std::size(kCloseReasons));
+    std::size_t k = 0;
     for (std::size_t r = 0; r < s.byReason.size(); ++r) {
-      SCOPED_TRACE(CloseReasonName(s.byReason[r].reason));
-      EXPECT_EQ(s.byReason[r].reason, kCloseReasons[r]);
-      EXPECT_EQ(s.byReason[r].orders, w.byReason[r].first);
-      EXPECT_NEAR(s.byReason[r].total, w.byReason[r].second, 1e-12);
-      figure("average by reason", s.byReason[r].average,
-             w.byReason[r].first == 0
-                 ? Figure()
-                 : Figure(w.byReason[r].second / static_cast<double>(w.byReason[r].first)));
+      const ReasonRow& row = s.byReason[r];
+      SCOPED_TRACE(CloseReasonName(row.reason));
+      EXPECT_EQ(row.reason, kCloseReasons[r]);
+      if (row.reason == CloseReason::CloseTime || row.reason == CloseReason::MaxHold) {
+        EXPECT_EQ(row.orders, 0U);
+        EXPECT_FALSE(ShownReason(row));
+        continue;
+      }
+      ASSERT_LT(k, w.byReason.size());
+      const auto& [count, total] = w.byReason[k++];
+      EXPECT_EQ(row.orders, count);
+      EXPECT_NEAR(row.total, total, 1e-12);
+      figure("average by reason", row.average,
+             count == 0 ? Figure() : Figure(total / static_cast<double>(count)));
     }
+    EXPECT_EQ(k, w.byReason.size());
   }
 }
 

@@ -120,6 +120,7 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
   part("--sweep StopGapPoints=10,20", "2/3", "axes.json");
   part("--rank-by win-rate", "2/3", "ranked.json");
   part("--commission 1", "2/3", "broker.json");
+  part("--max-hold 2h", "2/3", "held.json");
   part("", "2/4", "four.json");
   // The same orders and settings but other prices: a copy with its last
   // tick changed.
@@ -143,11 +144,11 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
     return text;
   }());
   dir.Write("text.json", "combination,total\n");
-  dir.Write("junk.json", "{\"tarnvex_replay_part\": 4, ]");
+  dir.Write("junk.json", "{\"tarnvex_replay_part\": 5, ]");
   dir.Write("old.json", [&] {
     std::string text = ReadText(dir.Path("a2.json"));
-    const std::string format = R"("tarnvex_replay_part": 4)";
-    return text.replace(text.find(format), format.size(), R"("tarnvex_replay_part": 3)");
+    const std::string format = R"("tarnvex_replay_part": 5)";
+    return text.replace(text.find(format), format.size(), R"("tarnvex_replay_part": 4)");
   }());
   dir.Write("cut.json", ReadText(dir.Path("a2.json")).substr(0, 300));
   const std::vector<MergeCase> cases = {
@@ -160,10 +161,13 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
        "differ"},
       {"other ranking", "a1.json ranked.json a3.json", 2,
        "merge: ranked.json is a part of another sweep than a1.json: the options differ (paths, "
-       "spread, broker, search, ranking or money)"},
+       "spread, broker, exits, search, ranking or money)"},
       {"other broker", "a1.json broker.json a3.json", 2,
        "merge: broker.json is a part of another sweep than a1.json: the options differ (paths, "
-       "spread, broker, search, ranking or money)"},
+       "spread, broker, exits, search, ranking or money)"},
+      {"other exits", "a1.json held.json a3.json", 2,
+       "merge: held.json is a part of another sweep than a1.json: the options differ (paths, "
+       "spread, broker, exits, search, ranking or money)"},
       {"other prices", "a1.json prices.json a3.json", 2,
        "merge: prices.json is a part of another sweep than a1.json: the price file differs"},
       {"other orders", "a1.json orders.json a3.json", 2,
@@ -172,10 +176,10 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
        "merge: four.json is one of 4 parts, a1.json one of 3"},
       {"not JSON", "a1.json text.json", 1,
        "text.json: not a part of a sweep written with --shard: it does not begin as a part does, "
-       "with {\"tarnvex_replay_part\": 4"},
+       "with {\"tarnvex_replay_part\": 5"},
       {"of the older format", "a1.json old.json a3.json", 1,
-       "old.json: it is a part of format 3, written by an older tarnvex-replay; this one merges "
-       "parts of format 4 only: write the parts again with it"},
+       "old.json: it is a part of format 4, written by an older tarnvex-replay; this one merges "
+       "parts of format 5 only: write the parts again with it"},
       {"cut short", "a1.json cut.json a3.json", 1,
        "cut.json: not a part of a sweep written with --shard: it is not JSON: it ends early (cut "
        "short?)"},
@@ -229,8 +233,8 @@ TEST(ReplayShards, MergeRefusesAPartWhoseContentWasEdited) {
       {"its number", "\"part\": 2,", "\"part\": 1,", digest},
       {"its digest", R"("digest": ")", R"("digest": "0)", digest},
       {"a row's combination", "{\"combination\": 24,", "{\"combination\": 14,", digest},
-      {"a total", "[[8, 0, 4, 4, 0, -", "[[8, 0, 4, 4, 0, -1", digest},
-      {"a count of orders", "[[8, 0, 4, 4,", "[[9, 0, 4, 4,", digest},
+      {"a total", "[[8, 0, 0, 4, 4, 0, -", "[[8, 0, 0, 4, 4, 0, -1", digest},
+      {"a count of orders", "[[8, 0, 0, 4, 4,", "[[9, 0, 0, 4, 4,", digest},
       {"an unset figure set", "null", "1", digest},
       {"a swept value", "\"values\": [30,", "\"values\": [31,", digest},
       {"the seed", "\"seed\": 7,", "\"seed\": 8,", digest},

@@ -386,7 +386,7 @@ TEST(SweepParts, EveryFigureComesBackBitForBit) {
     EXPECT_TRUE(SameBits(b.recoveryFactor, a.recoveryFactor));
     ASSERT_TRUE(b.winRate);
     EXPECT_TRUE(std::isnan(*b.winRate));
-    ASSERT_EQ(b.byReason.size(), 5u);
+    ASSERT_EQ(b.byReason.size(), std::size(kCloseReasons));
     EXPECT_TRUE(SameBits(b.byReason[3].average, 5e-324));
     EXPECT_EQ(b.byReason[3].reason, CloseReason::SafeClose);
   }

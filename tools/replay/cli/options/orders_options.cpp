@@ -11,6 +11,10 @@ void OrdersOptions::Add(CLI::App& app) {
                     ->check(CLI::IsMember({"buy", "sell"}))
                     ->group(group);
   orders->excludes(first);
+  app.add_option("--max-hold", maxHold, OptionHelp("max-hold"))
+      ->type_name("DURATION")
+      ->group(group);
+  app.add_option("--max-open", maxOpen, OptionHelp("max-open"))->type_name("N")->group(group);
 }
 
 void OrdersOptions::Feed(RequestBuilder& builder) const {
@@ -19,6 +23,12 @@ void OrdersOptions::Feed(RequestBuilder& builder) const {
   }
   if (!open.empty()) {
     builder.Set("open", open);
+  }
+  if (maxHold) {
+    builder.Set("max-hold", *maxHold);
+  }
+  if (maxOpen) {
+    builder.Set("max-open", *maxOpen);
   }
 }
 

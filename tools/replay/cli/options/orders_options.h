@@ -4,6 +4,7 @@
 #include <tarnvex/replay/options.h>
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
 
 namespace tarnvex::replay::cli {
@@ -11,6 +12,9 @@ namespace tarnvex::replay::cli {
 struct OrdersOptions {
   std::string file;
   std::string open;
+  // Unset unless given; an empty value is the builder's to refuse.
+  std::optional<std::string> maxHold;
+  std::optional<std::string> maxOpen;
 
   void Add(CLI::App& app);
   // Hands the orders file's name or the one order to the builder, which

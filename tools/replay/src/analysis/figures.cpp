@@ -44,6 +44,8 @@ constexpr FigureUnit InMoney = FigureUnit::Money;
 constexpr Figure kFigures[] = {
     {"orders", "orders", Count, kSummary, kJson, OfSummary<&Summary::orders>()},
     {"not_opened", "never opened", Count, kSummary, kJson, OfSummary<&Summary::notOpened>()},
+    {"not_opened_max_open", "not opened (max open)", Count, kSummary, kJson,
+     OfSummary<&Summary::notOpenedMaxOpen>()},
     {"wins", "won", Count, kSummary, kJson, OfSummary<&Summary::wins>()},
     {"losses", "lost", Count, kSummary, kJson, OfSummary<&Summary::losses>()},
     {"flat", "even", Count, kSummary, kJson, OfSummary<&Summary::flat>()},

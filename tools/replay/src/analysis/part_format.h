@@ -4,6 +4,7 @@
 
 #include <tarnvex/replay/results.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -13,8 +14,8 @@ namespace tarnvex::replay {
 
 // The format of a part; a part of another format is refused. Format 2
 // added the digest, format 3 named the figures as every other output does,
-// format 4 added the SQN.
-inline constexpr int kPartFormat = 4;
+// format 4 added the SQN, format 5 the orders not opened for max open.
+inline constexpr int kPartFormat = 5;
 
 // What a part may hold, so that no file makes merge hold more than a sweep
 // could have written: no more rows than a sweep replays, no more figures
@@ -24,10 +25,18 @@ inline constexpr int kPartFormat = 4;
 inline constexpr std::size_t kMostPaths = std::size(kAllPaths);
 inline constexpr std::size_t kMostOtherValues = 4 * kMostCombinations + 1024;
 
-// The short names of the close reasons, in the order of kCloseReasons.
-inline constexpr const char* kReasonKeys[] = {"stop_loss", "take_profit", "stealth_close",
-                                              "safe_close", "end_of_data"};
-static_assert(std::size(kReasonKeys) == std::size(kCloseReasons));
+// The short names of the close reasons a part holds. The exits by time
+// are left out: no output of a sweep shows the rows by reason, and the
+// format stays as it was.
+struct ReasonKey {
+  CloseReason reason;
+  const char* key;
+};
+inline constexpr ReasonKey kReasonKeys[] = {{CloseReason::StopLoss, "stop_loss"},
+                                            {CloseReason::TakeProfit, "take_profit"},
+                                            {CloseReason::StealthClose, "stealth_close"},
+                                            {CloseReason::SafeClose, "safe_close"},
+                                            {CloseReason::EndOfData, "end_of_data"}};
 
 // Every figure of one path of a row, in the order a part lists them: the
 // writer, the digest and the reader visit the same fields. The figures go
@@ -37,6 +46,7 @@ template <typename Visit>
 void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("orders", summary.orders);
   visit("not_opened", summary.notOpened);
+  visit("not_opened_max_open", summary.notOpenedMaxOpen);
   visit("wins", summary.wins);
   visit("losses", summary.losses);
   visit("flat", summary.flat);
@@ -71,9 +81,12 @@ void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("statistics_total", s.total);
   s.byReason.resize(std::size(kCloseReasons));
   for (std::size_t k = 0; k < std::size(kCloseReasons); ++k) {
-    ReasonRow& row = s.byReason[k];
-    row.reason = kCloseReasons[k];
-    const std::string key = kReasonKeys[k];
+    s.byReason[k].reason = kCloseReasons[k];
+  }
+  for (const ReasonKey& named : kReasonKeys) {
+    ReasonRow& row = *std::find_if(s.byReason.begin(), s.byReason.end(),
+                                   [&](const ReasonRow& r) { return r.reason == named.reason; });
+    const std::string key = named.key;
     visit((key + "_orders").c_str(), row.orders);
     visit((key + "_total").c_str(), row.total);
     visit((key + "_average").c_str(), row.average);

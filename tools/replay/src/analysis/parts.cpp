@@ -43,6 +43,10 @@ SweepIdentity IdentifySweep(const SweepDefinition& definition) {
   Hash orders;
   for (const OrderRequest& order : definition.orders) {
     orders.Add(Exact(order.time)).Add(order.type == 0 ? "buy" : "sell");
+    // Only when set, so that the orders without stay as they were.
+    if (order.closeTime) {
+      orders.Add("close").Add(Exact(*order.closeTime));
+    }
   }
   identity.orders = orders.Hex();
   Hash options;
@@ -72,6 +76,12 @@ SweepIdentity IdentifySweep(const SweepDefinition& definition) {
     for (const std::uint64_t combination : *shape.kept) {
       options.Add(std::to_string(combination));
     }
+  }
+  const PositionRules& positions = definition.positions;
+  if (positions.maxHold || positions.maxOpen) {
+    options.Add("positions")
+        .Add(positions.maxHold ? Exact(*positions.maxHold) : "any hold")
+        .Add(positions.maxOpen ? std::to_string(*positions.maxOpen) : "any open");
   }
   identity.options = options.Hex();
   return identity;
@@ -192,8 +202,8 @@ SweepTable JoinParts(std::vector<SweepPart> parts, const std::vector<std::string
                           : a.prices != b.prices   ? "the price file differs"
                           : a.orders != b.orders   ? "the orders differ"
                           : a.options != b.options
-                              ? "the options differ (paths, spread, broker, search, ranking or "
-                                "money)"
+                              ? "the options differ (paths, spread, broker, exits, search, "
+                                "ranking or money)"
                               : nullptr;
     if (differs != nullptr) {
       throw UsageError("merge: " + name(i) + " is a part of another sweep than " + name(0) + ": " +

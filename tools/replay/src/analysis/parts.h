@@ -26,6 +26,7 @@ struct SweepDefinition {
   // The axes, paths, ranking, money, grid and draws, and the number of
   // combinations replayed by all the parts together.
   const SweepTable* shape = nullptr;
+  PositionRules positions = {};
 };
 
 SweepIdentity IdentifySweep(const SweepDefinition& definition);

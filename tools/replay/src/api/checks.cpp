@@ -128,6 +128,21 @@ void CheckOrders(const std::vector<OrderRequest>& orders) {
       throw UsageError("orders", FormatIsoTime(order.time),
                        M("orders") + ": " + row + ": the orders are not in time order");
     }
+    if (order.closeTime) {
+      const double close = *order.closeTime;
+      const std::string text = std::isfinite(close) ? FormatIsoTime(close) : Exact(close);
+      if (!(close >= kEarliestTime && close <= kLatestTime)) {
+        throw UsageError("orders", text,
+                         M("orders") + ": " + row + ": close time: " + OutsideClockMessage(text));
+      }
+      if (close < order.time) {
+        std::string message = M("orders") + ": " + row + ": the close time ";
+        message += text;
+        message += " is before the order's time ";
+        message += FormatIsoTime(order.time);
+        throw UsageError("orders", text, message);
+      }
+    }
     previous = order.time;
   }
 }

@@ -225,6 +225,35 @@ void TakeOpen(RequestDraft& d, const std::string& v) {
   d.open = v == "buy" ? 0 : 1;
 }
 
+// "90m", "4h", "2d": a whole number of seconds, minutes, hours, days or
+// weeks. (The walk-forward's windows are whole days of the calendar, and
+// m is a month there; an order is held for minutes.)
+void TakeMaxHold(RequestDraft& d, const std::string& v) {
+  constexpr std::pair<char, double> kUnits[] = {
+      {'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}, {'w', 604800}};
+  const auto* const unit = v.empty()
+                               ? std::end(kUnits)
+                               : std::find_if(std::begin(kUnits), std::end(kUnits),
+                                              [&](const auto& u) { return u.first == v.back(); });
+  const auto count = unit == std::end(kUnits) ? std::nullopt : Whole(v.substr(0, v.size() - 1));
+  // Longer than the 32-bit clock spans is as good as never.
+  if (!count || *count == 0 || static_cast<double>(*count) * unit->second > 4.0e9) {
+    Refuse("max-hold", v,
+           M("max-hold", QuoteInput(v)) +
+               ": give a whole number above 0 and s, m, h, d or w (seconds, minutes, hours, "
+               "days, weeks), e.g. 90m, 4h, 2d");
+  }
+  d.request.positions.maxHold = static_cast<double>(*count) * unit->second;
+}
+
+void TakeMaxOpen(RequestDraft& d, const std::string& v) {
+  const auto orders = Whole(v);
+  if (!orders || *orders == 0 || *orders > std::numeric_limits<std::size_t>::max()) {
+    Refuse("max-open", v, M("max-open", Echo(v)) + ": the most orders open at once is 1 or more");
+  }
+  d.request.positions.maxOpen = static_cast<std::size_t>(*orders);
+}
+
 void TakeMinStopDistance(RequestDraft& d, const std::string& v) {
   double points = 0;
   Points("min-stop-distance", v, points);
@@ -381,8 +410,19 @@ const std::vector<OptionInfo>& AllOptions() {
        TakeSettings},
       {"sweep", K::Many, "settings",
        "replay every combination: NAME=V1,V2,... or NAME=FROM:TO:STEP (repeatable)", TakeSweep},
-      {"orders", K::Text, "orders", "CSV of orders to open: time, type (buy or sell)", TakeOrders},
+      {"orders", K::Text, "orders",
+       "CSV of orders to open: time, type (buy or sell), optionally close_time (the order closes "
+       "at the first price at or after it)",
+       TakeOrders},
       {"open", K::Choice, "orders", "open one order at the first price", TakeOpen},
+      {"max-hold", K::Text, "orders",
+       "close every order at the first price at least DURATION after it opened (90m, 4h, 2d; "
+       "s, m, h, d, w): close reason max hold",
+       TakeMaxHold},
+      {"max-open", K::Whole, "orders",
+       "open no order while N orders are open: it is listed as not opened, for max open (the "
+       "replay's orders are then played on one thread)",
+       TakeMaxOpen},
       {"min-stop-distance", K::Number, "broker",
        "refuse a new stop loss or take profit closer than POINTS to the price",
        TakeMinStopDistance},

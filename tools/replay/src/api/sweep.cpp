@@ -99,7 +99,8 @@ SweepPart SweepShard(const Request& request) {
   part.part = shard.part;
   part.parts = shard.parts;
   part.identity = IdentifySweep(SweepDefinition{request.settings, request.orders, *identity,
-                                                options.spreadPoints, request.broker, &plan.table});
+                                                options.spreadPoints, request.broker, &plan.table,
+                                                request.positions});
   const std::vector<std::uint64_t> share = ShareOf(plan.combinations, shard.part, shard.parts);
   part.results = std::move(plan.table);
   // A part is the rows as they came, for merge to rank with the others.

@@ -30,7 +30,8 @@ class Engine {
         requests_(requests),
         options_(options),
         seen_(calendar),
-        plan_(orders, requests, options.groups, prices.Kind(), prices.AskFromSpread(), seen_),
+        plan_(orders, requests, options.groups, prices.Kind(), prices.AskFromSpread(), seen_,
+              options.positions.maxOpen.has_value()),
         store_(plan_.Streams(), prices.AskFromSpread(), options.spreadPoints),
         scheduler_(pool, plan_.Units(), plan_.Streams(), options,
                    plan_.Units().size() <= StreamingUnits(pool)) {}

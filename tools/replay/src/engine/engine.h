@@ -47,6 +47,9 @@ struct EngineOptions {
   bool recordEvents = false;
   // What the broker holds the orders to.
   BrokerRules broker;
+  // What the host holds them to; with a most orders open, each replay is
+  // played by one unit, whatever the groups.
+  PositionRules positions;
   // Sees the prices and levels of every order of the first replay.
   Observer* observer = nullptr;
   // The orders of each replay are dealt out to this many units, which run

@@ -103,7 +103,7 @@ void Scheduler::Play(std::size_t u) {
       } else {
         unit.simulation->Feed(
             std::span<const Bar>(block->bars).subspan(chunk.from, chunk.to - chunk.from), stream,
-            options_.spreadPoints);
+            options_.spreadPoints, unit.sells ? &streams_[*unit.sells] : nullptr);
       }
     } catch (...) {
       Fail(std::current_exception());

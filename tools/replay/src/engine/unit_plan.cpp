@@ -6,10 +6,11 @@
 namespace tarnvex::replay {
 
 UnitPlan::UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayRequest> requests,
-                   unsigned groups, PriceKind kind, bool askFromSpread, PricesSeen& seen)
+                   unsigned groups, PriceKind kind, bool askFromSpread, PricesSeen& seen,
+                   bool together)
     : orders_(orders), requests_(requests) {
   const bool bars = kind == PriceKind::Bars;
-  groups_ = std::max<std::size_t>(1, std::min<std::size_t>(groups, orders.size()));
+  groups_ = together ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(groups, orders.size()));
   if (requests.empty()) {
     // Only the prices' times are wanted: the cheapest stream has them.
     StreamOf(bars ? StreamSpec{PathPoints::CloseOnly, 1}
@@ -28,7 +29,7 @@ UnitPlan::UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayR
     }
     replayStream_.push_back(sideStream[0]);
     replayWindow_.push_back(seen.Watch(requests[r].window));
-    const bool split = sideStream[0] != sideStream[1];
+    const bool split = !together && sideStream[0] != sideStream[1];
     for (std::size_t g = 0; g < groups_; ++g) {
       for (int side = 0; side < (split ? 2 : 1); ++side) {
         Unit unit;
@@ -36,6 +37,9 @@ UnitPlan::UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayR
         unit.stream = sideStream[side];
         unit.group = g;
         unit.side = split ? side : -1;
+        if (together && sideStream[0] != sideStream[1]) {
+          unit.sells = sideStream[1];
+        }
         for (std::size_t i = g; i < orders.size(); i += groups_) {
           if (Deals(unit, i)) {
             units_.push_back(std::move(unit));
@@ -82,9 +86,9 @@ void UnitPlan::Start(Unit& unit, std::optional<double> before, const EngineOptio
   if (options.observer != nullptr && unit.replay == 0) {
     unit.observer = std::make_unique<RenumberingObserver>(options.observer, unit.index);
   }
-  unit.simulation =
-      std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
-                                   options.recordEvents, unit.observer.get(), options.broker);
+  unit.simulation = std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
+                                                 options.recordEvents, unit.observer.get(),
+                                                 options.broker, options.positions);
   if (const std::optional<ReplayWindow>& window = requests_[unit.replay].window) {
     unit.simulation->LimitTo(*window);
   }

@@ -45,6 +45,9 @@ struct Unit {
   std::size_t stream = 0;
   std::size_t group = 0;
   int side = -1;  // the orders of one side, 0 buys and 1 sells, or -1 both
+  // Both sides on a path that shows them different prices: the sells'
+  // stream (stream is the buys').
+  std::optional<std::size_t> sells;
   // Chosen when the unit starts, so that only the units of a wave hold
   // their orders.
   std::vector<OrderRequest> orders;
@@ -60,9 +63,11 @@ class UnitPlan {
  public:
   // The windows of the requests are watched in seen. Without requests only
   // the prices' times are wanted: there is one stream, the cheapest, and no
-  // unit.
+  // unit. Together, each replay is one unit with all its orders, both
+  // sides (a count of open orders spans them all).
   UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayRequest> requests,
-           unsigned groups, PriceKind kind, bool askFromSpread, PricesSeen& seen);
+           unsigned groups, PriceKind kind, bool askFromSpread, PricesSeen& seen,
+           bool together = false);
 
   [[nodiscard]] std::span<const StreamSpec> Streams() const { return streams_; }
   std::vector<Unit>& Units() { return units_; }

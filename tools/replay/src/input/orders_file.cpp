@@ -83,8 +83,11 @@ std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<By
                "unknown column layout: an orders file names the columns time and type "
                "(type is buy or sell)");
   }
-  const auto needed = static_cast<std::size_t>(std::max(timeColumn, typeColumn)) + 1;
+  // An empty cell: no close by time.
+  const int closeColumn = header.Find("close_time");
+  const auto needed = static_cast<std::size_t>(std::max({timeColumn, typeColumn, closeColumn})) + 1;
   TimeParser times;
+  TimeParser closeTimes;  // each keeps the minute it read last
   std::vector<OrderRequest> orders;
   std::string_view line;
   while (lines.Next(line)) {
@@ -116,6 +119,22 @@ std::vector<OrderRequest> ReadOrders(const std::string& name, std::unique_ptr<By
     } else {
       lines.Fail(typeField.offset + 1,
                  "the order type " + QuoteInput(typeField.text) + " is neither buy nor sell");
+    }
+    if (closeColumn >= 0 && !fields[static_cast<std::size_t>(closeColumn)].text.empty()) {
+      const Field& closeField = fields[static_cast<std::size_t>(closeColumn)];
+      double close = 0;
+      if (!closeTimes.Parse(closeField.text, close, error, offset)) {
+        lines.Fail(closeField.offset + offset + 1, "close_time: " + error);
+      }
+      if (close < kEarliestTime || close > kLatestTime) {
+        lines.Fail(closeField.offset + 1, "close_time: " + OutsideClockMessage(closeField.text));
+      }
+      if (close < order.time) {
+        lines.Fail(closeField.offset + 1, "the close time " + QuoteInput(closeField.text) +
+                                              " is before the order's time " +
+                                              QuoteInput(timeField.text));
+      }
+      order.closeTime = close;
     }
     orders.push_back(order);
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace tarnvex::replay {
@@ -53,6 +54,24 @@ const char* CloseReasonName(CloseReason reason) {
       return "close action (SafeMode)";
     case CloseReason::EndOfData:
       return "end of data";
+    case CloseReason::CloseTime:
+      return "close time";
+    case CloseReason::MaxHold:
+      return "max hold";
+  }
+  return "?";
+}
+
+const char* NotOpenedName(NotOpened why) {
+  switch (why) {
+    case NotOpened::None:
+      return "";
+    case NotOpened::NoPrice:
+      return "no price at or after its time";
+    case NotOpened::MaxOpen:
+      return "max open";
+    case NotOpened::OffWindow:
+      return "outside the window";
   }
   return "?";
 }
@@ -74,16 +93,20 @@ const char* RefusalName(Refusal refusal) {
 }
 
 Simulation::Simulation(const Settings& settings, std::span<const OrderRequest> orders,
-                       bool recordEvents, Observer* observer, const BrokerRules& broker)
+                       bool recordEvents, Observer* observer, const BrokerRules& broker,
+                       const PositionRules& positions)
     : settings_(settings),
       broker_(broker),
+      positions_(positions),
       requests_(orders),
       record_(recordEvents),
       observer_(observer) {
   results_.resize(orders.size());
+  timed_ = positions.maxHold.has_value();
   for (std::size_t i = 0; i < orders.size(); ++i) {
     results_[i].type = orders[i].type;
     results_[i].requestTime = orders[i].time;
+    timed_ = timed_ || orders[i].closeTime.has_value();
   }
 }
 
@@ -126,6 +149,17 @@ void Simulation::Open(std::size_t index, double time, double bid, double ask) {
   // The opening price's exit side starts both excursions.
   live.mae = live.mfe = CalcProfit(settings_.params, s);
   live.maeTime = live.mfeTime = time;
+  // The earlier of the order's own close time and the longest hold; at
+  // the same time its own.
+  live.exitTime = std::numeric_limits<double>::infinity();
+  if (const std::optional<double>& closeTime = requests_[index].closeTime) {
+    live.exitTime = *closeTime;
+    live.exitReason = CloseReason::CloseTime;
+  }
+  if (positions_.maxHold && time + *positions_.maxHold < live.exitTime) {
+    live.exitTime = time + *positions_.maxHold;
+    live.exitReason = CloseReason::MaxHold;
+  }
   live_.push_back(live);
 }
 
@@ -136,7 +170,8 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
   // than the price; a take profit is a limit, and the end of the data only
   // values what is left open.
   const bool market = reason == CloseReason::StopLoss || reason == CloseReason::StealthClose ||
-                      reason == CloseReason::SafeClose;
+                      reason == CloseReason::SafeClose || reason == CloseReason::CloseTime ||
+                      reason == CloseReason::MaxHold;
   if (market && broker_.slippage != 0) {
     const double slip = broker_.slippage * settings_.params[PointSize];
     if (s[OrderType] == 0) {
@@ -227,7 +262,7 @@ void Simulation::Modify(Live& live, double time, const char* by, double stopLoss
   }
 }
 
-template <bool kBars>
+template <bool kBars, bool kTimed>
 bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBar) {
   double* s = live.snapshot;
   // The order's exit price at the price before: a level it had not reached
@@ -257,8 +292,9 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   // last one, after which nothing changed, would change nothing again: the
   // broker filled nothing at that price and these levels, and the host's
   // calls did nothing. Nearly half the ticks of a typical file repeat the
-  // exit price of the one before.
-  if (samePrice && live.quiet && now == live.quietSecond) {
+  // exit price of the one before. Time alone may close it, though.
+  const bool timeUp = kTimed && time >= live.exitTime;
+  if (samePrice && live.quiet && now == live.quietSecond && !timeUp) {
     return true;
   }
   // The broker first: levels set on an earlier price are filled once the
@@ -284,8 +320,15 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
     Close(live, time, CloseReason::TakeProfit);
     return false;
   }
-  // Then the host: StealthMode, SafeMode, ManageProfit, each seeing the
+  // Then the host: an exit by time first (a market close, as a close
+  // action), else StealthMode, SafeMode, ManageProfit, each seeing the
   // levels the one before set.
+  if constexpr (kTimed) {
+    if (timeUp) {
+      Close(live, time, live.exitReason);
+      return false;
+    }
+  }
   live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
   live.See(s[ProfitPoints], time);
@@ -339,22 +382,45 @@ void Simulation::Tick(const Quote& quote) {
   }
   lastTime_ = quote.time;
   if (!live_.empty()) {
-    std::erase_if(live_, [&](Live& live) {
-      return !Step<false>(live, quote.time, quote.bid, quote.ask, false);
-    });
+    if (timed_) {
+      std::erase_if(live_, [&](Live& live) {
+        return !Step<false, true>(live, quote.time, quote.bid, quote.ask, false);
+      });
+    } else {
+      std::erase_if(live_, [&](Live& live) {
+        return !Step<false, false>(live, quote.time, quote.bid, quote.ask, false);
+      });
+    }
   }
   // Orders open at the first price at or after their time; the host
   // manages them from the next price on. In a window, one whose first
   // price lies outside it belongs to another window and stays unopened.
   while (next_ < requests_.size() && requests_[next_].time <= quote.time) {
-    if (!window_ || (quote.time >= window_->from && quote.time < window_->to)) {
+    if (MayOpen(next_, !window_ || (quote.time >= window_->from && quote.time < window_->to))) {
       Open(next_, quote.time, quote.bid, quote.ask);
+      // An exit due by now closes it at once, at the price it opened at.
+      Live& live = live_.back();
+      if (quote.time >= live.exitTime) {
+        Close(live, quote.time, live.exitReason);
+        live_.pop_back();
+      }
     }
     ++next_;
   }
 }
 
-void Simulation::PlayBar(const Quote* points, std::size_t count) {
+bool Simulation::MayOpen(std::size_t index, bool inWindow) {
+  NotOpened& why = results_[index].notOpened;
+  if (!inWindow) {
+    why = NotOpened::OffWindow;
+  } else if (positions_.maxOpen && live_.size() >= *positions_.maxOpen) {
+    why = NotOpened::MaxOpen;
+  }
+  return why == NotOpened::None;
+}
+
+void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* sells,
+                         std::size_t sellCount) {
   const double time = points[0].time;
   if (EndOfWindow(time)) {
     return;
@@ -362,8 +428,12 @@ void Simulation::PlayBar(const Quote* points, std::size_t count) {
   lastTime_ = time;
   // The first price of a bar comes after a gap; the others continue it.
   const auto play = [&](Live& live) {
-    for (std::size_t p = 0; p < count; ++p) {
-      if (!Step<true>(live, time, points[p].bid, points[p].ask, p != 0)) {
+    const bool sell = live.snapshot[OrderType] != 0;
+    const Quote* seen = sell ? sells : points;
+    const std::size_t seenCount = sell ? sellCount : count;
+    for (std::size_t p = 0; p < seenCount; ++p) {
+      if (!(timed_ ? Step<true, true>(live, time, seen[p].bid, seen[p].ask, p != 0)
+                   : Step<true, false>(live, time, seen[p].bid, seen[p].ask, p != 0))) {
         return false;
       }
     }
@@ -378,7 +448,7 @@ void Simulation::PlayBar(const Quote* points, std::size_t count) {
   // filled at the level. In a window, an order whose bar lies outside it
   // belongs to another window and stays unopened.
   while (next_ < requests_.size() && requests_[next_].time <= time) {
-    if (!window_ || (time >= window_->from && time < window_->to)) {
+    if (MayOpen(next_, !window_ || (time >= window_->from && time < window_->to))) {
       Open(next_, time, points[0].bid, points[0].ask);
       if (!play(live_.back())) {
         live_.pop_back();
@@ -406,7 +476,8 @@ void Simulation::Feed(std::span<const Quote> ticks) {
   }
 }
 
-void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints) {
+void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints,
+                      const StreamSpec* sells) {
   std::size_t i = 0;
   while (i < bars.size() && !done_) {
     if (live_.empty()) {
@@ -420,7 +491,13 @@ void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, doubl
       }
     }
     Quote points[4];
-    PlayBar(points, BarQuotes(bars[i], stream, spreadPoints, points));
+    const std::size_t count = BarQuotes(bars[i], stream, spreadPoints, points);
+    if (sells != nullptr && !(*sells == stream)) {
+      Quote sellPoints[4];
+      PlayBar(points, count, sellPoints, BarQuotes(bars[i], *sells, spreadPoints, sellPoints));
+    } else {
+      PlayBar(points, count, points, count);
+    }
     ++i;
   }
 }
@@ -430,6 +507,11 @@ RunResult Simulation::Finish() {
     Close(live, lastTime_, CloseReason::EndOfData);
   }
   live_.clear();
+  for (OrderResult& result : results_) {
+    if (!result.opened && result.notOpened == NotOpened::None) {
+      result.notOpened = NotOpened::NoPrice;
+    }
+  }
   RunResult run;
   run.summary = Summarize(results_);
   run.orders = std::move(results_);
@@ -441,6 +523,9 @@ Summary Summarize(const std::vector<OrderResult>& orders) {
   for (const OrderResult& order : orders) {
     if (!order.opened) {
       ++summary.notOpened;
+      if (order.notOpened == NotOpened::MaxOpen) {
+        ++summary.notOpenedMaxOpen;
+      }
       continue;
     }
     ++summary.orders;

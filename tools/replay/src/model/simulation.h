@@ -46,7 +46,8 @@ class Simulation {
   // of each order is kept, which is what sweeps need. A Simulation is fed
   // either ticks or bars.
   Simulation(const Settings& settings, std::span<const OrderRequest> orders, bool recordEvents,
-             Observer* observer = nullptr, const BrokerRules& broker = {});
+             Observer* observer = nullptr, const BrokerRules& broker = {},
+             const PositionRules& positions = {});
   // The next ticks, in time order; skips quickly over them while no order
   // is open or due. An order opens at a tick and is managed from the next
   // one on.
@@ -55,8 +56,12 @@ class Simulation {
   // path (BarQuotes); skips quickly over them while no order is open or
   // due. An order opens at a bar's first price and is managed there too:
   // that price stands for the first ticks after the open. Between two
-  // prices of one bar the price passed every price in between.
-  void Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints);
+  // prices of one bar the price passed every price in between. With
+  // sells, the sells see each bar through that stream's path instead (one
+  // Simulation holding both sides of a path that shows them different
+  // prices, for a count of open orders across both).
+  void Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints,
+            const StreamSpec* sells = nullptr);
   // Closes what is still open at the last price and sums up (without the
   // count of prices, which is the stream's).
   RunResult Finish();
@@ -77,12 +82,18 @@ class Simulation {
     std::int32_t quietSecond = 0;
     // The excursions so far: see OrderResult.
     double mae = 0, mfe = 0, maeTime = 0, mfeTime = 0;
+    // The host closes it at the first price at or after exitTime, for
+    // exitReason; never while exitTime is infinite.
+    double exitTime = 0;
+    CloseReason exitReason = CloseReason::None;
     void See(double profit, double time);
   };
   void Tick(const Quote& quote);
   // The prices of one bar, all at its time; every open order sees them in
-  // turn.
-  void PlayBar(const Quote* points, std::size_t count);
+  // turn, a sell those of sells (the same as points on most paths).
+  void PlayBar(const Quote* points, std::size_t count, const Quote* sells, std::size_t sellCount);
+  // Whether the order due now opens: false, and why, when it does not.
+  bool MayOpen(std::size_t index, bool inWindow);
   // Whether the window, if it closes at its end, ended before time; then
   // what is open closes at the price before.
   bool EndOfWindow(double time);
@@ -90,7 +101,9 @@ class Simulation {
   // One price seen by one open order; false once it has closed. On bars
   // (kBars), inBar says that the price continues the bar from the price
   // before it; a tick never does.
-  template <bool kBars>
+  // kTimed: some order may close by time (timed_); without, the check is
+  // left out of the loop that every price goes through.
+  template <bool kBars, bool kTimed>
   bool Step(Live& live, double time, double bid, double ask, bool inBar);
   void Close(Live& live, double time, CloseReason reason);
   void Modify(Live& live, double time, const char* by, double stopLoss, double takeProfit);
@@ -98,6 +111,7 @@ class Simulation {
 
   Settings settings_;
   BrokerRules broker_;
+  PositionRules positions_;
   std::span<const OrderRequest> requests_;
   bool record_;
   Observer* observer_;
@@ -106,7 +120,8 @@ class Simulation {
   std::size_t next_ = 0;
   double lastTime_ = 0;
   std::optional<ReplayWindow> window_;
-  bool done_ = false;  // past the end of a window that closes at its end
+  bool done_ = false;   // past the end of a window that closes at its end
+  bool timed_ = false;  // a longest hold, or an order with a close time
 };
 
 Summary Summarize(const std::vector<OrderResult>& orders);

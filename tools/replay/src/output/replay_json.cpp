@@ -45,9 +45,12 @@ void WriteJson(std::ostream& out, const ReplayResult& result, const OptionSpelli
         << FiguresJson(FigureGroup::Summary, s, run.statistics, context.money)
         << "},\n     \"statistics\": {" << StatisticsJson(run.statistics, context.money)
         << "},\n     \"by_exit_reason\": [";
-    for (std::size_t k = 0; k < run.statistics.byReason.size(); ++k) {
-      const ReasonRow& row = run.statistics.byReason[k];
-      out << (k == 0 ? "" : ", ") << R"({"reason": ")" << CloseReasonName(row.reason)
+    bool firstReason = true;
+    for (const ReasonRow& row : run.statistics.byReason) {
+      if (!ShownReason(row)) {
+        continue;
+      }
+      out << (firstReason ? "" : ", ") << R"({"reason": ")" << CloseReasonName(row.reason)
           << R"(", "orders": )" << row.orders << ", \"total_points\": " << JsonNumber(row.total)
           << ", \"average_points\": " << JsonFigure(row.average);
       if (const auto money = Money(row.total, context.money)) {
@@ -55,6 +58,7 @@ void WriteJson(std::ostream& out, const ReplayResult& result, const OptionSpelli
             << JsonFigure(row.average ? Money(*row.average, context.money) : std::nullopt);
       }
       out << "}";
+      firstReason = false;
     }
     out << "]";
     if (context.breakdown) {
@@ -80,6 +84,9 @@ void WriteJson(std::ostream& out, const ReplayResult& result, const OptionSpelli
       const OrderResult& o = run.result.orders[i];
       out << (i == 0 ? "" : ",") << "\n      {\"order\": " << i + 1 << R"(, "type": ")"
           << OrderTypeName(o.type) << R"(", "opened": )" << (o.opened ? "true" : "false");
+      if (!o.opened) {
+        out << R"(, "not_opened_reason": ")" << NotOpenedName(o.notOpened) << '"';
+      }
       if (o.opened) {
         out << R"(, "open_time": ")" << FormatIsoTime(o.openTime) << R"(", "open_price": )"
             << JsonNumber(o.openPrice) << R"(, "close_time": ")" << FormatIsoTime(o.closeTime)

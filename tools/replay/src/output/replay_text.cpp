@@ -42,7 +42,7 @@ void PrintEventTables(std::ostream& out, const RunContext& context, const RunRes
                                                : "from " + FormatTime(order.requestTime))
         << "\n";
     if (!order.opened) {
-      out << "  not opened: no price at or after its time\n\n";
+      out << "  not opened: " << NotOpenedName(order.notOpened) << "\n\n";
       continue;
     }
     out << "  " << Pad("time", 25) << Pad("event", 36) << Pad("price", 14) << Pad("stop loss", 26)
@@ -112,6 +112,9 @@ void PrintSummary(std::ostream& out, const Summary& summary, const std::string& 
       << " lost, " << summary.flat << " even)";
   if (summary.notOpened > 0) {
     out << "; " << summary.notOpened << " never opened";
+    if (summary.notOpenedMaxOpen > 0) {
+      out << " (" << summary.notOpenedMaxOpen << " for max open)";
+    }
   }
   out << "\n";
   out << Heading("total_points") << Points(summary.totalPoints) << "\n";
@@ -189,6 +192,9 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
                 : std::string("average"))
       << "\n";
   for (const ReasonRow& row : s.byReason) {
+    if (!ShownReason(row)) {
+      continue;
+    }
     out << "    " << Pad(CloseReasonName(row.reason), 28) << Pad(std::to_string(row.orders), 8)
         << Pad(Points(row.total), 11);
     const std::string average = row.average ? Points(*row.average) : "none";

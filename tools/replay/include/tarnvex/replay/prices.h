@@ -52,6 +52,9 @@ struct OrderRequest {
   double time;
   int32_t type;      // 0 buy, 1 sell
   std::size_t line;  // line of the orders file, 0 for an order given otherwise
+  // The host closes it at the first price at or after this time, unless it
+  // closed before; unset, never by time.
+  std::optional<double> closeTime = std::nullopt;
 };
 
 // Prices held in memory, one span per column, all of one length, read in

@@ -44,6 +44,18 @@ struct BrokerRules {
   double commission = 0;
 };
 
+// What the host holds every order to beyond the settings: a longest time
+// open, and a most orders open at once. Both off by default.
+struct PositionRules {
+  // Seconds: an order closes at the first price at or after its open time
+  // plus this.
+  std::optional<double> maxHold;
+  // An order due while this many of the replay's orders are open is not
+  // opened. The count spans the whole replay, so its orders are played by
+  // one unit.
+  std::optional<std::size_t> maxOpen;
+};
+
 // The account currency per point for the traded size, to show every profit
 // also in money; unset, profits are in points only.
 struct MoneyUnit {
@@ -160,6 +172,7 @@ struct Request {
   // ask bars.
   std::optional<double> spread;
   BrokerRules broker;
+  PositionRules positions;
   MoneyUnit money;
   std::optional<Period> breakdown;
   Ranking ranking;

@@ -25,7 +25,16 @@ namespace tarnvex::replay {
 const char* OrderTypeName(int32_t type);
 
 enum class EventKind { Open, Modify, Refused, Close };
-enum class CloseReason { None, StopLoss, TakeProfit, StealthClose, SafeClose, EndOfData };
+enum class CloseReason {
+  None,
+  StopLoss,
+  TakeProfit,
+  StealthClose,
+  SafeClose,
+  EndOfData,
+  CloseTime,  // the order's own close time
+  MaxHold,    // open as long as PositionRules allow
+};
 // "open", "modify", "refused", "close".
 const char* EventKindName(EventKind kind);
 // "stop loss", "take profit", "close action (StealthMode)", ...
@@ -33,6 +42,15 @@ const char* CloseReasonName(CloseReason reason);
 // Why the broker turned a modification down.
 enum class Refusal { None, StopTooClose, StopWrongSide, TargetTooClose, TargetWrongSide };
 const char* RefusalName(Refusal refusal);
+// Why an order never opened.
+enum class NotOpened {
+  None,       // it opened
+  NoPrice,    // no price at or after its time
+  MaxOpen,    // PositionRules' most orders were open when it was due
+  OffWindow,  // its first price lies outside the replay's window
+};
+// "", "no price at or after its time", "max open", "outside the window".
+const char* NotOpenedName(NotOpened why);
 
 struct Event {
   double time;
@@ -51,6 +69,7 @@ struct OrderResult {
   int32_t type = 0;  // 0 buy, 1 sell
   double requestTime = 0;
   bool opened = false;
+  NotOpened notOpened = NotOpened::None;  // why, when it did not open
   double openTime = 0, openPrice = 0;
   double closeTime = 0, closePrice = 0;
   double profit = 0;      // points, after the commission
@@ -70,6 +89,7 @@ struct OrderResult {
 struct Summary {
   std::size_t orders = 0;  // orders that opened
   std::size_t notOpened = 0;
+  std::size_t notOpenedMaxOpen = 0;  // of them, left out by PositionRules' maxOpen
   std::size_t wins = 0, losses = 0, flat = 0;
   double totalPoints = 0, averagePoints = 0, largestLoss = 0;
   double timeInTrade = 0, averageTimeInTrade = 0;  // seconds
@@ -114,9 +134,16 @@ struct ReasonRow {
 };
 
 // The close reasons in the order the by-reason table lists them.
-inline constexpr CloseReason kCloseReasons[] = {CloseReason::StopLoss, CloseReason::TakeProfit,
+inline constexpr CloseReason kCloseReasons[] = {CloseReason::StopLoss,     CloseReason::TakeProfit,
                                                 CloseReason::StealthClose, CloseReason::SafeClose,
+                                                CloseReason::CloseTime,    CloseReason::MaxHold,
                                                 CloseReason::EndOfData};
+// Whether the outputs list the row: the exits by time only once some
+// order closed so, every other reason always.
+inline bool ShownReason(const ReasonRow& row) {
+  return row.orders > 0 ||
+         (row.reason != CloseReason::CloseTime && row.reason != CloseReason::MaxHold);
+}
 
 // Every figure in points. A figure that has no value (an average of no
 // orders) is unset; a ratio of something above zero to nothing (a profit
@@ -297,7 +324,7 @@ struct SweepIdentity {
   std::string axes;      // the swept settings and their values
   std::string prices;    // the price file's contents
   std::string orders;    // the orders
-  std::string options;   // paths, spread, broker, search, ranking, money
+  std::string options;   // paths, spread, broker, exits, search, ranking, money
   [[nodiscard]] std::string Fingerprint() const;
 };
 

@@ -58,6 +58,9 @@ void AppendOrder(std::string& out, std::size_t number, const OrderResult& order,
   out += R"({"n":)" + Count(number) + R"(,"type":")" + (order.type == 0 ? "buy" : "sell") +
          R"(","requestTime":)" + Number(order.requestTime) +
          ",\"opened\":" + (order.opened ? "true" : "false");
+  if (!order.opened) {
+    out += ",\"notOpened\":" + ScriptText(NotOpenedName(order.notOpened));
+  }
   if (order.opened) {
     out += ",\"openTime\":" + Number(order.openTime) + ",\"openPrice\":" + Number(order.openPrice) +
            ",\"closeTime\":" + Number(order.closeTime) +

@@ -7,6 +7,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,20 @@ const char* kLegacyHeader =
     "\xB4\xFA\xC2\xEB,\xC8\xD5\xC6\xDA,\xCA\xB1\xBC\xE4,\xC2\xF2\xC8\xEB,\xC2\xF4\xB3\xF6\n"
     "600000,2024-01-02,09:30:03,10.00,10.02\n"
     "600000,2024-01-02,09:30:06,10.01,10.03\n";
+
+// Ticks, and a footer below them: two text lines, then blank lines.
+const char* kFooterTicks =
+    "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\n2024-03-07T00:00:01Z,1.10030,1.10040\n"
+    "Source: Example Exchange\nData provided by Example, Inc.\n\n\n";
+
+// The same lines ending in CR LF.
+std::string Crlf(const std::string& text) {
+  std::string crlf;
+  for (const char c : text) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return crlf;
+}
 
 std::vector<Shape> Shapes() {
   const std::string minuteBars = "--columns time,open,high,low,close,volume ";
@@ -1025,6 +1040,116 @@ std::vector<Shape> Shapes() {
        10.02,
        "2024-01-02T01:30:06.000Z",
        10.01},
+      {"a footer below the rows: two text lines, then blank lines",
+       kFooterTicks,
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"rows        2", "footer      line 4: not a row, skipped ('Source: Example Exchange')",
+        "            line 5: not a row, skipped ('Data provided by Example, Inc.')"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030},
+      {"a footer, CR LF line ends, gzip",
+       Crlf(kFooterTicks),
+       Packing::Gzip,
+       "",
+       "PointSize = 0.00001",
+       {"file        prices.csv (gzip)", "rows        2",
+        "footer      line 4: not a row, skipped ('Source: Example Exchange')",
+        "            line 5: not a row, skipped ('Data provided by Example, Inc.')"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030},
+      {"Chinese names, a total line and a source below the bars, zstd",
+       "\xE6\x97\xA5\xE6\x9C\x9F,\xE5\xBC\x80\xE7\x9B\x98,\xE6\x9C\x80\xE9\xAB\x98,"
+       "\xE6\x9C\x80\xE4\xBD\x8E,\xE6\x94\xB6\xE7\x9B\x98\n"
+       "2024-01-02,10.01,10.05,10.00,10.02\n2024-01-03,10.02,10.06,10.01,10.03\n"
+       "\xE5\x90\x88\xE8\xAE\xA1,,,,\n"
+       "\xE6\x95\xB0\xE6\x8D\xAE\xE6\x9D\xA5\xE6\xBA\x90:Example\n",
+       Packing::Zstd,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"rows        2", "footer      line 4: not a row, skipped ('\xE5\x90\x88\xE8\xAE\xA1,,,,')",
+        "            line 5: not a row, skipped ('\xE6\x95\xB0\xE6\x8D\xAE\xE6\x9D\xA5\xE6\xBA"
+        "\x90:Example')"},
+       "2024-01-02T00:00:00.000Z",
+       10.02,
+       "2024-01-03T00:00:00.000Z",
+       10.03},
+      {"no header, the pair first, a footer",
+       "USD/JPY,20130101 22:00:00.295,86.79,86.80\nUSD/JPY,20130101 22:00:01.500,86.80,86.82\n"
+       "Source: Example\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"rows        2", "footer      line 3: not a row, skipped ('Source: Example')"},
+       "2013-01-01T22:00:00.295Z",
+       86.80,
+       "2013-01-01T22:00:01.500Z",
+       86.80},
+      {"newest first, a footer below the oldest row",
+       "time,bid,ask\n2024-03-07T00:00:02Z,1.10051,1.10062\n"
+       "2024-03-07T00:00:01Z,1.10031,1.10042\n2024-03-07T00:00:00Z,1.10011,1.10022\n"
+       "Total,3\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"rows        3", "footer      line 5: not a row, skipped ('Total,3')"},
+       "2024-03-07T00:00:00.000Z",
+       1.10022,
+       "2024-03-07T00:00:02.000Z",
+       1.10051,
+       0,
+       "",
+       kNewestFirstNote},
+      {"--skip-bad-rows leaves a footer out without counting it",
+       std::string("time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\n"
+                   "2024-03-07T00:00:00.5Z,1.10040,1.10030\n") +
+           std::string(kFooterTicks).substr(std::string(kFooterTicks).find('\n') + 1),
+       Packing::Plain,
+       "--skip-bad-rows",
+       "PointSize = 0.00001",
+       {"rows        3", "footer      line 6: not a row, skipped ('Source: Example Exchange')",
+        "left out    1 bad rows (--skip-bad-rows)"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030,
+       0,
+       "",
+       "tarnvex-replay: left out 1 bad row of prices.csv (--skip-bad-rows):\n"
+       "  prices.csv:3:24: the bid '1.10040' is above the ask '1.10030'\n"},
+      {"a text line among the rows is a bad row, not a footer",
+       "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\nSource: Example Exchange\n"
+       "2024-03-07T00:00:01Z,1.10030,1.10040\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"refused     prices.csv:3:25: the row has 1 fields, but the header names 3 columns"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       "prices.csv:3:25: the row has 1 fields, but the header names 3 columns"},
+      {"a text line among the rows, --skip-bad-rows: left out as a bad row",
+       "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\nSource: Example Exchange\n"
+       "2024-03-07T00:00:01Z,1.10030,1.10040\n",
+       Packing::Plain,
+       "--skip-bad-rows",
+       "PointSize = 0.00001",
+       {"rows        2", "left out    1 bad rows (--skip-bad-rows)"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030,
+       0,
+       "",
+       "tarnvex-replay: left out 1 bad row of prices.csv (--skip-bad-rows):\n"
+       "  prices.csv:3:25: the row has 1 fields, but the header names 3 columns\n"},
       {"gzip",
        kMilliseconds,
        Packing::Gzip,
@@ -1160,6 +1285,59 @@ TEST(ReplayPriceFiles, PackedAndPipedFilesReplayAsThePlainFile) {
       ASSERT_EQ(run.exitCode, 0) << run.err;
       EXPECT_EQ(run.out, reference.out);
     }
+  }
+}
+
+// A footer whose lines fall in two blocks of the parallel reader (bar
+// blocks are 512 KiB), read in place, through gzip and from a pipe: found
+// whole; a row below its first line makes that line a bad row.
+TEST(ReplayPriceFiles, AFooterAcrossTwoBlocksIsFoundAndARowBelowItRefusesIt) {
+  ScratchDir dir;
+  const std::string header = "time,open,high,low,close\n";
+  const auto row = [](std::size_t minute) {
+    char text[64];
+    std::snprintf(text, sizeof text, "2024-01-%02zu %02zu:%02zu,10.01,10.05,10.00,10.02\n",
+                  2 + minute / 1440, minute / 60 % 24, minute % 60);
+    return std::string(text);
+  };
+  // The first footer line starts 10 bytes before the second block, after
+  // blank lines.
+  const std::size_t before = (std::size_t{512} << 10) - 10;
+  std::string rows;
+  std::size_t count = 0;
+  while (rows.size() + row(count).size() <= before) {
+    rows += row(count++);
+  }
+  const std::size_t blank = before - rows.size();
+  rows.append(blank, '\n');
+  const std::size_t source = count + blank + 2;  // the footer's first line
+  const std::string footer = "Source: Example Exchange\nData provided by Example, Inc.\n\n";
+  dir.Write("bars.csv", header + rows + footer);
+  Gzip(header + rows + footer, dir.Path("bars.csv.gz"));
+  dir.Write("cut.csv", header + rows + "Source: Example Exchange\n" + row(count) + footer);
+  for (const std::string& file : {std::string("bars.csv --jobs 4"), std::string("bars.csv.gz"),
+                                  std::string("- < bars.csv")}) {
+    SCOPED_TRACE(file);
+    const Outcome inspected = dir.Replay("inspect " + file + " --spread 1");
+    ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+    const std::vector<std::string> got = Lines(inspected.out);
+    for (const std::string& expected :
+         {"rows        " + std::to_string(count),
+          "footer      line " + std::to_string(source) +
+              ": not a row, skipped ('Source: Example Exchange')",
+          "            line " + std::to_string(source + 1) +
+              ": not a row, skipped ('Data provided by Example, Inc.')"}) {
+      EXPECT_NE(std::find(got.begin(), got.end(), expected), got.end()) << expected << "\n"
+                                                                        << inspected.out;
+    }
+  }
+  for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
+    const Outcome cut = dir.Replay(std::string("inspect cut.csv --spread 1 ") + jobs);
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.out.find("refused     cut.csv:" + std::to_string(source) +
+                           ":25: the row has 1 fields, but the header names 5 columns\n"),
+              std::string::npos)
+        << cut.out;
   }
 }
 

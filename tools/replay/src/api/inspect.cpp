@@ -121,6 +121,9 @@ void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult
     });
   }
   r.medianSpread = gathered.Median();
+  for (const SkippedLine& line : reader.Footer()) {
+    r.footer.push_back(InspectResult::SkippedLine{line.number, line.text, line.why});
+  }
   // Read row by row (rows left out, a file newest first): the first row
   // kept, as the reader saw it.
   if (reader.First().known) {

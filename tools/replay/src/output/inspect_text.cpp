@@ -133,6 +133,11 @@ void PrintRows(std::ostream& out, const InspectResult& r, const OptionSpelling& 
         << "\n";
   }
   out << Label("rows") << r.rows << "\n";
+  for (std::size_t i = 0; i < r.footer.size(); ++i) {
+    const InspectResult::SkippedLine& line = r.footer[i];
+    out << Label(i == 0 ? "footer" : "") << "line " << line.line << ": " << line.why << " ("
+        << QuoteInput(line.text) << ")\n";
+  }
   out << Label("order")
       << (r.newestFirst ? "newest first: replayed from the last row to the first, in time order"
                         : "oldest first")

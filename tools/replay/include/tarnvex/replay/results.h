@@ -413,6 +413,8 @@ struct InspectResult {
   // Set once the rows were read.
   bool rowsRead = false;
   std::size_t rows = 0;
+  // Text lines below the rows ("Source: ...", a total), skipped.
+  std::vector<SkippedLine> footer;
   double first = 0, last = 0;
   // The row of the time first read, in the file's order, and its time as
   // written: the first row kept (the newest of a file that runs newest first).

@@ -135,6 +135,16 @@ const char* kLegacyHeader =
     "600000,2024-01-02,09:30:03,10.00,10.02\n"
     "600000,2024-01-02,09:30:06,10.01,10.03\n";
 
+// The names of a GBK header the tool does not know, decoded, and what
+// the refusal of an unknown layout says of the names it knows.
+const char* const kUnknownGbk =
+    "\xE8\x82\xA1\xE7\xA5\xA8, \xE6\x95\xB0\xE6\x8D\xAE, \xE6\x95\xB0\xE5\xB7\xA8, "
+    "\xE6\x95\xB0\xE5\x85\xB7, \xE6\x95\xB0\xE8\xB7\x9D";
+const char* const kUnknownLayout =
+    "a tick file names the columns time, bid and ask; a bar file time, open, high, low and close "
+    "(and optionally spread); any case, in any order; the time column may also be called "
+    "timestamp or date";
+
 // Ticks, and a footer below them: two text lines, then blank lines.
 const char* kFooterTicks =
     "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\n2024-03-07T00:00:01Z,1.10030,1.10040\n"
@@ -1008,9 +1018,87 @@ std::vector<Shape> Shapes() {
        293.14,
        "2024-01-02T11:00:00.000Z",
        294.05},
-      {"a header that is not UTF-8 and names nothing known in any code page",
+      {"a header in GBK of names the tool does not know: refused with the names decoded",
        std::string("\xB9\xC9\xC6\xB1,\xCA\xFD\xBE\xDD,\xCA\xFD\xBE\xDE,\xCA\xFD\xBE\xDF,"
                    "\xCA\xFD\xBE\xE0\n") +
+           std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {std::string("refused     prices.csv:1:1: unknown column layout (") + kUnknownGbk +
+            "; the header read as GBK, not UTF-8): " + kUnknownLayout +
+            "; or name the columns by position with --columns, such as --columns "
+            "-,date,time,bid,ask",
+        "header      line 1 (GBK, not UTF-8: the names read in it)"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: unknown column layout (") + kUnknownGbk +
+           "; the header read as GBK, not UTF-8): " + kUnknownLayout +
+           "; or name the columns by position with --columns, such as --columns "
+           "-,date,time,bid,ask"},
+      {"a header in GBK with a name the tool does not know, shown decoded",
+       "\xB4\xFA\xC2\xEB,\xC3\xFB\xB3\xC6,\xC8\xD5\xC6\xDA,\xCA\xB1\xBC\xE4,\xC2\xF2\xC8\xEB,"
+       "\xC2\xF4\xB3\xF6\n"
+       "600000,XYZ,2024-01-02,09:30:03,10.00,10.02\n600000,XYZ,2024-01-02,09:30:06,10.01,10.03\n",
+       Packing::Plain,
+       "--utc-offset +08:00",
+       "PointSize = 0.01",
+       {"header      line 1 (GBK, not UTF-8: the names read in it)",
+        "            2: ignored, header '\xE5\x90\x8D\xE7\xA7\xB0', first row 'XYZ'",
+        "            5: bid, header '\xE4\xB9\xB0\xE5\x85\xA5', first row '10.00'"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
+      {"a header in Latin-1 of names the tool does not know: refused with the names decoded",
+       "C\xF3"
+       "digo;Pre\xE7o;Cota\xE7\xE3o\nXYZ;20240102 100000;293.12\n"
+       "XYZ;20240102 110000;293.50\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {std::string("refused     prices.csv:1:1: unknown column layout (C\xC3\xB3"
+                    "digo, Pre\xC3\xA7o, Cota\xC3\xA7\xC3\xA3o; the header read as Latin-1, "
+                    "not UTF-8): ") +
+            kUnknownLayout +
+            "; or name the columns by position with --columns, such as --columns -,time,price",
+        "header      line 1 (Latin-1, not UTF-8: the names read in it)"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: unknown column layout (C\xC3\xB3"
+                   "digo, Pre\xC3\xA7o, Cota\xC3\xA7\xC3\xA3o; the header read as Latin-1, "
+                   "not UTF-8): ") +
+           kUnknownLayout +
+           "; or name the columns by position with --columns, such as --columns -,time,price"},
+      {"a header whose bytes read as GBK and as Windows-1251 alike: not decoded",
+       "\xC8\xF2\xEE\xE3;\xD1\xF7\xE5\xF2\n20240102 100000;293.12\n20240102 110000;293.50\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {std::string("refused     prices.csv:1:1: the header is not UTF-8 text (a legacy code page, "
+                    "such as GBK or Windows-1251?), so its names cannot be read: save the file as "
+                    "UTF-8, or name the columns by position with --columns, such as --columns "
+                    "time,price ") +
+            kColumnNames,
+        "header      line 1"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: the header is not UTF-8 text (a legacy code page, such as "
+                   "GBK or Windows-1251?), so its names cannot be read: save the file as UTF-8, "
+                   "or name the columns by position with --columns, such as --columns "
+                   "time,price ") +
+           kColumnNames},
+      {"a header of bytes no code page reads",
+       std::string("\x80\x81,\x82\x83,\x84\x85,\x86\x87,\x88\x89\n") +
            std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
        Packing::Plain,
        "",

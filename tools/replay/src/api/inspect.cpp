@@ -71,6 +71,7 @@ void TakeLayout(const PriceReader& reader, InspectResult& r) {
   r.namesGiven = layout.namesGiven;
   r.guessed = layout.guessed;
   r.names = layout.names;
+  r.codePage = layout.codePage;
   r.firstRow = layout.firstRow;
   r.firstRowLine = layout.firstRowLine;
   for (const ColumnRole role : layout.roles) {

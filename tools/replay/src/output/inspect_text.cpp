@@ -70,6 +70,9 @@ void PrintLayout(std::ostream& out, const InspectResult& r, const OptionSpelling
   } else {
     out << line;
   }
+  if (r.header && !r.codePage.empty()) {
+    out << " (" << r.codePage << ", not UTF-8: the names read in it)";
+  }
   out << "\n";
   const std::size_t columns = std::max(r.names.size(), r.firstRow.size());
   for (std::size_t i = 0; i < columns; ++i) {

@@ -389,8 +389,9 @@ struct InspectResult {
     std::string why;  // "not a header", ...
   };
   std::vector<SkippedLine> skippedLines;
-  std::size_t headerLine = 1;         // the header's line
-  std::vector<std::string> names;     // the header's texts, or the names given
+  std::size_t headerLine = 1;      // the header's line
+  std::vector<std::string> names;  // the header's texts, or the names given
+  std::string codePage;  // of a header that is not UTF-8, decoded: "GBK", "Windows-1251", ...
   std::vector<std::string> firstRow;  // the fields of the first row of prices
   std::size_t firstRowLine = 0;
   std::vector<std::string> roles;  // per column: "time", "bid", ..., "-" for ignored

@@ -67,6 +67,7 @@ struct PriceLayout {
   std::size_t headerLine = 1;         // the header's line
   std::size_t linesBefore = 0;        // lines after --skip-rows the rows start after
   std::vector<std::string> names;     // the header's texts, or the names of --columns
+  std::string codePage;               // of a header that is not UTF-8, when its bytes tell
   std::vector<std::string> firstRow;  // the fields of the first row of prices
   std::size_t firstRowLine = 0;       // 0: no row in the first lines
   std::vector<ColumnRole> roles;      // one per column of names

@@ -1,7 +1,6 @@
 #include "input/layout/known_names.h"
 
 #include <fast_float/fast_float.h>
-#include <iconv.h>
 #include <tarnvex/replay/errors.h>
 
 #include "input/times/time_layouts.h"
@@ -183,29 +182,6 @@ std::string_view TrimAround(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-// A header's bytes in a legacy code page, as UTF-8 (glibc's iconv);
-// false when they are not text of it.
-bool FromCodePage(const char* page, std::string_view text, std::string& out) {
-  out.clear();
-  iconv_t convert = iconv_open("UTF-8", page);
-  if (convert == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-    return false;
-  }
-  std::string in(text);
-  std::string buffer(text.size() * 4 + 4, '\0');
-  char* from = in.data();
-  std::size_t inLeft = in.size();
-  char* to = buffer.data();
-  std::size_t outLeft = buffer.size();
-  const std::size_t done = iconv(convert, &from, &inLeft, &to, &outLeft);
-  iconv_close(convert);
-  if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
-    return false;
-  }
-  out.assign(buffer.data(), buffer.size() - outLeft);
-  return true;
 }
 
 enum class Page { Gbk, Windows1251, Latin1 };

@@ -1378,7 +1378,10 @@ TEST(ReplayPriceFiles, PackedAndPipedFilesReplayAsThePlainFile) {
 
 // A footer whose lines fall in two blocks of the parallel reader (bar
 // blocks are 512 KiB), read in place, through gzip and from a pipe: found
-// whole; a row below its first line makes that line a bad row.
+// whole; a row below its first line makes that line a bad row. A file read
+// in place puts a line in the block its first byte is in, a stream cuts at
+// the last line break of a block: the footer starts 10 bytes before the
+// second block (split in place) or 30 (split in a stream).
 TEST(ReplayPriceFiles, AFooterAcrossTwoBlocksIsFoundAndARowBelowItRefusesIt) {
   ScratchDir dir;
   const std::string header = "time,open,high,low,close\n";
@@ -1388,44 +1391,54 @@ TEST(ReplayPriceFiles, AFooterAcrossTwoBlocksIsFoundAndARowBelowItRefusesIt) {
                   2 + minute / 1440, minute / 60 % 24, minute % 60);
     return std::string(text);
   };
-  // The first footer line starts 10 bytes before the second block, after
-  // blank lines.
-  const std::size_t before = (std::size_t{512} << 10) - 10;
-  std::string rows;
-  std::size_t count = 0;
-  while (rows.size() + row(count).size() <= before) {
-    rows += row(count++);
-  }
-  const std::size_t blank = before - rows.size();
-  rows.append(blank, '\n');
-  const std::size_t source = count + blank + 2;  // the footer's first line
   const std::string footer = "Source: Example Exchange\nData provided by Example, Inc.\n\n";
-  dir.Write("bars.csv", header + rows + footer);
-  Gzip(header + rows + footer, dir.Path("bars.csv.gz"));
-  dir.Write("cut.csv", header + rows + "Source: Example Exchange\n" + row(count) + footer);
-  for (const std::string& file : {std::string("bars.csv --jobs 4"), std::string("bars.csv.gz"),
-                                  std::string("- < bars.csv")}) {
-    SCOPED_TRACE(file);
-    const Outcome inspected = dir.Replay("inspect " + file + " --spread 1");
-    ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
-    const std::vector<std::string> got = Lines(inspected.out);
-    for (const std::string& expected :
-         {"rows        " + std::to_string(count),
-          "footer      line " + std::to_string(source) +
-              ": not a row, skipped ('Source: Example Exchange')",
-          "            line " + std::to_string(source + 1) +
-              ": not a row, skipped ('Data provided by Example, Inc.')"}) {
-      EXPECT_NE(std::find(got.begin(), got.end(), expected), got.end()) << expected << "\n"
-                                                                        << inspected.out;
+  for (const std::size_t back : {std::size_t{10}, std::size_t{30}}) {
+    SCOPED_TRACE(back);
+    // The rows, then blank lines up to the footer.
+    const std::size_t before = (std::size_t{512} << 10) - back;
+    std::string rows;
+    std::size_t count = 0;
+    while (rows.size() + row(count).size() <= before) {
+      rows += row(count++);
     }
-  }
-  for (const char* jobs : {"--jobs 1", "--jobs 4"}) {
-    const Outcome cut = dir.Replay(std::string("inspect cut.csv --spread 1 ") + jobs);
-    EXPECT_EQ(cut.exitCode, 1);
-    EXPECT_NE(cut.out.find("refused     cut.csv:" + std::to_string(source) +
-                           ":25: the row has 1 fields, but the header names 5 columns\n"),
-              std::string::npos)
-        << cut.out;
+    const std::size_t blank = before - rows.size();
+    rows.append(blank, '\n');
+    const std::size_t source = count + blank + 2;  // the footer's first line
+    dir.Write("bars.csv", header + rows + footer);
+    Gzip(header + rows + footer, dir.Path("bars.csv.gz"));
+    const std::string cut = header + rows + "Source: Example Exchange\n" + row(count) + footer;
+    dir.Write("cut.csv", cut);
+    Gzip(cut, dir.Path("cut.csv.gz"));
+    for (const std::string& file :
+         {std::string("inspect bars.csv --jobs 4"), std::string("inspect bars.csv.gz"),
+          std::string("inspect - < bars.csv"), std::string("pipe")}) {
+      SCOPED_TRACE(file);
+      const Outcome inspected =
+          file == "pipe" ? dir.Run("cd '" + dir.Path("") +
+                                   "' && cat bars.csv | '" REPLAY_TOOL "' inspect - --spread 1")
+                         : dir.Replay(file + " --spread 1");
+      ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+      const std::vector<std::string> got = Lines(inspected.out);
+      for (const std::string& expected :
+           {"rows        " + std::to_string(count),
+            "footer      line " + std::to_string(source) +
+                ": not a row, skipped ('Source: Example Exchange')",
+            "            line " + std::to_string(source + 1) +
+                ": not a row, skipped ('Data provided by Example, Inc.')"}) {
+        EXPECT_NE(std::find(got.begin(), got.end(), expected), got.end()) << expected << "\n"
+                                                                          << inspected.out;
+      }
+    }
+    for (const std::string& file : {std::string("cut.csv --jobs 1"),
+                                    std::string("cut.csv --jobs 4"), std::string("cut.csv.gz")}) {
+      SCOPED_TRACE(file);
+      const Outcome refused = dir.Replay("inspect " + file + " --spread 1");
+      EXPECT_EQ(refused.exitCode, 1);
+      EXPECT_NE(refused.out.find(":" + std::to_string(source) +
+                                 ":25: the row has 1 fields, but the header names 5 columns\n"),
+                std::string::npos)
+          << refused.out;
+    }
   }
 }
 

@@ -1404,9 +1404,12 @@ TEST(ReplayPriceFiles, AFooterAcrossTwoBlocksIsFoundAndARowBelowItRefusesIt) {
     const std::size_t blank = before - rows.size();
     rows.append(blank, '\n');
     const std::size_t source = count + blank + 2;  // the footer's first line
-    dir.Write("bars.csv", header + rows + footer);
-    Gzip(header + rows + footer, dir.Path("bars.csv.gz"));
-    const std::string cut = header + rows + "Source: Example Exchange\n" + row(count) + footer;
+    std::string whole = header;
+    whole.append(rows).append(footer);
+    dir.Write("bars.csv", whole);
+    Gzip(whole, dir.Path("bars.csv.gz"));
+    std::string cut = header;
+    cut.append(rows).append("Source: Example Exchange\n").append(row(count)).append(footer);
     dir.Write("cut.csv", cut);
     Gzip(cut, dir.Path("cut.csv.gz"));
     for (const std::string& file :

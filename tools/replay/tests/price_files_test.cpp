@@ -1167,6 +1167,19 @@ std::vector<Shape> Shapes() {
        10.02,
        "2024-01-03T00:00:00.000Z",
        10.03},
+      {"a code before the time, a total line that names it there",
+       "\xE4\xBB\xA3\xE7\xA0\x81,\xE6\x97\xA5\xE6\x9C\x9F,\xE6\x97\xB6\xE9\x97\xB4,"
+       "\xE4\xB9\xB0\xE5\x85\xA5,\xE5\x8D\x96\xE5\x87\xBA\n"
+       "600000,2024-01-02,09:30:03,10.00,10.02\n600000,2024-01-02,09:30:06,10.01,10.03\n"
+       "\xE5\x90\x88\xE8\xAE\xA1,,,,\n",
+       Packing::Plain,
+       "--utc-offset +08:00",
+       "PointSize = 0.01",
+       {"rows        2", "footer      line 4: not a row, skipped ('\xE5\x90\x88\xE8\xAE\xA1,,,,')"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
       {"no header, the pair first, a footer",
        "USD/JPY,20130101 22:00:00.295,86.79,86.80\nUSD/JPY,20130101 22:00:01.500,86.80,86.82\n"
        "Source: Example\n",

@@ -341,7 +341,10 @@ bool PriceReader::FooterLine(std::string_view line) {
   // A line of fewer fields than the time's column: its first field.
   const auto at = static_cast<std::size_t>(std::max(timeColumn_, 0));
   const Field& time = at < fields.size() ? fields[at] : fields.front();
-  if (!StartsWithLetter(time.text)) {
+  // A total line of a file with a code before the time names it there,
+  // the time left empty.
+  if (!StartsWithLetter(time.text) &&
+      (!time.text.empty() || !StartsWithLetter(fields.front().text))) {
     return false;
   }
   double seconds = 0;

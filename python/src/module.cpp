@@ -205,6 +205,7 @@ py::dict Facts(const replay::InspectResult& r) {
   facts["header"] = r.header;
   facts["names_given"] = r.namesGiven;
   facts["names"] = r.names;
+  facts["code_page"] = r.codePage.empty() ? py::none() : py::cast(r.codePage);
   facts["first_row"] = r.firstRow;
   facts["first_row_line"] = r.firstRowLine;
   std::vector<std::string> roles;
@@ -229,6 +230,11 @@ py::dict Facts(const replay::InspectResult& r) {
     facts["last"] = r.rows > 0 ? py::cast(r.last) : py::none();
     facts["gaps"] = r.gaps;
     facts["some_gaps"] = r.someGaps;
+    std::vector<std::pair<std::size_t, std::string>> footer;
+    for (const replay::InspectResult::SkippedLine& line : r.footer) {
+      footer.emplace_back(line.line, line.text);
+    }
+    facts["footer"] = footer;
     facts["median_spread"] = r.medianSpread ? py::cast(*r.medianSpread) : py::none();
     facts["suggested_point_size"] =
         r.suggestedPointSize > 0 ? py::cast(r.suggestedPointSize) : py::none();

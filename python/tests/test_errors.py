@@ -17,6 +17,11 @@ def _frame(bid, ask, times=None):
     return pd.DataFrame({"bid": bid, "ask": ask}, index=index)
 
 
+def _newest_first(rows):
+    times = pd.date_range("2024-03-07", periods=rows, freq="s")[::-1]
+    return pd.DataFrame({"bid": [1.1] * rows, "ask": [1.2] * rows}, index=times)
+
+
 CASES = [
     # what, prices, other arguments, error, file, line, column, message
     ("the bid above the ask in memory", lambda s, d: _frame([1.1, 1.3, 1.1], [1.2, 1.2, 1.2]),
@@ -24,6 +29,9 @@ CASES = [
     ("a time that goes backwards in memory",
      lambda s, d: _frame([1.1, 1.1], [1.2, 1.2], ["2024-03-07T00:00:02", "2024-03-07T00:00:01"]),
      {}, tarnvex.InputError, "DataFrame", 2, 1, "goes backwards"),
+    ("a frame newest first, its rows mostly left out", lambda s, d: _newest_first(40),
+     {"skip_bad_rows": True}, tarnvex.InputError, "DataFrame", 0, None,
+     "skip_bad_rows=True would leave out 39 of its 40 rows (97.5%)"),
     ("a row of a file", lambda s, d: _file(d, "time,bid,ask\n2024-03-07T00:00:00Z,1.1,x\n"), {},
      tarnvex.InputError, "prices.csv", 2, 26, "the ask 'x' is not a number"),
     ("a file that is not there", lambda s, d: d / "none.csv", {}, tarnvex.InputError,

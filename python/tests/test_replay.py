@@ -190,3 +190,16 @@ def test_inspect_says_what_the_command_line_prints(tool, sample, tmp_path):
                    "2024-03-07T00:00:01Z,1.1,1.2\n2024-03-07T00:00:03Z,1.1,1.2\n")
     refused = tarnvex.inspect(bad)
     assert "goes backwards" in refused["refusal"] and "rows" not in refused
+
+
+def test_inspect_gives_the_footer_and_the_code_page_of_a_header(tmp_path):
+    # A GBK header (日期,买入,卖出) above two ticks, and a footer below them.
+    prices = tmp_path / "prices.csv"
+    prices.write_bytes(b"\xc8\xd5\xc6\xda,\xc2\xf2\xc8\xeb,\xc2\xf4\xb3\xf6\r\n"
+                       b"2024-03-07 09:30:00,10.00,10.02\r\n2024-03-07 09:30:01,10.01,10.03\r\n"
+                       b"Source: Example Exchange\r\n\r\n")
+    facts = tarnvex.inspect(prices)
+    assert facts["refusal"] is None and facts["rows"] == 2
+    assert facts["code_page"] == "GBK" and facts["names"] == ["日期", "买入", "卖出"]
+    assert facts["footer"] == [(4, "Source: Example Exchange")]
+    assert "footer      line 4: not a row, skipped ('Source: Example Exchange')" in facts["text"]

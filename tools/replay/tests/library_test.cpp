@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "replay_tool.h"
@@ -823,6 +824,56 @@ TEST(ReplayLibrary, TheFirstBadRowInMemoryIsTheOneReported) {
         EXPECT_EQ(error.line(), c.line) << error.what();
         EXPECT_NE(error.message().find(c.message), std::string::npos) << error.what();
       }
+    }
+  }
+}
+
+// skipBadRows in memory leaves out a few bad rows, as in a file, never
+// most of prices given wrong: a frame newest first, bids and asks swapped.
+TEST(ReplayLibrary, PricesInMemoryMostlyLeftOutAreRefused) {
+  constexpr std::size_t kRows = 40;
+  struct Case {
+    const char* what;
+    bool newestFirst;
+    std::size_t inverted;  // rows whose bid is above the ask, from the first
+    const char* message;   // empty: replayed
+  };
+  const std::vector<Case> cases = {
+      {"newest first", true, 0,
+       "frame: skip-bad-rows would leave out 39 of its 40 rows (97.5%), more than the 1% (or "
+       "10 rows) it leaves out of prices given right, so they are likely given wrong; the first: "
+       "frame:2:1: the time "},
+      {"the bid and the ask swapped on most rows", false, 30,
+       "frame: skip-bad-rows would leave out 30 of its 40 rows (75.0%)"},
+      {"a few bad rows", false, 10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int64_t> time(kRows);
+    std::vector<double> bid(kRows, 1.1);
+    std::vector<double> ask(kRows, 1.2);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      const std::size_t at = c.newestFirst ? kRows - i : i;
+      time[i] = (1709769600 + static_cast<std::int64_t>(at)) * 1'000'000'000;
+      if (i < c.inverted) {
+        std::swap(bid[i], ask[i]);
+      }
+    }
+    Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
+    request.prices = PriceSource::Memory({.time = time, .bid = bid, .ask = ask}, "frame");
+    request.layout.skipBadRows = true;
+    if (c.message[0] == 0) {
+      EXPECT_NO_THROW(Replay(request));
+      continue;
+    }
+    try {
+      Replay(request);
+      ADD_FAILURE() << "no error";
+    } catch (const InputError& error) {
+      EXPECT_EQ(error.line(), 0U);
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("put the rows in time order"), std::string::npos)
+          << error.what();
     }
   }
 }

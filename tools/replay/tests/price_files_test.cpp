@@ -7,6 +7,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,30 @@ const char* kLegacyHeader =
     "\xB4\xFA\xC2\xEB,\xC8\xD5\xC6\xDA,\xCA\xB1\xBC\xE4,\xC2\xF2\xC8\xEB,\xC2\xF4\xB3\xF6\n"
     "600000,2024-01-02,09:30:03,10.00,10.02\n"
     "600000,2024-01-02,09:30:06,10.01,10.03\n";
+
+// The names of a GBK header the tool does not know, decoded, and what
+// the refusal of an unknown layout says of the names it knows.
+const char* const kUnknownGbk =
+    "\xE8\x82\xA1\xE7\xA5\xA8, \xE6\x95\xB0\xE6\x8D\xAE, \xE6\x95\xB0\xE5\xB7\xA8, "
+    "\xE6\x95\xB0\xE5\x85\xB7, \xE6\x95\xB0\xE8\xB7\x9D";
+const char* const kUnknownLayout =
+    "a tick file names the columns time, bid and ask; a bar file time, open, high, low and close "
+    "(and optionally spread); any case, in any order; the time column may also be called "
+    "timestamp or date";
+
+// Ticks, and a footer below them: two text lines, then blank lines.
+const char* kFooterTicks =
+    "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\n2024-03-07T00:00:01Z,1.10030,1.10040\n"
+    "Source: Example Exchange\nData provided by Example, Inc.\n\n\n";
+
+// The same lines ending in CR LF.
+std::string Crlf(const std::string& text) {
+  std::string crlf;
+  for (const char c : text) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return crlf;
+}
 
 std::vector<Shape> Shapes() {
   const std::string minuteBars = "--columns time,open,high,low,close,volume ";
@@ -993,9 +1018,87 @@ std::vector<Shape> Shapes() {
        293.14,
        "2024-01-02T11:00:00.000Z",
        294.05},
-      {"a header that is not UTF-8 and names nothing known in any code page",
+      {"a header in GBK of names the tool does not know: refused with the names decoded",
        std::string("\xB9\xC9\xC6\xB1,\xCA\xFD\xBE\xDD,\xCA\xFD\xBE\xDE,\xCA\xFD\xBE\xDF,"
                    "\xCA\xFD\xBE\xE0\n") +
+           std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {std::string("refused     prices.csv:1:1: unknown column layout (") + kUnknownGbk +
+            "; the header read as GBK, not UTF-8): " + kUnknownLayout +
+            "; or name the columns by position with --columns, such as --columns "
+            "-,date,time,bid,ask",
+        "header      line 1 (GBK, not UTF-8: the names read in it)"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: unknown column layout (") + kUnknownGbk +
+           "; the header read as GBK, not UTF-8): " + kUnknownLayout +
+           "; or name the columns by position with --columns, such as --columns "
+           "-,date,time,bid,ask"},
+      {"a header in GBK with a name the tool does not know, shown decoded",
+       "\xB4\xFA\xC2\xEB,\xC3\xFB\xB3\xC6,\xC8\xD5\xC6\xDA,\xCA\xB1\xBC\xE4,\xC2\xF2\xC8\xEB,"
+       "\xC2\xF4\xB3\xF6\n"
+       "600000,XYZ,2024-01-02,09:30:03,10.00,10.02\n600000,XYZ,2024-01-02,09:30:06,10.01,10.03\n",
+       Packing::Plain,
+       "--utc-offset +08:00",
+       "PointSize = 0.01",
+       {"header      line 1 (GBK, not UTF-8: the names read in it)",
+        "            2: ignored, header '\xE5\x90\x8D\xE7\xA7\xB0', first row 'XYZ'",
+        "            5: bid, header '\xE4\xB9\xB0\xE5\x85\xA5', first row '10.00'"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
+      {"a header in Latin-1 of names the tool does not know: refused with the names decoded",
+       "C\xF3"
+       "digo;Pre\xE7o;Cota\xE7\xE3o\nXYZ;20240102 100000;293.12\n"
+       "XYZ;20240102 110000;293.50\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {std::string("refused     prices.csv:1:1: unknown column layout (C\xC3\xB3"
+                    "digo, Pre\xC3\xA7o, Cota\xC3\xA7\xC3\xA3o; the header read as Latin-1, "
+                    "not UTF-8): ") +
+            kUnknownLayout +
+            "; or name the columns by position with --columns, such as --columns -,time,price",
+        "header      line 1 (Latin-1, not UTF-8: the names read in it)"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: unknown column layout (C\xC3\xB3"
+                   "digo, Pre\xC3\xA7o, Cota\xC3\xA7\xC3\xA3o; the header read as Latin-1, "
+                   "not UTF-8): ") +
+           kUnknownLayout +
+           "; or name the columns by position with --columns, such as --columns -,time,price"},
+      {"a header whose bytes read as GBK and as Windows-1251 alike: not decoded",
+       "\xC8\xF2\xEE\xE3;\xD1\xF7\xE5\xF2\n20240102 100000;293.12\n20240102 110000;293.50\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {std::string("refused     prices.csv:1:1: the header is not UTF-8 text (a legacy code page, "
+                    "such as GBK or Windows-1251?), so its names cannot be read: save the file as "
+                    "UTF-8, or name the columns by position with --columns, such as --columns "
+                    "time,price ") +
+            kColumnNames,
+        "header      line 1"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       std::string("prices.csv:1:1: the header is not UTF-8 text (a legacy code page, such as "
+                   "GBK or Windows-1251?), so its names cannot be read: save the file as UTF-8, "
+                   "or name the columns by position with --columns, such as --columns "
+                   "time,price ") +
+           kColumnNames},
+      {"a header of bytes no code page reads",
+       std::string("\x80\x81,\x82\x83,\x84\x85,\x86\x87,\x88\x89\n") +
            std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
        Packing::Plain,
        "",
@@ -1025,6 +1128,129 @@ std::vector<Shape> Shapes() {
        10.02,
        "2024-01-02T01:30:06.000Z",
        10.01},
+      {"a footer below the rows: two text lines, then blank lines",
+       kFooterTicks,
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"rows        2", "footer      line 4: not a row, skipped ('Source: Example Exchange')",
+        "            line 5: not a row, skipped ('Data provided by Example, Inc.')"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030},
+      {"a footer, CR LF line ends, gzip",
+       Crlf(kFooterTicks),
+       Packing::Gzip,
+       "",
+       "PointSize = 0.00001",
+       {"file        prices.csv (gzip)", "rows        2",
+        "footer      line 4: not a row, skipped ('Source: Example Exchange')",
+        "            line 5: not a row, skipped ('Data provided by Example, Inc.')"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030},
+      {"Chinese names, a total line and a source below the bars, zstd",
+       "\xE6\x97\xA5\xE6\x9C\x9F,\xE5\xBC\x80\xE7\x9B\x98,\xE6\x9C\x80\xE9\xAB\x98,"
+       "\xE6\x9C\x80\xE4\xBD\x8E,\xE6\x94\xB6\xE7\x9B\x98\n"
+       "2024-01-02,10.01,10.05,10.00,10.02\n2024-01-03,10.02,10.06,10.01,10.03\n"
+       "\xE5\x90\x88\xE8\xAE\xA1,,,,\n"
+       "\xE6\x95\xB0\xE6\x8D\xAE\xE6\x9D\xA5\xE6\xBA\x90:Example\n",
+       Packing::Zstd,
+       "--spread 1",
+       "PointSize = 0.01",
+       {"rows        2", "footer      line 4: not a row, skipped ('\xE5\x90\x88\xE8\xAE\xA1,,,,')",
+        "            line 5: not a row, skipped ('\xE6\x95\xB0\xE6\x8D\xAE\xE6\x9D\xA5\xE6\xBA"
+        "\x90:Example')"},
+       "2024-01-02T00:00:00.000Z",
+       10.02,
+       "2024-01-03T00:00:00.000Z",
+       10.03},
+      {"a code before the time, a total line that names it there",
+       "\xE4\xBB\xA3\xE7\xA0\x81,\xE6\x97\xA5\xE6\x9C\x9F,\xE6\x97\xB6\xE9\x97\xB4,"
+       "\xE4\xB9\xB0\xE5\x85\xA5,\xE5\x8D\x96\xE5\x87\xBA\n"
+       "600000,2024-01-02,09:30:03,10.00,10.02\n600000,2024-01-02,09:30:06,10.01,10.03\n"
+       "\xE5\x90\x88\xE8\xAE\xA1,,,,\n",
+       Packing::Plain,
+       "--utc-offset +08:00",
+       "PointSize = 0.01",
+       {"rows        2", "footer      line 4: not a row, skipped ('\xE5\x90\x88\xE8\xAE\xA1,,,,')"},
+       "2024-01-02T01:30:03.000Z",
+       10.02,
+       "2024-01-02T01:30:06.000Z",
+       10.01},
+      {"no header, the pair first, a footer",
+       "USD/JPY,20130101 22:00:00.295,86.79,86.80\nUSD/JPY,20130101 22:00:01.500,86.80,86.82\n"
+       "Source: Example\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.01",
+       {"rows        2", "footer      line 3: not a row, skipped ('Source: Example')"},
+       "2013-01-01T22:00:00.295Z",
+       86.80,
+       "2013-01-01T22:00:01.500Z",
+       86.80},
+      {"newest first, a footer below the oldest row",
+       "time,bid,ask\n2024-03-07T00:00:02Z,1.10051,1.10062\n"
+       "2024-03-07T00:00:01Z,1.10031,1.10042\n2024-03-07T00:00:00Z,1.10011,1.10022\n"
+       "Total,3\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"rows        3", "footer      line 5: not a row, skipped ('Total,3')"},
+       "2024-03-07T00:00:00.000Z",
+       1.10022,
+       "2024-03-07T00:00:02.000Z",
+       1.10051,
+       0,
+       "",
+       kNewestFirstNote},
+      {"--skip-bad-rows leaves a footer out without counting it",
+       std::string("time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\n"
+                   "2024-03-07T00:00:00.5Z,1.10040,1.10030\n") +
+           std::string(kFooterTicks).substr(std::string(kFooterTicks).find('\n') + 1),
+       Packing::Plain,
+       "--skip-bad-rows",
+       "PointSize = 0.00001",
+       {"rows        3", "footer      line 6: not a row, skipped ('Source: Example Exchange')",
+        "left out    1 bad rows (--skip-bad-rows)"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030,
+       0,
+       "",
+       "tarnvex-replay: left out 1 bad row of prices.csv (--skip-bad-rows):\n"
+       "  prices.csv:3:24: the bid '1.10040' is above the ask '1.10030'\n"},
+      {"a text line among the rows is a bad row, not a footer",
+       "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\nSource: Example Exchange\n"
+       "2024-03-07T00:00:01Z,1.10030,1.10040\n",
+       Packing::Plain,
+       "",
+       "PointSize = 0.00001",
+       {"refused     prices.csv:3:25: the row has 1 fields, but the header names 3 columns"},
+       "",
+       0,
+       "",
+       0,
+       1,
+       "prices.csv:3:25: the row has 1 fields, but the header names 3 columns"},
+      {"a text line among the rows, --skip-bad-rows: left out as a bad row",
+       "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\nSource: Example Exchange\n"
+       "2024-03-07T00:00:01Z,1.10030,1.10040\n",
+       Packing::Plain,
+       "--skip-bad-rows",
+       "PointSize = 0.00001",
+       {"rows        2", "left out    1 bad rows (--skip-bad-rows)"},
+       "2024-03-07T00:00:00.000Z",
+       1.10020,
+       "2024-03-07T00:00:01.000Z",
+       1.10030,
+       0,
+       "",
+       "tarnvex-replay: left out 1 bad row of prices.csv (--skip-bad-rows):\n"
+       "  prices.csv:3:25: the row has 1 fields, but the header names 3 columns\n"},
       {"gzip",
        kMilliseconds,
        Packing::Gzip,
@@ -1159,6 +1385,75 @@ TEST(ReplayPriceFiles, PackedAndPipedFilesReplayAsThePlainFile) {
       const Outcome run = dir.Replay(source + rest + jobs);
       ASSERT_EQ(run.exitCode, 0) << run.err;
       EXPECT_EQ(run.out, reference.out);
+    }
+  }
+}
+
+// A footer whose lines fall in two blocks of the parallel reader (bar
+// blocks are 512 KiB), read in place, through gzip and from a pipe: found
+// whole; a row below its first line makes that line a bad row. A file read
+// in place puts a line in the block its first byte is in, a stream cuts at
+// the last line break of a block: the footer starts 10 bytes before the
+// second block (split in place) or 30 (split in a stream).
+TEST(ReplayPriceFiles, AFooterAcrossTwoBlocksIsFoundAndARowBelowItRefusesIt) {
+  ScratchDir dir;
+  const std::string header = "time,open,high,low,close\n";
+  const auto row = [](std::size_t minute) {
+    char text[64];
+    std::snprintf(text, sizeof text, "2024-01-%02zu %02zu:%02zu,10.01,10.05,10.00,10.02\n",
+                  2 + minute / 1440, minute / 60 % 24, minute % 60);
+    return std::string(text);
+  };
+  const std::string footer = "Source: Example Exchange\nData provided by Example, Inc.\n\n";
+  for (const std::size_t back : {std::size_t{10}, std::size_t{30}}) {
+    SCOPED_TRACE(back);
+    // The rows, then blank lines up to the footer.
+    const std::size_t before = (std::size_t{512} << 10) - back;
+    std::string rows;
+    std::size_t count = 0;
+    while (rows.size() + row(count).size() <= before) {
+      rows += row(count++);
+    }
+    const std::size_t blank = before - rows.size();
+    rows.append(blank, '\n');
+    const std::size_t source = count + blank + 2;  // the footer's first line
+    std::string whole = header;
+    whole.append(rows).append(footer);
+    dir.Write("bars.csv", whole);
+    Gzip(whole, dir.Path("bars.csv.gz"));
+    std::string cut = header;
+    cut.append(rows).append("Source: Example Exchange\n").append(row(count)).append(footer);
+    dir.Write("cut.csv", cut);
+    Gzip(cut, dir.Path("cut.csv.gz"));
+    for (const std::string& file :
+         {std::string("inspect bars.csv --jobs 4"), std::string("inspect bars.csv.gz"),
+          std::string("inspect - < bars.csv"), std::string("pipe")}) {
+      SCOPED_TRACE(file);
+      const Outcome inspected =
+          file == "pipe" ? dir.Run("cd '" + dir.Path("") +
+                                   "' && cat bars.csv | '" REPLAY_TOOL "' inspect - --spread 1")
+                         : dir.Replay(file + " --spread 1");
+      ASSERT_EQ(inspected.exitCode, 0) << inspected.err;
+      const std::vector<std::string> got = Lines(inspected.out);
+      for (const std::string& expected :
+           {"rows        " + std::to_string(count),
+            "footer      line " + std::to_string(source) +
+                ": not a row, skipped ('Source: Example Exchange')",
+            "            line " + std::to_string(source + 1) +
+                ": not a row, skipped ('Data provided by Example, Inc.')"}) {
+        EXPECT_NE(std::find(got.begin(), got.end(), expected), got.end()) << expected << "\n"
+                                                                          << inspected.out;
+      }
+    }
+    for (const std::string& file : {std::string("cut.csv --jobs 1"),
+                                    std::string("cut.csv --jobs 4"), std::string("cut.csv.gz")}) {
+      SCOPED_TRACE(file);
+      const Outcome refused = dir.Replay("inspect " + file + " --spread 1");
+      EXPECT_EQ(refused.exitCode, 1);
+      EXPECT_NE(refused.out.find(":" + std::to_string(source) +
+                                 ":25: the row has 1 fields, but the header names 5 columns\n"),
+                std::string::npos)
+          << refused.out;
     }
   }
 }

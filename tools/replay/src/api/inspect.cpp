@@ -77,6 +77,7 @@ void TakeLayout(const PriceReader& reader, InspectResult& r) {
   r.namesGiven = layout.namesGiven;
   r.guessed = layout.guessed;
   r.names = layout.names;
+  r.codePage = layout.codePage;
   r.firstRow = layout.firstRow;
   r.firstRowLine = layout.firstRowLine;
   for (const ColumnRole role : layout.roles) {
@@ -131,6 +132,9 @@ void GatherRows(PriceRows& rows, ThreadPool& pool, double point, bool askBars, I
 void ReadRows(PriceReader& reader, ThreadPool& pool, double point, InspectResult& r) {
   FileRows rows(reader);
   GatherRows(rows, pool, point, reader.Layout().askBars, r);
+  for (const SkippedLine& line : reader.Footer()) {
+    r.footer.push_back(InspectResult::SkippedLine{line.number, line.text, line.why});
+  }
   // Read row by row (rows left out, a file newest first): the first row
   // kept, as the reader saw it.
   if (reader.First().known) {

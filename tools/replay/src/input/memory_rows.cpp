@@ -238,6 +238,7 @@ void MemoryRows::ReadSerially(const ConsumeRows<Row>& consume) {
   const std::size_t count = columns_.time.size();
   double last = 0;
   bool haveLast = false;
+  std::size_t kept = 0;
   for (std::size_t first = 0; first < count; first += kRowsAtOnce) {
     const std::size_t end = std::min(count, first + kRowsAtOnce);
     rows.clear();
@@ -258,9 +259,16 @@ void MemoryRows::ReadSerially(const ConsumeRows<Row>& consume) {
       haveLast = true;
       rows.push_back(row);
     }
+    kept += rows.size();
     if (!rows.empty()) {
       consume(rows, end);
     }
+  }
+  // Rows out of time order or of the wrong prices, most of them: given
+  // wrong (a frame newest first, columns swapped), never left out.
+  if (skipBadRows_) {
+    RefuseMostSkipped(name_, skipped_, kept, "prices given right, so they are likely given wrong",
+                      "put the rows in time order, and mend or drop the bad rows if they are bad");
   }
 }
 

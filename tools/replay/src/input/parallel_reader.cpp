@@ -32,7 +32,10 @@ struct ParsedBlock {
   bool failed = false;
   std::size_t errorLine = 0, errorColumn = 0;
   std::string errorMessage;
-  PriceReader::FirstTime first;  // of the first row
+  // The block's last lines look like a footer: its rows end at the one
+  // that failed (the error above), unless a later block holds rows.
+  std::vector<SkippedLine> footer;  // lines from the block's first
+  PriceReader::FirstTime first;     // of the first row
 };
 
 // Reads the lines that start in [block.start, block.start + blockSize) of
@@ -149,6 +152,7 @@ void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
   // row would copy it and fault in fresh pages several times per block.
   block.rows.reserve(block.view.size() / 24 + 1);
   block.failed = false;
+  block.footer.clear();
   PriceReader rows(layout, block.view);
   try {
     Row row{};
@@ -156,10 +160,14 @@ void ParseBlock(const PriceReader& layout, bool (PriceReader::*next)(Row&),
       block.rows.push_back(row);
     }
   } catch (const InputError& error) {
-    block.failed = true;
     block.errorLine = error.line();
     block.errorColumn = error.column();
     block.errorMessage = error.Marked();
+    if (rows.EndsInFooter()) {
+      block.footer = rows.Footer();
+    } else {
+      block.failed = true;
+    }
   }
   block.first = rows.First();
   block.lines = rows.LineNumber();
@@ -179,11 +187,20 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
   std::uint64_t bytes = reader.BytesRead();
   double lastTime = 0;
   bool haveLast = false;
+  // A footer the blocks taken end in, and the error of its first line,
+  // which is the file's error if any row follows.
+  std::vector<SkippedLine> footer;
+  std::unique_ptr<InputError> beforeFooter;
   const auto parse = [&reader, next](Block& block) { ParseBlock<Row>(reader, next, block); };
   const auto take = [&]() {
     std::unique_ptr<Block> block = pending.Take();
     if (!block->fileError.empty()) {
       throw InputError(reader.Name(), 0, 0, block->fileError);
+    }
+    // Below lines like a footer, only more of them and blank lines.
+    if (beforeFooter && (block->failed || !block->rows.empty() ||
+                         footer.size() + block->footer.size() > kMostFooterLines)) {
+      throw InputError(*beforeFooter);
     }
     // A first row earlier than the row before fails on its time, before
     // anything else in the block (as it does when read line by line).
@@ -198,6 +215,14 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
     if (!block->rows.empty()) {
       lastTime = block->rows.back().time;
       haveLast = true;
+    }
+    if (!block->footer.empty() && !beforeFooter) {
+      beforeFooter = std::make_unique<InputError>(reader.Name(), lineBase + block->errorLine,
+                                                  block->errorColumn, block->errorMessage);
+    }
+    for (SkippedLine& line : block->footer) {
+      line.number += lineBase;
+      footer.push_back(std::move(line));
     }
     lineBase += block->lines;
     bytes += block->size;
@@ -271,6 +296,7 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
       }
     };
     inRanges(body, mapped.size(), cutAndParse, takeAndRelease);
+    reader.SetFooter(std::move(footer));
     return;
   }
   std::size_t probe = 0;
@@ -285,6 +311,7 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
       }
     };
     inRanges(body, size, readAndParse, take);
+    reader.SetFooter(std::move(footer));
     return;
   }
   std::vector<char> carry;
@@ -335,6 +362,7 @@ void ReadInParallel(PriceReader& reader, ThreadPool& pool, bool (PriceReader::*n
       take();
     }
     if (atEnd) {
+      reader.SetFooter(std::move(footer));
       return;
     }
   }

@@ -309,24 +309,94 @@ double PriceReader::Time() {
   return time;
 }
 
-void PriceReader::CheckShareSkipped() const {
-  const std::size_t count = skipped_.count;
-  const std::size_t rows = count + kept_;
+void RefuseMostSkipped(const std::string& name, const SkippedRows& skipped, std::size_t kept,
+                       const std::string& readRight, const std::string& advice) {
+  const std::size_t count = skipped.count;
+  const std::size_t rows = count + kept;
   if (count <= kMostSkippedRows || count * 100 <= rows * kMostSkippedPercent) {
     return;
   }
   const std::uint64_t tenths = (std::uint64_t{count} * 1000 + rows / 2) / rows;
   const std::string share = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
-  throw InputError(
-      Name(), 0, 0,
-      MarkOption("skip-bad-rows") + " would leave out " + std::to_string(count) + " of its " +
-          std::to_string(rows) + " rows (" + share + "), more than the " +
-          std::to_string(kMostSkippedPercent) + "% (or " + std::to_string(kMostSkippedRows) +
-          " rows) it leaves out of a file read right, so the file is likely read wrong; the "
-          "first: " +
-          skipped_.first.front().Spelled(MarkOption) +
-          "; see what `inspect` makes of the file, and mend or cut the bad rows if they are "
-          "bad");
+  throw InputError(name, 0, 0,
+                   MarkOption("skip-bad-rows") + " would leave out " + std::to_string(count) +
+                       " of its " + std::to_string(rows) + " rows (" + share + "), more than the " +
+                       std::to_string(kMostSkippedPercent) + "% (or " +
+                       std::to_string(kMostSkippedRows) + " rows) it leaves out of " + readRight +
+                       "; the first: " + skipped.first.front().Spelled(MarkOption) + "; " + advice);
+}
+
+void PriceReader::CheckShareSkipped() const {
+  RefuseMostSkipped(Name(), skipped_, kept_, "a file read right, so the file is likely read wrong",
+                    "see what `inspect` makes of the file, and mend or cut the bad rows if they "
+                    "are bad");
+}
+
+bool PriceReader::FooterLine(std::string_view line) {
+  std::vector<Field> fields;
+  split_(line, fields, static_cast<std::size_t>(std::max({timeColumn_, timeOfDayColumn_, 0})) + 1);
+  if (fields.empty()) {
+    return false;
+  }
+  // A line of fewer fields than the time's column: its first field.
+  const auto at = static_cast<std::size_t>(std::max(timeColumn_, 0));
+  const Field& time = at < fields.size() ? fields[at] : fields.front();
+  // A total line of a file with a code before the time names it there,
+  // the time left empty.
+  if (!StartsWithLetter(time.text) &&
+      (!time.text.empty() || !StartsWithLetter(fields.front().text))) {
+    return false;
+  }
+  double seconds = 0;
+  if (timeOfDayColumn_ < 0) {
+    return times_.Parse(time.text, seconds) != TimeParser::Error::None;
+  }
+  const auto ofDay = static_cast<std::size_t>(timeOfDayColumn_);
+  bool inTimeOfDay = false;
+  return ofDay >= fields.size() || times_.ParseJoined(time.text, fields[ofDay].text, seconds,
+                                                      inTimeOfDay) != TimeParser::Error::None;
+}
+
+bool PriceReader::EndsInFooter() {
+  if (footerFound_ || !FooterLine(line_)) {
+    return false;
+  }
+  // The row that failed, then what follows it to the end: the bytes a
+  // footer may take at most, read ahead (the row's text moves with them).
+  const std::string failed(line_);
+  const std::string_view rest = lines_.Peek(kFooterBytes + 1);
+  if (rest.size() > kFooterBytes) {
+    return false;
+  }
+  std::size_t texts = 1;
+  for (std::size_t from = 0; from < rest.size();) {
+    std::size_t to = rest.find('\n', from);
+    to = to == std::string_view::npos ? rest.size() : to;
+    std::string_view line = rest.substr(from, to - from);
+    from = to + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+      continue;  // blank
+    }
+    if (texts == kMostFooterLines || !FooterLine(line)) {
+      return false;
+    }
+    ++texts;
+  }
+  // Taken line by line, so that the lines are counted.
+  constexpr const char* kWhy = "not a row, skipped";
+  std::vector<SkippedLine> footer{SkippedLine{lines_.LineNumber(), failed, kWhy}};
+  std::string_view line;
+  while (lines_.Next(line)) {
+    if (line.find_first_not_of(" \t") != std::string_view::npos) {
+      footer.push_back(SkippedLine{lines_.LineNumber(), std::string(line), kWhy});
+    }
+  }
+  footer_ = std::move(footer);
+  footerFound_ = true;
+  return true;
 }
 
 template <typename Row>
@@ -345,7 +415,10 @@ bool PriceReader::Salvage(void (PriceReader::*read)(Row&), Row& row) {
     if (!firstKnown) {
       first_ = FirstTime{};  // the first row is the first one kept
     }
-    skipped_.Add(error);
+    // A footer ends the rows: the lines are taken, none is left out.
+    if (!EndsInFooter()) {
+      skipped_.Add(error);
+    }
     return false;
   }
 }

@@ -37,6 +37,12 @@ struct Stamped : Row {
   std::int64_t nanoseconds;
 };
 
+// --skip-bad-rows leaves out a few bad rows, never most of prices read
+// wrong: throws InputError when it left out more than a small share of
+// them, saying of what a share is left out (readRight) and what to do.
+void RefuseMostSkipped(const std::string& name, const SkippedRows& skipped, std::size_t kept,
+                       const std::string& readRight, const std::string& advice);
+
 class PriceReader {
  public:
   // Reads the first lines, decides the layout and moves past any header.
@@ -83,6 +89,17 @@ class PriceReader {
   // The same, with the row's time in nanoseconds beside its double.
   bool NextStampedTick(Stamped<Quote>& row);
   bool NextStampedBar(Stamped<Bar>& row);
+
+  // After a row failed: whether it and every line after it are a footer
+  // (text such as "Source: ..." or a total line, at most a few, blank lines
+  // among them). They are then taken, listed by Footer(), and the rows
+  // end; otherwise the caller goes on with the row's error. Once a footer
+  // is found, false.
+  [[gnu::cold]] bool EndsInFooter();
+  // The footer's lines; numbered from the reader's line 1.
+  [[nodiscard]] const std::vector<SkippedLine>& Footer() const { return footer_; }
+  // The footer the readers of the blocks found, in the file's lines.
+  void SetFooter(std::vector<SkippedLine> lines) { footer_ = std::move(lines); }
   [[nodiscard]] std::size_t LineNumber() const { return lines_.LineNumber(); }
   [[nodiscard]] std::uint64_t BytesRead() const { return lines_.BytesRead(); }
   [[nodiscard]] std::uint64_t TotalBytes() const { return lines_.TotalBytes(); }
@@ -116,6 +133,9 @@ class PriceReader {
   [[gnu::cold, gnu::noinline]] double StyledNumber(const Field& field, const char* what) const;
   double Time();
   [[nodiscard]] std::string TimeText() const;
+  // A line that is no row but text: its time field starts with a letter
+  // and is not a time.
+  [[nodiscard]] bool FooterLine(std::string_view line);
   // What a refusal of a bad row adds: how many of the first rows are like
   // it, and that --skip-bad-rows leaves such rows out.
   [[nodiscard, gnu::cold]] std::string BadRowAdvice(std::size_t like) const;
@@ -156,6 +176,8 @@ class PriceReader {
   FirstTime first_;
   SkippedRows skipped_;
   std::size_t kept_ = 0;  // rows --skip-bad-rows kept
+  std::vector<SkippedLine> footer_;
+  bool footerFound_ = false;
 };
 
 }  // namespace tarnvex::replay

@@ -1,5 +1,7 @@
 #include "input/price_rows.h"
 
+#include <tarnvex/replay/errors.h>
+
 #include <algorithm>
 
 #include "input/parallel_reader.h"
@@ -9,13 +11,26 @@ namespace {
 
 constexpr std::size_t kRowsAtOnce = 16384;
 
+// The next row, or false at the end of the rows, which a footer may make.
+template <typename Row>
+bool NextRow(PriceReader& reader, bool (PriceReader::*next)(Row&), Row& row) {
+  try {
+    return (reader.*next)(row);
+  } catch (const InputError& error) {
+    if (error.line() == 0 || error.line() != reader.LineNumber() || !reader.EndsInFooter()) {
+      throw;
+    }
+    return false;
+  }
+}
+
 template <typename Row>
 void ReadSerially(PriceReader& reader, bool (PriceReader::*next)(Row&),
                   const ConsumeRows<Row>& consume) {
   std::vector<Row> rows;
   rows.reserve(kRowsAtOnce);
   Row row{};
-  while ((reader.*next)(row)) {
+  while (NextRow(reader, next, row)) {
     rows.push_back(row);
     if (rows.size() == kRowsAtOnce) {
       consume(rows, reader.BytesRead());
@@ -36,7 +51,7 @@ void ReadReversed(PriceReader& reader, bool (PriceReader::*next)(Row&),
                   const ConsumeRows<Row>& consume) {
   std::vector<Row> all;
   Row row{};
-  while ((reader.*next)(row)) {
+  while (NextRow(reader, next, row)) {
     all.push_back(row);
   }
   std::reverse(all.begin(), all.end());

@@ -70,6 +70,9 @@ void PrintLayout(std::ostream& out, const InspectResult& r, const OptionSpelling
   } else {
     out << line;
   }
+  if (r.header && !r.codePage.empty()) {
+    out << " (" << r.codePage << ", not UTF-8: the names read in it)";
+  }
   out << "\n";
   const std::size_t columns = std::max(r.names.size(), r.firstRow.size());
   for (std::size_t i = 0; i < columns; ++i) {
@@ -143,6 +146,11 @@ void PrintRows(std::ostream& out, const InspectResult& r, const OptionSpelling& 
         << "\n";
   }
   out << Label("rows") << r.rows << "\n";
+  for (std::size_t i = 0; i < r.footer.size(); ++i) {
+    const InspectResult::SkippedLine& line = r.footer[i];
+    out << Label(i == 0 ? "footer" : "") << "line " << line.line << ": " << line.why << " ("
+        << QuoteInput(line.text) << ")\n";
+  }
   out << Label("order")
       << (r.newestFirst ? "newest first: replayed from the last row to the first, in time order"
                         : "oldest first")

@@ -1,5 +1,7 @@
 #include "util/utf8.h"
 
+#include <iconv.h>
+
 namespace tarnvex::replay {
 
 // The next code point of text from byte i on; a byte that does not begin a
@@ -68,4 +70,27 @@ void AppendUtf8(std::string& out, char32_t code) {
     out += static_cast<char>(0x80U | (code & 0x3FU));
   }
 }
+
+// glibc's iconv, one conversion at a time: a header's names are few.
+bool FromCodePage(const char* page, std::string_view text, std::string& out) {
+  out.clear();
+  iconv_t convert = iconv_open("UTF-8", page);
+  if (convert == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+    return false;
+  }
+  std::string in(text);
+  std::string buffer(text.size() * 4 + 4, '\0');
+  char* from = in.data();
+  std::size_t inLeft = in.size();
+  char* to = buffer.data();
+  std::size_t outLeft = buffer.size();
+  const std::size_t done = iconv(convert, &from, &inLeft, &to, &outLeft);
+  iconv_close(convert);
+  if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
+    return false;
+  }
+  out.assign(buffer.data(), buffer.size() - outLeft);
+  return true;
+}
+
 }  // namespace tarnvex::replay

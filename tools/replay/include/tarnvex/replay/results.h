@@ -420,8 +420,9 @@ struct InspectResult {
     std::string why;  // "not a header", ...
   };
   std::vector<SkippedLine> skippedLines;
-  std::size_t headerLine = 1;         // the header's line
-  std::vector<std::string> names;     // the header's texts, or the names given
+  std::size_t headerLine = 1;      // the header's line
+  std::vector<std::string> names;  // the header's texts, or the names given
+  std::string codePage;  // of a header that is not UTF-8, decoded: "GBK", "Windows-1251", ...
   std::vector<std::string> firstRow;  // the fields of the first row of prices
   std::size_t firstRowLine = 0;
   std::vector<std::string> roles;  // per column: "time", "bid", ..., "-" for ignored
@@ -444,6 +445,8 @@ struct InspectResult {
   // Set once the rows were read.
   bool rowsRead = false;
   std::size_t rows = 0;
+  // Text lines below the rows ("Source: ...", a total), skipped.
+  std::vector<SkippedLine> footer;
   double first = 0, last = 0;
   // The row of the time first read, in the file's order, and its time as
   // written: the first row kept (the newest of a file that runs newest first).

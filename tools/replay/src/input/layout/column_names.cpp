@@ -75,7 +75,9 @@ void NameColumns(LayoutSample& sample, PriceLayout& layout) {
   std::vector<std::string> texts;
   const std::string_view line = sample.lines[sample.top].text;
   if (!IsUtf8Text(line)) {
-    texts = DecodeLegacyNames(sample.headerFields);
+    LegacyHeader legacy = DecodeLegacyNames(sample.headerFields);
+    texts = std::move(legacy.names);
+    layout.codePage = legacy.codePage != nullptr ? legacy.codePage : "";
   }
   std::vector<std::string> seen;
   for (std::size_t i = 0; i < sample.headerFields.size(); ++i) {

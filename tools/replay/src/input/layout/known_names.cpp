@@ -5,6 +5,7 @@
 
 #include "input/times/time_layouts.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -183,85 +184,122 @@ std::string_view TrimAround(std::string_view text) {
   return text;
 }
 
-// The names above as a GBK header writes them: such a header is read
-// only where its bytes are one of these.
-struct GbkName {
-  const char* bytes;
-  const char* text;
+enum class Page { Gbk, Windows1251, Latin1 };
+
+struct CodePage {
+  Page page;
+  const char* iconvName;
+  const char* name;  // as messages name it
 };
-constexpr GbkName kGbkNames[] = {
-    {"\xC8\xD5\xC6\xDA", "日期"},           {"\xCA\xB1\xBC\xE4", "时间"},
-    {"\xBF\xAA\xC5\xCC", "开盘"},           {"\xBF\xAA\xC5\xCC\xBC\xDB", "开盘价"},
-    {"\xD7\xEE\xB8\xDF", "最高"},           {"\xD7\xEE\xB8\xDF\xBC\xDB", "最高价"},
-    {"\xD7\xEE\xB5\xCD", "最低"},           {"\xD7\xEE\xB5\xCD\xBC\xDB", "最低价"},
-    {"\xCA\xD5\xC5\xCC", "收盘"},           {"\xCA\xD5\xC5\xCC\xBC\xDB", "收盘价"},
-    {"\xB3\xC9\xBD\xBB\xC1\xBF", "成交量"}, {"\xB3\xC9\xBD\xBB\xB6\xEE", "成交额"},
-    {"\xB4\xFA\xC2\xEB", "代码"},           {"\xC2\xF2\xC8\xEB", "买入"},
-    {"\xC2\xF4\xB3\xF6", "卖出"},           {"\xC2\xF2\xD2\xBB\xBC\xDB", "买一价"},
-    {"\xC2\xF4\xD2\xBB\xBC\xDB", "卖一价"}, {"\xD7\xEE\xD0\xC2\xBC\xDB", "最新价"},
-    {"\xBC\xDB\xB8\xF1", "价格"},
+constexpr CodePage kCodePages[] = {
+    {Page::Gbk, "GBK", "GBK"},
+    {Page::Windows1251, "CP1251", "Windows-1251"},
+    {Page::Latin1, "ISO-8859-1", "Latin-1"},
 };
 
-void AppendUtf8(std::string& out, unsigned point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
+bool AsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Ideographs and the punctuation of CJK text (full-width forms among it).
+bool Cjk(char32_t point) {
+  return (point >= 0x3000 && point <= 0x303F) || (point >= 0x3400 && point <= 0x4DBF) ||
+         (point >= 0x4E00 && point <= 0x9FFF) || (point >= 0xFF00 && point <= 0xFFEF);
 }
 
-// Windows-1251: the Cyrillic letters; other bytes above 0x7F as Latin-1
-// (no name the tool knows holds them).
-std::string FromWindows1251(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    AppendUtf8(out, b >= 0xC0 ? 0x410u + (b - 0xC0u) : b == 0xA8 ? 0x401u : b == 0xB8 ? 0x451u : b);
-  }
-  return out;
-}
-
-std::string FromLatin1(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    AppendUtf8(out, static_cast<unsigned char>(c));
-  }
-  return out;
-}
-
-std::string FromGbk(std::string_view text) {
-  for (const GbkName& name : kGbkNames) {
-    if (text == name.bytes) {
-      return name.text;
+// Whether a name's bytes read as words of the code page, beyond their
+// being valid in it: GBK, words mostly of Chinese characters (two bytes
+// each); Windows-1251, words of Cyrillic letters alone; Latin-1, words of
+// Latin letters with a few accented ones among them (Máximo, Ação).
+bool Reads(Page page, std::string_view bytes, const std::string& text) {
+  if (page == Page::Gbk) {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t at = i;
+      const char32_t point = NextCodePoint(text, i);
+      if (i - at > 1 && !Cjk(point)) {
+        return false;
+      }
     }
   }
-  return std::string(text);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // A word: letters of ASCII and bytes beyond it.
+    std::size_t ascii = 0;
+    std::size_t beyond = 0;
+    bool pairs = true;  // runs of bytes beyond ASCII, two by two
+    std::size_t run = 0;
+    for (; i < bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c >= 0x80) {
+        const bool letter = page == Page::Gbk           ? true
+                            : page == Page::Windows1251 ? c >= 0xC0 || c == 0xA8 || c == 0xB8
+                                                        : c >= 0xC0 && c != 0xD7 && c != 0xF7;
+        if (!letter) {
+          return false;
+        }
+        ++beyond;
+        ++run;
+        continue;
+      }
+      pairs = pairs && run % 2 == 0;
+      run = 0;
+      if (!AsciiLetter(c)) {
+        break;
+      }
+      ++ascii;
+    }
+    pairs = pairs && run % 2 == 0;
+    if (beyond == 0) {
+      continue;
+    }
+    const bool word = page == Page::Gbk           ? pairs && beyond > ascii
+                      : page == Page::Windows1251 ? ascii == 0
+                                                  : ascii >= beyond;
+    if (!word) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-std::vector<std::string> DecodeLegacyNames(const std::vector<Field>& fields) {
+LegacyHeader DecodeLegacyNames(const std::vector<Field>& fields) {
   // The code page in which the most names are names the tool knows, a
-  // time and prices among them.
-  using Decode = std::string (*)(std::string_view);
-  std::vector<std::string> best;
+  // time and prices among them; else the one code page alone in which
+  // every name reads as its text.
+  LegacyHeader best;
   int most = 0;
-  for (const Decode decode : {&FromGbk, &FromWindows1251, &FromLatin1}) {
+  const char* reading = nullptr;
+  int readings = 0;
+  std::vector<std::string> read;
+  for (const CodePage& page : kCodePages) {
     std::vector<std::string> names;
     bool time = false;
+    bool all = true;
     int known = 0;
     for (const Field& field : fields) {
-      names.push_back(decode(field.text));
+      std::string text;
+      if (!FromCodePage(page.iconvName, field.text, text)) {
+        all = false;
+        text = std::string(field.text);
+      }
+      all = all && Reads(page.page, field.text, text);
       bool first = false;
-      const ColumnRole role = HeaderRole(names.back(), first);
+      const ColumnRole role = HeaderRole(text, first);
       time = time || role == ColumnRole::Time;
       known += role != ColumnRole::Ignored ? 1 : 0;
+      names.push_back(std::move(text));
     }
     if (time && known >= 2 && known > most) {
       most = known;
-      best = std::move(names);
+      best = LegacyHeader{names, page.name};
     }
+    if (all) {
+      ++readings;
+      reading = page.name;
+      read = std::move(names);
+    }
+  }
+  if (most == 0 && readings == 1) {
+    best = LegacyHeader{std::move(read), reading};
   }
   return best;
 }

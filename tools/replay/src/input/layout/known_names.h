@@ -27,9 +27,14 @@ std::string_view TrimPunctuation(std::string_view text);
 // (punctuation around it aside).
 ColumnRole HeaderRole(std::string_view text, bool& first);
 // The names of a header that is not UTF-8, from the legacy code page
-// (GBK, Windows-1251, Latin-1) in which they name a time and prices;
-// none when no code page does.
-std::vector<std::string> DecodeLegacyNames(const std::vector<Field>& fields);
+// (GBK, Windows-1251, Latin-1) in which they name a time and prices, or
+// else the one in which they all read as its text; none when no code
+// page leaves no doubt.
+struct LegacyHeader {
+  std::vector<std::string> names;
+  const char* codePage = nullptr;  // "GBK", "Windows-1251", "Latin-1"
+};
+LegacyHeader DecodeLegacyNames(const std::vector<Field>& fields);
 // The --columns a row of prices suggests, by the number of its fields.
 std::string Suggestion(const std::vector<Field>& fields);
 

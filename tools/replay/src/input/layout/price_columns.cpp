@@ -117,7 +117,7 @@ std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
   }
   const std::string_view header =
       sample.top < sample.lines.size() ? sample.lines[sample.top].text : std::string_view();
-  if (!IsUtf8(header)) {
+  if (!IsUtf8(header) && layout.codePage.empty()) {
     throw InputError(sample.name, sample.HeaderLine(), 1,
                      "the header is not UTF-8 text (a legacy code page, such as GBK or "
                      "Windows-1251?), so its names cannot be read: save the file as UTF-8, or "
@@ -125,11 +125,17 @@ std::size_t LaterHeader(const LayoutSample& sample, const PriceLayout& layout) {
                          MarkOption("columns") + ", such as " + MarkOption("columns", suggestion) +
                          " (the names: " + kColumnNames + ")");
   }
+  // The names as read: a header in a legacy code page, decoded.
   std::string list;
-  for (const Field& field : sample.headerFields) {
-    list += (list.empty() ? "" : ", ") + (field.text.empty()
-                                              ? std::string("(empty)")
-                                              : QuoteName(field.text.substr(0, kQuotedLength)));
+  for (std::size_t i = 0; i < sample.headerFields.size(); ++i) {
+    const std::string_view text = layout.codePage.empty() || i >= layout.names.size()
+                                      ? sample.headerFields[i].text
+                                      : std::string_view(layout.names[i]);
+    list += (list.empty() ? "" : ", ") +
+            (text.empty() ? std::string("(empty)") : QuoteName(text.substr(0, kQuotedLength)));
+  }
+  if (!layout.codePage.empty()) {
+    list += "; the header read as " + layout.codePage + ", not UTF-8";
   }
   // A line of one field names no columns to suggest.
   const std::string byPosition = sample.headerFields.size() < 2

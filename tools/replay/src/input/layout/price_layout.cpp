@@ -59,6 +59,15 @@ void SplitLine(const PriceLayout& layout, std::string_view line, std::vector<Fie
   }
 }
 
+bool StartsWithLetter(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\"");
+  if (start == std::string_view::npos) {
+    return false;
+  }
+  const auto c = static_cast<unsigned char>(text[start]);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+}
+
 void DetectLayout(const std::string& name, std::string_view sample, bool whole,
                   const LayoutOptions& options, std::size_t skipRows, PriceLayout& layout) {
   layout = PriceLayout{};

@@ -67,6 +67,7 @@ struct PriceLayout {
   std::size_t headerLine = 1;         // the header's line
   std::size_t linesBefore = 0;        // lines after --skip-rows the rows start after
   std::vector<std::string> names;     // the header's texts, or the names of --columns
+  std::string codePage;               // of a header that is not UTF-8, when its bytes tell
   std::vector<std::string> firstRow;  // the fields of the first row of prices
   std::size_t firstRowLine = 0;       // 0: no row in the first lines
   std::vector<ColumnRole> roles;      // one per column of names
@@ -86,6 +87,16 @@ struct PriceLayout {
   std::size_t outsideBar = 0;
   std::size_t emptyPrice = 0;
 };
+
+// Text lines below the rows ("Source: ...", a total line) that end a file
+// as its footer, at most; and the bytes they and the blank lines among
+// them take, at most.
+inline constexpr std::size_t kMostFooterLines = 10;
+inline constexpr std::size_t kFooterBytes = std::size_t{64} << 10;
+// Whether text starts, after blanks and double quotes, with a letter (or
+// with a byte of a letter beyond ASCII): what a footer does, never a
+// number or a time of digits.
+bool StartsWithLetter(std::string_view text);
 
 // Decides the layout from the first bytes of a file (after any byte order
 // mark and the lines of --skip-rows, skipRows of them); whole says that

@@ -209,7 +209,7 @@ TEST(FigureTable, APartHoldsEveryFigureByItsNameAndReadsBackTheSame) {
   std::ostringstream out;
   WritePart(out, part);
   const Json json = Json::parse(out.str());
-  EXPECT_EQ(json["tarnvex_replay_part"], 4);
+  EXPECT_EQ(json["tarnvex_replay_part"], 5);
   const std::vector<std::string> fields = json["fields"].get<std::vector<std::string>>();
   const SweepPart back = ReadPart("part.json", out.str());
   ASSERT_EQ(back.results.rows.size(), part.results.rows.size());

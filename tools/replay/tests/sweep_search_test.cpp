@@ -86,13 +86,16 @@ TEST(ReplaySweepSearch, RankedBySqnTheHighestFirst) {
   EXPECT_NE(run.out.find("ranked by SQN"), std::string::npos) << run.out;
   const std::string csv = ReadText(dir.Path("ranked.csv"));
   const std::string header = csv.substr(0, csv.find('\n'));
-  ASSERT_EQ(header.substr(header.size() - 21), "commission_points,sqn") << header;
+  ASSERT_EQ(header.substr(header.size() - 89),
+            "commission_points,sqn,max_drawdown_mtm_points,max_drawdown_mtm_start,"
+            "max_drawdown_mtm_end")
+      << header;
   const auto rows = CsvRows(csv);
   ASSERT_EQ(rows.size(), 20u);
   double previous = std::numeric_limits<double>::infinity();
   std::size_t ranked = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    ASSERT_EQ(rows[r].size(), 23u);
+    ASSERT_EQ(rows[r].size(), 26u);
     if (rows[r][22].empty()) {
       previous = -std::numeric_limits<double>::infinity();
       continue;
@@ -143,11 +146,11 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
     return text;
   }());
   dir.Write("text.json", "combination,total\n");
-  dir.Write("junk.json", "{\"tarnvex_replay_part\": 4, ]");
+  dir.Write("junk.json", "{\"tarnvex_replay_part\": 5, ]");
   dir.Write("old.json", [&] {
     std::string text = ReadText(dir.Path("a2.json"));
-    const std::string format = R"("tarnvex_replay_part": 4)";
-    return text.replace(text.find(format), format.size(), R"("tarnvex_replay_part": 3)");
+    const std::string format = R"("tarnvex_replay_part": 5)";
+    return text.replace(text.find(format), format.size(), R"("tarnvex_replay_part": 4)");
   }());
   dir.Write("cut.json", ReadText(dir.Path("a2.json")).substr(0, 300));
   const std::vector<MergeCase> cases = {
@@ -172,10 +175,10 @@ TEST(ReplayShards, MergeRefusesPartsThatAreNotOneSweepOnce) {
        "merge: four.json is one of 4 parts, a1.json one of 3"},
       {"not JSON", "a1.json text.json", 1,
        "text.json: not a part of a sweep written with --shard: it does not begin as a part does, "
-       "with {\"tarnvex_replay_part\": 4"},
+       "with {\"tarnvex_replay_part\": 5"},
       {"of the older format", "a1.json old.json a3.json", 1,
-       "old.json: it is a part of format 3, written by an older tarnvex-replay; this one merges "
-       "parts of format 4 only: write the parts again with it"},
+       "old.json: it is a part of format 4, written by an older tarnvex-replay; this one merges "
+       "parts of format 5 only: write the parts again with it"},
       {"cut short", "a1.json cut.json a3.json", 1,
        "cut.json: not a part of a sweep written with --shard: it is not JSON: it ends early (cut "
        "short?)"},
@@ -277,7 +280,7 @@ TEST(ReplaySweepSearch, RequestsThatDoNotFitAreNamed) {
   const std::vector<Usage> cases = {
       {"unknown figure", "--sweep StepPoints=1,2 --rank-by sharpe",
        "--rank-by: 'sharpe' is none of total, profit-factor, expectancy, drawdown, recovery, "
-       "win-rate, sqn"},
+       "win-rate, sqn, drawdown-mtm"},
       {"ranking without a sweep", "--rank-by total",
        "--rank-by applies to the combinations of a sweep; give --sweep"},
       {"neighbours without a sweep", "--neighbours",

@@ -13,8 +13,8 @@ namespace tarnvex::replay {
 
 // The format of a part; a part of another format is refused. Format 2
 // added the digest, format 3 named the figures as every other output does,
-// format 4 added the SQN.
-inline constexpr int kPartFormat = 4;
+// format 4 added the SQN, format 5 the drawdown marked to market.
+inline constexpr int kPartFormat = 5;
 
 // What a part may hold, so that no file makes merge hold more than a sweep
 // could have written: no more rows than a sweep replays, no more figures
@@ -57,6 +57,11 @@ void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("max_drawdown_points", s.maxDrawdown.points);
   visit("max_drawdown_start", s.maxDrawdown.start);
   visit("max_drawdown_end", s.maxDrawdown.end);
+  // Every row of a sweep has one.
+  Drawdown& mtm = s.maxDrawdownMtm ? *s.maxDrawdownMtm : s.maxDrawdownMtm.emplace();
+  visit("max_drawdown_mtm_points", mtm.points);
+  visit("max_drawdown_mtm_start", mtm.start);
+  visit("max_drawdown_mtm_end", mtm.end);
   visit("longest_losing_run", s.longestLosingRun);
   visit("recovery_factor", s.recoveryFactor);
   visit("exposure", s.exposure);

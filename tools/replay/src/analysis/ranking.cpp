@@ -44,13 +44,23 @@ double DeepestDrawdown(const SweepRow& row) {
   return deepest;
 }
 
+std::optional<double> DeepestMarkedDrawdown(const SweepRow& row) {
+  std::optional<double> deepest;
+  for (const Statistics& s : row.statistics) {
+    if (s.maxDrawdownMtm) {
+      deepest = std::max(deepest.value_or(0), s.maxDrawdownMtm->points);
+    }
+  }
+  return deepest;
+}
+
 // Whether figure a ranks before figure b under by: a higher one (a lower
 // drawdown), and any figure before none.
 bool Before(const std::optional<double>& a, const std::optional<double>& b, RankBy by) {
   if (!a || !b) {
     return a && !b;
   }
-  return by == RankBy::Drawdown ? *a < *b : *a > *b;
+  return by == RankBy::Drawdown || by == RankBy::DrawdownMtm ? *a < *b : *a > *b;
 }
 
 // The fewest orders of the row's paths.
@@ -78,13 +88,15 @@ const char* RankByName(RankBy by) {
       return "win-rate";
     case RankBy::Sqn:
       return "sqn";
+    case RankBy::DrawdownMtm:
+      return "drawdown-mtm";
   }
   return "?";
 }
 
 constexpr RankBy kAllRankBy[] = {RankBy::Total,    RankBy::ProfitFactor, RankBy::Expectancy,
                                  RankBy::Drawdown, RankBy::Recovery,     RankBy::WinRate,
-                                 RankBy::Sqn};
+                                 RankBy::Sqn,      RankBy::DrawdownMtm};
 
 std::optional<RankBy> FindRankBy(const std::string& name) {
   for (const RankBy by : kAllRankBy) {
@@ -126,6 +138,9 @@ std::optional<double> RankFigure(const SweepRow& row, RankBy by) {
       break;
     case RankBy::Sqn:
       figure = Worst(row, &Statistics::sqn);
+      break;
+    case RankBy::DrawdownMtm:
+      figure = DeepestMarkedDrawdown(row);
       break;
   }
   return figure && std::isnan(*figure) ? std::nullopt : figure;

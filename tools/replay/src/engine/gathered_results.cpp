@@ -7,6 +7,7 @@ namespace tarnvex::replay {
 
 void TakeResults(Unit& unit, bool windowed) {
   unit.results = unit.simulation->Finish().orders;
+  unit.markedDrawdown = unit.simulation->Fold().Largest();
   unit.simulation.reset();
   unit.observer.reset();
   unit.orders = {};
@@ -68,8 +69,16 @@ std::vector<RunResult> GatherResults(UnitPlan& plan, const PricesSeen& seen, std
       runs[r].span = seen.Window(window).span;
     }
   }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (const EquityCombiner* combiner = plan.CombinerOfReplay(r)) {
+      runs[r].markedDrawdown = combiner->Fold().Largest();
+    }
+  }
   for (Unit& unit : plan.Units()) {
     RunResult& run = runs[unit.replay];
+    if (unit.combiner == nullptr) {
+      run.markedDrawdown = unit.markedDrawdown;
+    }
     for (std::size_t i = 0; i < unit.results.size(); ++i) {
       if (plan.WindowOfReplay(unit.replay) == kNoWindow) {
         run.orders[unit.index[i]] = std::move(unit.results[i]);

@@ -87,6 +87,7 @@ void Scheduler::Play(std::size_t u) {
   std::unique_lock lock(mutex_);
   while (played < rows && unit.next < chunks_.size() && !error_) {
     const Chunk chunk = chunks_[unit.next];
+    const std::size_t index = unit.next;
     // The block stays until this unit is done with it.
     const PriceBlock* block = blocks_[chunk.block].get();
     lock.unlock();
@@ -104,6 +105,9 @@ void Scheduler::Play(std::size_t u) {
         unit.simulation->Feed(
             std::span<const Bar>(block->bars).subspan(chunk.from, chunk.to - chunk.from), stream,
             options_.spreadPoints);
+      }
+      if (unit.combiner != nullptr) {
+        unit.combiner->Hand(index, unit.slot, unit.simulation->TakeMarks());
       }
     } catch (...) {
       Fail(std::current_exception());

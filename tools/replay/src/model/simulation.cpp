@@ -100,6 +100,20 @@ void Simulation::Live::See(double profit, double time) {
   }
 }
 
+void Simulation::Value(Live& live, double profit) {
+  const WidePoints value = ToWide(profit - broker_.commission);
+  open_ += value - live.value;
+  live.value = value;
+}
+
+void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
+  if (taped_) {
+    marks_.push_back(EquityMark{time, at, equity});
+  } else {
+    fold_.See(time, FromWide(equity));
+  }
+}
+
 void Simulation::Open(std::size_t index, double time, double bid, double ask) {
   Live live{index, {}, time};
   double* s = live.snapshot;
@@ -126,6 +140,7 @@ void Simulation::Open(std::size_t index, double time, double bid, double ask) {
   // The opening price's exit side starts both excursions.
   live.mae = live.mfe = CalcProfit(settings_.params, s);
   live.maeTime = live.mfeTime = time;
+  Value(live, live.mae);
   live_.push_back(live);
 }
 
@@ -161,6 +176,9 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
                                   result.closePrice, s[StopLoss], s[TakeProfit], s[StopLoss],
                                   s[TakeProfit], profit});
   }
+  open_ -= live.value;
+  live.value = 0;
+  closed_ += ToWide(result.profit);
 }
 
 Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
@@ -289,6 +307,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
   live.See(s[ProfitPoints], time);
+  Value(live, s[ProfitPoints]);
   int32_t action = ActionNone;
   double newStopLoss = NoPrice;
   double newTakeProfit = NoPrice;
@@ -333,12 +352,13 @@ bool Simulation::EndOfWindow(double time) {
   return true;
 }
 
-void Simulation::Tick(const Quote& quote) {
+void Simulation::Tick(const Quote& quote, std::uint64_t at) {
   if (EndOfWindow(quote.time)) {
     return;
   }
   lastTime_ = quote.time;
-  if (!live_.empty()) {
+  bool held = !live_.empty();
+  if (held) {
     std::erase_if(live_, [&](Live& live) {
       return !Step<false>(live, quote.time, quote.bid, quote.ask, false);
     });
@@ -349,27 +369,43 @@ void Simulation::Tick(const Quote& quote) {
   while (next_ < requests_.size() && requests_[next_].time <= quote.time) {
     if (!window_ || (quote.time >= window_->from && quote.time < window_->to)) {
       Open(next_, quote.time, quote.bid, quote.ask);
+      held = true;
     }
     ++next_;
   }
+  // The equity moves only while an order is open or closes.
+  if (held) {
+    Mark(quote.time, at * 4, closed_ + open_);
+  }
 }
 
-void Simulation::PlayBar(const Quote* points, std::size_t count) {
+void Simulation::PlayBar(const Quote* points, std::size_t count, std::uint64_t at) {
   const double time = points[0].time;
   if (EndOfWindow(time)) {
     return;
   }
   lastTime_ = time;
+  // Each order plays the whole bar in turn: the equity at each point of
+  // the path is the profit closed before the bar and every order's value
+  // at that point, or its profit from the point it closed at.
+  const WidePoints before = closed_;
+  WidePoints equity[4] = {};
+  bool held = !live_.empty();
   // The first price of a bar comes after a gap; the others continue it.
   const auto play = [&](Live& live) {
     for (std::size_t p = 0; p < count; ++p) {
       if (!Step<true>(live, time, points[p].bid, points[p].ask, p != 0)) {
+        const WidePoints profit = ToWide(results_[live.index].profit);
+        for (std::size_t q = p; q < count; ++q) {
+          equity[q] += profit;
+        }
         return false;
       }
+      equity[p] += live.value;
     }
     return true;
   };
-  if (!live_.empty()) {
+  if (held) {
     std::erase_if(live_, [&](Live& live) { return !play(live); });
   }
   // Orders open at the first price of the first bar at or after their
@@ -380,11 +416,17 @@ void Simulation::PlayBar(const Quote* points, std::size_t count) {
   while (next_ < requests_.size() && requests_[next_].time <= time) {
     if (!window_ || (time >= window_->from && time < window_->to)) {
       Open(next_, time, points[0].bid, points[0].ask);
+      held = true;
       if (!play(live_.back())) {
         live_.pop_back();
       }
     }
     ++next_;
+  }
+  if (held) {
+    for (std::size_t p = 0; p < count; ++p) {
+      Mark(time, at * 4 + p, before + equity[p]);
+    }
   }
 }
 
@@ -401,9 +443,10 @@ void Simulation::Feed(std::span<const Quote> ticks) {
         continue;
       }
     }
-    Tick(ticks[i]);
+    Tick(ticks[i], rows_ + i);
     ++i;
   }
+  rows_ += ticks.size();
 }
 
 void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints) {
@@ -420,9 +463,10 @@ void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, doubl
       }
     }
     Quote points[4];
-    PlayBar(points, BarQuotes(bars[i], stream, spreadPoints, points));
+    PlayBar(points, BarQuotes(bars[i], stream, spreadPoints, points), rows_ + i);
     ++i;
   }
+  rows_ += bars.size();
 }
 
 RunResult Simulation::Finish() {

@@ -13,8 +13,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/equity_fold.h"
 #include "model/quote_stream.h"
 
 namespace tarnvex::replay {
@@ -62,6 +64,12 @@ class Simulation {
   RunResult Finish();
   // Limits the replay to a window of the data; before the first Feed.
   void LimitTo(const ReplayWindow& window) { window_ = window; }
+  // With taped, the equity after each price the orders were open at goes
+  // to marks (TakeMarks) for another to sum with other units'; without,
+  // this Simulation folds it (Fold). Before the first Feed.
+  void TapeEquity(bool taped) { taped_ = taped; }
+  std::vector<EquityMark> TakeMarks() { return std::exchange(marks_, {}); }
+  [[nodiscard]] const EquityFold& Fold() const { return fold_; }
 
  private:
   struct Live {
@@ -77,12 +85,18 @@ class Simulation {
     std::int32_t quietSecond = 0;
     // The excursions so far: see OrderResult.
     double mae = 0, mfe = 0, maeTime = 0, mfeTime = 0;
+    // What the order would fetch now, after the commission, as counted in
+    // open_.
+    WidePoints value = 0;
     void See(double profit, double time);
   };
-  void Tick(const Quote& quote);
+  void Value(Live& live, double profit);
+  void Mark(double time, std::uint64_t at, WidePoints equity);
+  // at: the price's row in the stream.
+  void Tick(const Quote& quote, std::uint64_t at);
   // The prices of one bar, all at its time; every open order sees them in
   // turn.
-  void PlayBar(const Quote* points, std::size_t count);
+  void PlayBar(const Quote* points, std::size_t count, std::uint64_t at);
   // Whether the window, if it closes at its end, ended before time; then
   // what is open closes at the price before.
   bool EndOfWindow(double time);
@@ -107,6 +121,13 @@ class Simulation {
   double lastTime_ = 0;
   std::optional<ReplayWindow> window_;
   bool done_ = false;  // past the end of a window that closes at its end
+  // The equity: the closed orders' profit and the open orders' value.
+  WidePoints closed_ = 0;
+  WidePoints open_ = 0;
+  std::uint64_t rows_ = 0;  // rows fed before the current Feed
+  bool taped_ = false;
+  std::vector<EquityMark> marks_;
+  EquityFold fold_;
 };
 
 Summary Summarize(const std::vector<OrderResult>& orders);

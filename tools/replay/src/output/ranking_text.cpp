@@ -18,6 +18,7 @@ std::string RankFigureText(RankBy by, const std::optional<double>& figure) {
     case RankBy::WinRate:
       return Percent(figure);
     case RankBy::Drawdown:
+    case RankBy::DrawdownMtm:
       if (figure) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", *figure);
@@ -44,6 +45,8 @@ const char* RankByTitle(RankBy by) {
       return "win rate";
     case RankBy::Sqn:
       return "SQN";
+    case RankBy::DrawdownMtm:
+      return "MTM drawdown";
   }
   return "?";
 }

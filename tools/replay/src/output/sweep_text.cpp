@@ -31,6 +31,9 @@ std::string RankedBy(RankBy by, bool paths) {
       return paths ? "; ranked by the lowest win rate over the paths" : "; ranked by win rate";
     case RankBy::Sqn:
       return paths ? "; ranked by the lowest SQN over the paths" : "; ranked by SQN";
+    case RankBy::DrawdownMtm:
+      return paths ? "; ranked by the deepest MTM drawdown over the paths, the smallest first"
+                   : "; ranked by MTM drawdown, the smallest first";
   }
   return "";
 }
@@ -81,6 +84,9 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
   if (by == RankBy::Sqn) {
     out << Pad("SQN", 10);
   }
+  if (by == RankBy::DrawdownMtm) {
+    out << Pad("MTM drawdown", 14);
+  }
   if (table.ranking.neighbours) {
     out << Pad("neighbours: worst, median", 27);
   }
@@ -122,6 +128,9 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
     }
     if (by == RankBy::Sqn) {
       out << Pad(RankFigureText(by, RankFigure(row, by)), 10);
+    }
+    if (by == RankBy::DrawdownMtm) {
+      out << Pad(RankFigureText(by, RankFigure(row, by)), 14);
     }
     if (table.ranking.neighbours) {
       const Neighbours& around = row.neighbours;

@@ -70,7 +70,16 @@ inline constexpr std::uint64_t kMostGrid = 1000000000000000000;
 
 // What a sweep is ranked by. Each figure over several paths is the worst
 // of them; total is the lowest total, as the table shows it.
-enum class RankBy { Total, ProfitFactor, Expectancy, Drawdown, Recovery, WinRate, Sqn };
+enum class RankBy {
+  Total,
+  ProfitFactor,
+  Expectancy,
+  Drawdown,
+  Recovery,
+  WinRate,
+  Sqn,
+  DrawdownMtm,  // the drawdown marked to market
+};
 // "total", "profit-factor", ...; FindRankBy reads them back.
 const char* RankByName(RankBy by);
 std::optional<RankBy> FindRankBy(const std::string& name);

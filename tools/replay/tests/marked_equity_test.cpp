@@ -1,0 +1,140 @@
+// The equity marked to market, read off small fixtures price by price, by
+// hand. Every fixture has two orders open at once; with threads enough the
+// two play in separate units, whose equities must add up price by price.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "replay_tool.h"
+
+namespace replay_test {
+namespace {
+
+struct Want {
+  double points;
+  const char* start;
+  const char* end;
+};
+
+// Runs the replay with 1, 2 and 8 groups of orders and checks the figures.
+void ExpectMarked(const ScratchDir& dir, const std::string& arguments, const Want& mtm,
+                  double closed) {
+  for (const char* jobs : {"1", "4", "16"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome run = dir.Replay(arguments + " --point-value 10 --json out.json --jobs " + jobs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(ReadText(dir.Path("out.json")));
+    const auto& s = json["runs"][0]["statistics"];
+    EXPECT_NEAR(s["max_drawdown_mtm_points"].get<double>(), mtm.points, 1e-9);
+    EXPECT_NEAR(s["max_drawdown_mtm_money"].get<double>(), mtm.points * 10, 1e-7);
+    EXPECT_EQ(s["max_drawdown_mtm_start"], mtm.start);
+    EXPECT_EQ(s["max_drawdown_mtm_end"], mtm.end);
+    // The closed orders' figure stays as it was.
+    EXPECT_NEAR(s["max_drawdown_points"].get<double>(), closed, 1e-9);
+  }
+}
+
+// Points of 0.01, a spread of 2; no order reaches a level (the ladder's
+// first step is 20). A buys at 23:00 at the ask 100.02, B at 00:30 at 99.98;
+// both are valued at the bid and close with the data.
+//   23:00  bid 100.00  A -2            equity  -2  (the peak 0 from 23:00)
+//   23:30  bid 100.10  A +8               +8  peak
+//   00:30  bid  99.96  A -6, B -2         -8  down 16
+//   01:00  bid  99.90  A -12, B -8       -20  down 28: the largest
+//   01:30  bid 100.05  A +3, B +7        +10  peak
+//   02:00  bid 100.01  A -1, B +3         +2  down 8
+// The closed orders: A -1 then B +3 at 02:00, a fall of 1 from the peak 0.
+TEST(ReplayMarkedEquity, TicksAcrossADayTwoOrdersOpenAtOnce) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T23:00:00Z,100.00,100.02\n"
+            "2024-03-01T23:30:00Z,100.10,100.12\n"
+            "2024-03-02T00:30:00Z,99.96,99.98\n"
+            "2024-03-02T01:00:00Z,99.90,99.92\n"
+            "2024-03-02T01:30:00Z,100.05,100.07\n"
+            "2024-03-02T02:00:00Z,100.01,100.03\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T23:00:00Z,buy\n2024-03-02T00:30:00Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv",
+               {28, "2024-03-01T23:30:00.000Z", "2024-03-02T01:00:00.000Z"}, 1);
+}
+
+// A sell's value is taken at the ask, and the commission is counted from
+// the open. Points of 0.01, spread 2, a commission of 1: A buys at 100.02,
+// B sells at 99.98 (bid), each worth its profit less 1.
+//   23:00  100.00/100.02  A -3            equity  -3
+//   23:30  100.10/100.12  A +7               +7  peak
+//   00:30  99.98/100.00   A -5, B -3         -8  down 15
+//   01:00  100.08/100.10  A +5, B -13        -8
+//   01:30  99.80/99.82    A -23, B +15       -8
+//   02:00  99.90/99.92    A -13, B +5        -8
+// (A hedged pair moves with the spread only.) The closed orders at 02:00:
+// A -13 (down 13 from 0), then B +5.
+TEST(ReplayMarkedEquity, ASellAtTheAskAndTheCommissionFromTheOpen) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T23:00:00Z,100.00,100.02\n"
+            "2024-03-01T23:30:00Z,100.10,100.12\n"
+            "2024-03-02T00:30:00Z,99.98,100.00\n"
+            "2024-03-02T01:00:00Z,100.08,100.10\n"
+            "2024-03-02T01:30:00Z,99.80,99.82\n"
+            "2024-03-02T02:00:00Z,99.90,99.92\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T23:00:00Z,buy\n2024-03-02T00:30:00Z,sell\n");
+  dir.Write("settings.toml", Settings("MaxLossPoints = 40\nStopLossPoints = 40"));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv --commission 1",
+               {15, "2024-03-01T23:30:00.000Z", "2024-03-02T00:30:00.000Z"}, 13);
+}
+
+// On bars every point of the path counts, at its bar's time (ohlc, spread
+// 2, points of 0.01). A buys at the first bar's open (ask 100.02), B at the
+// second's (ask 100.07):
+//   23:59  100.00 100.10  99.95 100.05   A -2 +8 -7 +3
+//   00:00  100.05 100.08  99.90  99.95   A +3 +6 -12 -7, B -2 +1 -17 -12
+//   00:01  100.00 100.15  99.98 100.10   A -2 +13 -4 +8, B -7 +8 -9 +3
+// The equity: -2 +8 -7 +3 | +1 +7 -29 -19 | -9 +21 -13 +11. The largest
+// fall, 37, runs from the peak 8 (23:59) to -29 (00:00). The closed
+// orders: A +8 and B +3 at the end, never below 0.
+TEST(ReplayMarkedEquity, BarsAtEveryPointOfThePath) {
+  ScratchDir dir;
+  dir.Write("bars.csv",
+            "time,open,high,low,close,spread\n"
+            "1709337540,100.00,100.10,99.95,100.05,2\n"
+            "1709337600,100.05,100.08,99.90,99.95,2\n"
+            "1709337660,100.00,100.15,99.98,100.10,2\n");
+  dir.Write("orders.csv", "time,type\n1709337540,buy\n1709337600,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "bars.csv -s settings.toml -o orders.csv --path ohlc",
+               {37, "2024-03-01T23:59:00.000Z", "2024-03-02T00:00:00.000Z"}, 0);
+}
+
+// A sweep of the sample ranks by it, the smallest first.
+TEST(ReplayMarkedEquity, ASweepRanksByIt) {
+  ScratchDir dir;
+  const std::string sample = REPLAY_SAMPLE_DIR;
+  const Outcome run =
+      dir.Replay("'" + sample + "/ticks.csv' -s '" + sample + "/step.toml' -o '" + sample +
+                 "/orders.csv' --sweep StepPoints=20:200:20 --rank-by "
+                 "drawdown-mtm --csv ranked.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("ranked by MTM drawdown, the smallest first"), std::string::npos)
+      << run.out;
+  const std::string csv = ReadText(dir.Path("ranked.csv"));
+  const auto header = CsvRows("\n" + csv.substr(0, csv.find('\n') + 1))[0];
+  const auto column = static_cast<std::size_t>(
+      std::find(header.begin(), header.end(), "max_drawdown_mtm_points") - header.begin());
+  ASSERT_LT(column, header.size());
+  const auto rows = CsvRows(csv);
+  ASSERT_EQ(rows.size(), 10u);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_LE(std::stod(rows[r - 1][column]), std::stod(rows[r][column])) << r;
+  }
+  EXPECT_LT(std::stod(rows.front()[column]), std::stod(rows.back()[column]));
+}
+
+}  // namespace
+}  // namespace replay_test

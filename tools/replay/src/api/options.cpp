@@ -396,7 +396,8 @@ const std::vector<OptionInfo>& AllOptions() {
        TakeBreakdown},
       {"rank-by", K::Choice, "ranking",
        "rank the combinations by total (default), profit-factor, expectancy, drawdown (the "
-       "smallest first), recovery, win-rate or sqn",
+       "smallest first), recovery, win-rate, sqn or drawdown-mtm (marked to market, the smallest "
+       "first)",
        TakeRankBy},
       {"min-orders", K::Whole, "ranking",
        "leave out of the ranking the combinations with fewer than N orders opened (the same for "

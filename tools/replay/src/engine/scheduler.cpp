@@ -107,7 +107,10 @@ void Scheduler::Play(std::size_t u) {
             options_.spreadPoints);
       }
       if (unit.combiner != nullptr) {
-        unit.combiner->Hand(index, unit.slot, unit.simulation->TakeMarks());
+        std::vector<EquityMark> marks = unit.combiner->Spare();
+        unit.simulation->SwapMarks(marks);
+        unit.combiner->Hand(index, chunk.rowsToEnd - (chunk.to - chunk.from), chunk.to - chunk.from,
+                            std::move(marks));
       }
     } catch (...) {
       Fail(std::current_exception());

@@ -53,10 +53,10 @@ UnitPlan::UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayR
       ++last;
     }
     if (last - first > 1) {
-      combiners_[units_[first].replay] = std::make_unique<EquityCombiner>(last - first);
+      const std::size_t perRow = QuotesPerRow(streams_[units_[first].stream].points);
+      combiners_[units_[first].replay] = std::make_unique<EquityCombiner>(last - first, perRow);
       for (std::size_t u = first; u < last; ++u) {
         units_[u].combiner = combiners_[units_[first].replay].get();
-        units_[u].slot = u - first;
       }
     }
     first = last;

@@ -55,10 +55,9 @@ struct Unit {
   std::size_t next = 0;  // the next chunk to play
   bool queued = false;   // a task to play it is on the pool
   std::vector<OrderResult> results;
-  // A replay of several units sums their equities in its combiner, the
-  // unit's marks under slot; a replay of one unit folds its own.
+  // A replay of several units sums their equities in its combiner; a
+  // replay of one unit folds its own.
   EquityCombiner* combiner = nullptr;
-  std::size_t slot = 0;
   Drawdown markedDrawdown;  // of a replay of one unit, once it finished
 };
 

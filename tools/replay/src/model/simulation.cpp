@@ -106,12 +106,18 @@ void Simulation::Value(Live& live, double profit) {
   live.value = value;
 }
 
+// Only a change is marked: the equity's sum over the units changes at the
+// same prices however the orders were dealt to them.
 void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
-  if (taped_) {
-    marks_.push_back(EquityMark{time, at, equity});
-  } else {
-    fold_.See(time, FromWide(equity));
+  if (equity == marked_) {
+    return;
   }
+  if (taped_) {
+    marks_.push_back(EquityMark{time, at, equity - marked_});
+  } else {
+    fold_.See(time, equity);
+  }
+  marked_ = equity;
 }
 
 void Simulation::Open(std::size_t index, double time, double bid, double ask) {

@@ -68,7 +68,8 @@ class Simulation {
   // to marks (TakeMarks) for another to sum with other units'; without,
   // this Simulation folds it (Fold). Before the first Feed.
   void TapeEquity(bool taped) { taped_ = taped; }
-  std::vector<EquityMark> TakeMarks() { return std::exchange(marks_, {}); }
+  // The marks so far for other's, which the Simulation goes on with.
+  void SwapMarks(std::vector<EquityMark>& other) { marks_.swap(other); }
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }
 
  private:
@@ -126,6 +127,7 @@ class Simulation {
   WidePoints open_ = 0;
   std::uint64_t rows_ = 0;  // rows fed before the current Feed
   bool taped_ = false;
+  WidePoints marked_ = 0;  // the equity at the last mark
   std::vector<EquityMark> marks_;
   EquityFold fold_;
 };

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,110 @@ TEST(ReplayMarkedEquity, ASweepRanksByIt) {
     EXPECT_LE(std::stod(rows[r - 1][column]), std::stod(rows[r][column])) << r;
   }
   EXPECT_LT(std::stod(rows.front()[column]), std::stod(rows.back()[column]));
+}
+
+// The returns on a balance, from the first test's ticks and the third's
+// bars: a balance of 1000 and 10 a point.
+struct WantReturns {
+  const char* name;
+  const char* arguments;
+  std::optional<double> sharpe, sortino, cagr, calmar;
+};
+
+// Ticks: the equity ends 2024-03-01 at +8 and 2024-03-02 at +2, so the money
+// at the days' last prices is 1080 and 1020: returns r1 = 0.08 and r2 =
+// 1020/1080 - 1 = -1/18. Mean 0.0122222, sample deviation
+// |r1 - r2|/sqrt(2) = 0.0958523: Sharpe 0.0122222/0.0958523 x sqrt(252) =
+// 2.0241753. Downside sqrt((0 + (1/18)^2)/2) = 0.0392837: Sortino
+// 4.9389878. CAGR over the 3 hours from the first price to the last:
+// 1.02^(365.25 x 24 / 3) - 1 = 1.3480372e25. The money's largest fall:
+// from 1080 (23:30) to 800 (01:00), 280/1080 = 0.2592593: Calmar
+// 1.3480372e25 / 0.2592593 = 5.1995722e25. With 365 periods the Sharpe
+// and Sortino are sqrt(365/252) times larger.
+// Bars: the equity ends 2024-03-01 (23:59) at +3 and 2024-03-02 at +11:
+// money 1030 and 1110, returns 0.03 and 1110/1030 - 1 = 0.0776699. Sharpe
+// 0.0538350/0.0337080 x sqrt(252) = 25.3533485; no losing day, so no
+// Sortino; over 2 minutes the CAGR is beyond a double: none, no Calmar.
+TEST(ReplayReturns, OnABalanceByHand) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T23:00:00Z,100.00,100.02\n"
+            "2024-03-01T23:30:00Z,100.10,100.12\n"
+            "2024-03-02T00:30:00Z,99.96,99.98\n"
+            "2024-03-02T01:00:00Z,99.90,99.92\n"
+            "2024-03-02T01:30:00Z,100.05,100.07\n"
+            "2024-03-02T02:00:00Z,100.01,100.03\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T23:00:00Z,buy\n2024-03-02T00:30:00Z,buy\n");
+  dir.Write("bars.csv",
+            "time,open,high,low,close,spread\n"
+            "1709337540,100.00,100.10,99.95,100.05,2\n"
+            "1709337600,100.05,100.08,99.90,99.95,2\n"
+            "1709337660,100.00,100.15,99.98,100.10,2\n");
+  dir.Write("bar-orders.csv", "time,type\n1709337540,buy\n1709337600,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  const double wider = std::sqrt(365.0 / 252);
+  const WantReturns cases[] = {
+      {"ticks", "ticks.csv -o orders.csv", 2.0241753, 4.9389878, 1.3480372e25, 5.1995722e25},
+      {"ticks, 365 periods", "ticks.csv -o orders.csv --periods-per-year 365", 2.0241753 * wider,
+       4.9389878 * wider, 1.3480372e25, 5.1995722e25},
+      {"bars", "bars.csv -o bar-orders.csv --path ohlc", 25.3533485, std::nullopt, std::nullopt,
+       std::nullopt},
+  };
+  const auto near = [](const nlohmann::json& got, const std::optional<double>& want) {
+    if (!want) {
+      EXPECT_TRUE(got.is_null()) << got;
+      return;
+    }
+    ASSERT_TRUE(got.is_number()) << got;
+    EXPECT_NEAR(got.get<double>() / *want, 1, 1e-7) << got;
+  };
+  for (const WantReturns& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
+      const Outcome run = dir.Replay(std::string(c.arguments) +
+                                     " -s settings.toml --point-value 10 --balance 1000 --json "
+                                     "out.json --jobs " +
+                                     jobs);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      const auto s = nlohmann::json::parse(ReadText(dir.Path("out.json")))["runs"][0]["statistics"];
+      near(s["sharpe"], c.sharpe);
+      near(s["sortino"], c.sortino);
+      near(s["cagr"], c.cagr);
+      near(s["calmar"], c.calmar);
+    }
+  }
+  // Without a balance they are none.
+  const Outcome plain = dir.Replay("ticks.csv -o orders.csv -s settings.toml --json out.json");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const auto s = nlohmann::json::parse(ReadText(dir.Path("out.json")))["runs"][0]["statistics"];
+  for (const char* figure : {"sharpe", "sortino", "cagr", "calmar"}) {
+    EXPECT_TRUE(s[figure].is_null()) << figure;
+  }
+}
+
+TEST(ReplayReturns, ABalanceNeedsAPointValue) {
+  ScratchDir dir;
+  dir.Write("ticks.csv", "time,bid,ask\n2024-03-01T09:00:00Z,99.98,100.00\n");
+  dir.Write("settings.toml", Settings(""));
+  const struct {
+    const char* arguments;
+    const char* expected;
+  } cases[] = {
+      {"--balance 1000", "--balance is money: give the --point-value too, the money of a point"},
+      {"--point-value 1 --periods-per-year 365",
+       "--periods-per-year scales the returns on a --balance: give it too"},
+      {"--point-value 1 --balance 0", "--balance must be money above zero (not 0)"},
+      {"--point-value 1 --balance 10 --periods-per-year -1",
+       "--periods-per-year must be a number above zero (not -1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run =
+        dir.Replay("ticks.csv -s settings.toml --open buy " + std::string(c.arguments));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + c.expected + " (see --help)\n");
+  }
 }
 
 }  // namespace

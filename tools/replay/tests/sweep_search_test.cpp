@@ -86,16 +86,16 @@ TEST(ReplaySweepSearch, RankedBySqnTheHighestFirst) {
   EXPECT_NE(run.out.find("ranked by SQN"), std::string::npos) << run.out;
   const std::string csv = ReadText(dir.Path("ranked.csv"));
   const std::string header = csv.substr(0, csv.find('\n'));
-  ASSERT_EQ(header.substr(header.size() - 89),
+  ASSERT_EQ(header.substr(header.size() - 116),
             "commission_points,sqn,max_drawdown_mtm_points,max_drawdown_mtm_start,"
-            "max_drawdown_mtm_end")
+            "max_drawdown_mtm_end,sharpe,sortino,cagr,calmar")
       << header;
   const auto rows = CsvRows(csv);
   ASSERT_EQ(rows.size(), 20u);
   double previous = std::numeric_limits<double>::infinity();
   std::size_t ranked = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    ASSERT_EQ(rows[r].size(), 26u);
+    ASSERT_EQ(rows[r].size(), 30u);
     if (rows[r][22].empty()) {
       previous = -std::numeric_limits<double>::infinity();
       continue;

@@ -105,6 +105,14 @@ constexpr Figure kFigures[] = {
      [](const Summary& /*s*/, const Statistics& t) {
        return t.maxDrawdownMtm ? t.maxDrawdownMtm->end : std::nullopt;
      }},
+    {"sharpe", "Sharpe", Ratio, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.sharpe; }},
+    {"sortino", "Sortino", Ratio, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.sortino; }},
+    {"cagr", "CAGR", Fraction, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.cagr; }},
+    {"calmar", "Calmar", Ratio, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.calmar; }},
 
     // In money, each read in points. The total is the statistics' own, the
     // same sum as the summary's.

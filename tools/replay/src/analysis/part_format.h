@@ -62,6 +62,11 @@ void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("max_drawdown_mtm_points", mtm.points);
   visit("max_drawdown_mtm_start", mtm.start);
   visit("max_drawdown_mtm_end", mtm.end);
+  // None in a part: a sweep in parts takes no balance.
+  visit("sharpe", s.returns.sharpe);
+  visit("sortino", s.returns.sortino);
+  visit("cagr", s.returns.cagr);
+  visit("calmar", s.returns.calmar);
   visit("longest_losing_run", s.longestLosingRun);
   visit("recovery_factor", s.recoveryFactor);
   visit("exposure", s.exposure);

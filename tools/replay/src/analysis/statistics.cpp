@@ -82,6 +82,7 @@ std::vector<EquityPoint> EquityCurve(std::span<const OrderResult> orders) {
 Statistics ComputeStatistics(const RunResult& run) {
   Statistics s = ComputeStatistics(run.orders, run.span);
   s.maxDrawdownMtm = run.markedDrawdown;
+  s.returns = run.returns;
   return s;
 }
 

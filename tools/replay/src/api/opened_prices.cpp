@@ -181,6 +181,7 @@ EngineOptions EngineOptionsFor(const Request& request, const PriceRows& rows, St
   EngineOptions options;
   options.spreadPoints = SpreadPoints(request, rows);
   options.broker = request.broker;
+  options.money = request.money;
   options.stop = request.stop;
   if (request.progress) {
     options.progress = [progress = request.progress, stage](std::uint64_t done,

@@ -28,6 +28,8 @@ class EquityCombiner {
   // before: the marks of every chunk would otherwise be fresh memory.
   std::vector<EquityMark> Spare();
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }
+  // Before the first Hand: see EquityFold::Track.
+  void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
 
  private:
   struct Pending {

@@ -102,6 +102,13 @@ void UnitPlan::Start(Unit& unit, std::optional<double> before, const EngineOptio
       std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
                                    options.recordEvents, unit.observer.get(), options.broker);
   unit.simulation->TapeEquity(unit.combiner != nullptr);
+  if (const MoneyUnit& money = options.money; money.balance && money.pointValue) {
+    if (unit.combiner != nullptr) {
+      unit.combiner->TrackBalance(*money.balance, *money.pointValue);
+    } else {
+      unit.simulation->TrackBalance(*money.balance, *money.pointValue);
+    }
+  }
   if (const std::optional<ReplayWindow>& window = requests_[unit.replay].window) {
     unit.simulation->LimitTo(*window);
   }

@@ -58,7 +58,7 @@ struct Unit {
   // A replay of several units sums their equities in its combiner; a
   // replay of one unit folds its own.
   EquityCombiner* combiner = nullptr;
-  Drawdown markedDrawdown;  // of a replay of one unit, once it finished
+  EquityFold fold;  // of a replay of one unit, once it finished
 };
 
 class UnitPlan {

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace tarnvex::replay {
 
@@ -43,10 +45,30 @@ struct EquityMark {
 // The fold compares the exact sums, through Epsilon on the same grid.
 class EquityFold {
  public:
+  // With a balance and a point value (before the first See) the fold also
+  // keeps the equity of each UTC day it saw and the largest fall of the
+  // money equity from its peak (the balance at first) as a fraction of it.
+  void Track(double balance, double pointValue) {
+    balance_ = balance;
+    pointValue_ = pointValue;
+  }
   void See(double time, WidePoints equity);
   [[nodiscard]] Drawdown Largest() const;
+  // The returns on the balance over the days with prices (sorted), the
+  // days the fold saw among them, and span, the first and last price;
+  // nothing unless tracked.
+  [[nodiscard]] Returns ReturnsOn(std::span<const std::int64_t> priceDays, const TimeSpan& span,
+                                  double periodsPerYear) const;
 
  private:
+  struct DayClose {
+    std::int64_t day;
+    WidePoints equity;
+  };
+  std::optional<double> balance_;
+  double pointValue_ = 0;
+  std::vector<DayClose> days_;
+  double largestFall_ = 0;
   WidePoints peak_ = 0;
   WidePoints largest_ = 0;
   bool started_ = false;
@@ -94,12 +116,27 @@ inline void EquityFold::See(double time, WidePoints equity) {
     started_ = true;
     peakTime_ = time;
   }
+  if (balance_) {
+    const auto day = static_cast<std::int64_t>(std::floor(time / 86400));
+    if (days_.empty() || days_.back().day != day) {
+      days_.push_back(DayClose{day, equity});
+    } else {
+      days_.back().equity = equity;
+    }
+  }
   if (equity - peak_ > -kWideEpsilon) {
     peak_ = std::max(peak_, equity);
     peakTime_ = time;
     return;
   }
   const WidePoints fall = peak_ - equity;
+  if (balance_) {
+    const double top = *balance_ + (FromWide(peak_) * pointValue_);
+    const double share = FromWide(fall) * pointValue_ / top;
+    if (top >= Epsilon && share - largestFall_ >= Epsilon) {
+      largestFall_ = share;
+    }
+  }
   if (fall - largest_ >= kWideEpsilon) {
     largest_ = fall;
     start_ = peakTime_;

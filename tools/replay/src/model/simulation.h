@@ -68,6 +68,8 @@ class Simulation {
   // to marks (TakeMarks) for another to sum with other units'; without,
   // this Simulation folds it (Fold). Before the first Feed.
   void TapeEquity(bool taped) { taped_ = taped; }
+  // The returns on a balance: see EquityFold::Track.
+  void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
   // The marks so far for other's, which the Simulation goes on with.
   void SwapMarks(std::vector<EquityMark>& other) { marks_.swap(other); }
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }

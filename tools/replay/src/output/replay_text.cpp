@@ -170,6 +170,13 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
   out << Heading("longest_losing_run") << s.longestLosingRun << " at most\n";
   out << Heading("recovery_factor") << Ratio(s.recoveryFactor) << "\n";
   out << Heading("sqn") << Ratio(s.sqn) << "\n";
+  if (unit.balance) {
+    out << Heading("sharpe") << Ratio(s.returns.sharpe) << ", " << FindFigure("sortino")->label
+        << " " << Ratio(s.returns.sortino) << " (daily, x sqrt " << Exact(unit.periodsPerYear)
+        << ")\n";
+    out << Heading("cagr") << Percent(s.returns.cagr) << ", " << FindFigure("calmar")->label << " "
+        << Ratio(s.returns.calmar) << " (on " << MoneySize(*unit.balance, unit.currency) << ")\n";
+  }
   out << Heading("exposure") << Percent(s.exposure) << (s.exposure ? " of the time" : "") << "\n";
   out << Heading("longest_in_trade_seconds")
       << (s.longestInTrade ? FormatDuration(*s.longestInTrade) : std::string("none")) << "\n";

@@ -49,6 +49,10 @@ struct BrokerRules {
 struct MoneyUnit {
   std::optional<double> pointValue;
   std::string currency;
+  // With a point value: the account the returns are on (Returns), and the
+  // periods of a year their daily figures are scaled by.
+  std::optional<double> balance;
+  double periodsPerYear = 252;
 };
 
 // One swept setting and its values.

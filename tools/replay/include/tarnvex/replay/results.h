@@ -85,6 +85,19 @@ struct Drawdown {
   std::optional<double> end;
 };
 
+// The returns on a balance (MoneyUnit::balance): the money equity, balance
+// plus the equity marked to market times the point value, at the last
+// price of each UTC day with prices, each day's return against the day
+// before (the first against the balance). Every figure is unset without a
+// balance, and where its definition divides by 0.
+struct Returns {
+  std::optional<double> sharpe;       // mean / sample deviation x sqrt(periods); unset below 2 days
+  std::optional<double> sortino;      // mean / sqrt(mean of min(r, 0)^2) x sqrt(periods)
+  std::optional<double> cagr;         // (final / balance)^(365.25 days / span) - 1
+  std::optional<double> calmar;       // cagr / the largest fall of the money equity, as a fraction
+  std::optional<double> largestFall;  // of its peak (from the balance on), 0 to 1
+};
+
 struct RunResult {
   // Every order of the replay by number; for a replay of a window only the
   // orders that opened in it, their numbers among all the orders in numbers.
@@ -95,6 +108,7 @@ struct RunResult {
   TimeSpan span;             // of the prices replayed
   // The equity marked to market: see Statistics::maxDrawdownMtm.
   Drawdown markedDrawdown;
+  Returns returns;
 };
 
 // ---- The figures of a replay -----------------------------------------------
@@ -149,6 +163,7 @@ struct Statistics {
   // sqrt(orders) x mean / sample standard deviation of the profits; unset
   // with fewer than two orders or profits that do not differ.
   std::optional<double> sqn;
+  Returns returns;                  // with a balance
   std::vector<ReasonRow> byReason;  // one row per kCloseReasons entry
 };
 

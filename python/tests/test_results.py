@@ -384,6 +384,9 @@ def _parsed_folds(data):
                 column.endswith(("max_drawdown_start", "max_drawdown_end",
                 "max_drawdown_mtm_start", "max_drawdown_mtm_end")):
             frame[column] = pd.to_datetime(frame[column], utc=True)
+        elif frame[column].isna().all() and frame[column].dtype == object:
+            # A figure none in every fold (the returns without a balance).
+            frame[column] = frame[column].astype(np.float64)
     return frame
 
 

@@ -218,6 +218,29 @@ TEST(ReplayReturns, OnABalanceByHand) {
   }
 }
 
+// A sweep of the sample ranks by the Sharpe, the highest first.
+TEST(ReplayReturns, ASweepRanksByTheSharpe) {
+  ScratchDir dir;
+  const std::string sample = REPLAY_SAMPLE_DIR;
+  const Outcome run =
+      dir.Replay("'" + sample + "/ticks.csv' -s '" + sample + "/step.toml' -o '" + sample +
+                 "/orders.csv' --sweep StepPoints=20:200:20 --point-value 1 "
+                 "--balance 10000 --rank-by sharpe --csv ranked.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("ranked by Sharpe"), std::string::npos) << run.out;
+  const std::string csv = ReadText(dir.Path("ranked.csv"));
+  const auto header = CsvRows("\n" + csv.substr(0, csv.find('\n') + 1))[0];
+  const auto column =
+      static_cast<std::size_t>(std::find(header.begin(), header.end(), "sharpe") - header.begin());
+  ASSERT_LT(column, header.size());
+  const auto rows = CsvRows(csv);
+  ASSERT_EQ(rows.size(), 10u);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_GE(std::stod(rows[r - 1][column]), std::stod(rows[r][column])) << r;
+  }
+  EXPECT_GT(std::stod(rows.front()[column]), std::stod(rows.back()[column]));
+}
+
 TEST(ReplayReturns, ABalanceNeedsAPointValue) {
   ScratchDir dir;
   dir.Write("ticks.csv", "time,bid,ask\n2024-03-01T09:00:00Z,99.98,100.00\n");

@@ -278,9 +278,14 @@ struct Usage {
 
 TEST(ReplaySweepSearch, RequestsThatDoNotFitAreNamed) {
   const std::vector<Usage> cases = {
-      {"unknown figure", "--sweep StepPoints=1,2 --rank-by sharpe",
-       "--rank-by: 'sharpe' is none of total, profit-factor, expectancy, drawdown, recovery, "
-       "win-rate, sqn, drawdown-mtm"},
+      {"unknown figure", "--sweep StepPoints=1,2 --rank-by luck",
+       "--rank-by: 'luck' is none of total, profit-factor, expectancy, drawdown, recovery, "
+       "win-rate, sqn, drawdown-mtm, sharpe, sortino, cagr, calmar"},
+      {"returns without a balance", "--sweep StepPoints=1,2 --rank-by sharpe --point-value 1",
+       "--rank-by sharpe ranks the returns on a --balance: give it too"},
+      {"a balance in parts", "--sweep StepPoints=1,2 --point-value 1 --balance 100 --shard 1/2",
+       "--balance does not go with --shard (a part holds no returns): run the sweep in one "
+       "process"},
       {"ranking without a sweep", "--rank-by total",
        "--rank-by applies to the combinations of a sweep; give --sweep"},
       {"neighbours without a sweep", "--neighbours",

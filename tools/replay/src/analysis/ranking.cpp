@@ -36,6 +36,17 @@ std::optional<double> Worst(const SweepRow& row, std::optional<double> Statistic
   return worst;
 }
 
+// The same for a figure of the returns on a balance.
+std::optional<double> WorstReturn(const SweepRow& row, std::optional<double> Returns::*figure) {
+  std::optional<double> worst;
+  for (const Statistics& s : row.statistics) {
+    if (const std::optional<double>& value = s.returns.*figure) {
+      worst = !worst ? *value : std::min(*worst, *value);
+    }
+  }
+  return worst;
+}
+
 double DeepestDrawdown(const SweepRow& row) {
   double deepest = 0;
   for (const Statistics& s : row.statistics) {
@@ -90,13 +101,22 @@ const char* RankByName(RankBy by) {
       return "sqn";
     case RankBy::DrawdownMtm:
       return "drawdown-mtm";
+    case RankBy::Sharpe:
+      return "sharpe";
+    case RankBy::Sortino:
+      return "sortino";
+    case RankBy::Cagr:
+      return "cagr";
+    case RankBy::Calmar:
+      return "calmar";
   }
   return "?";
 }
 
 constexpr RankBy kAllRankBy[] = {RankBy::Total,    RankBy::ProfitFactor, RankBy::Expectancy,
                                  RankBy::Drawdown, RankBy::Recovery,     RankBy::WinRate,
-                                 RankBy::Sqn,      RankBy::DrawdownMtm};
+                                 RankBy::Sqn,      RankBy::DrawdownMtm,  RankBy::Sharpe,
+                                 RankBy::Sortino,  RankBy::Cagr,         RankBy::Calmar};
 
 std::optional<RankBy> FindRankBy(const std::string& name) {
   for (const RankBy by : kAllRankBy) {
@@ -141,6 +161,18 @@ std::optional<double> RankFigure(const SweepRow& row, RankBy by) {
       break;
     case RankBy::DrawdownMtm:
       figure = DeepestMarkedDrawdown(row);
+      break;
+    case RankBy::Sharpe:
+      figure = WorstReturn(row, &Returns::sharpe);
+      break;
+    case RankBy::Sortino:
+      figure = WorstReturn(row, &Returns::sortino);
+      break;
+    case RankBy::Cagr:
+      figure = WorstReturn(row, &Returns::cagr);
+      break;
+    case RankBy::Calmar:
+      figure = WorstReturn(row, &Returns::calmar);
       break;
   }
   return figure && std::isnan(*figure) ? std::nullopt : figure;

@@ -421,8 +421,8 @@ const std::vector<OptionInfo>& AllOptions() {
        TakeBreakdown},
       {"rank-by", K::Choice, "ranking",
        "rank the combinations by total (default), profit-factor, expectancy, drawdown (the "
-       "smallest first), recovery, win-rate, sqn or drawdown-mtm (marked to market, the smallest "
-       "first)",
+       "smallest first), recovery, win-rate, sqn, drawdown-mtm (marked to market, the smallest "
+       "first), or with --balance sharpe, sortino, cagr or calmar",
        TakeRankBy},
       {"min-orders", K::Whole, "ranking",
        "leave out of the ranking the combinations with fewer than N orders opened (the same for "
@@ -611,6 +611,13 @@ void RequestBuilder::Check(bool forInspect) const {
   if (d.Given("periods-per-year") && !r.money.balance) {
     Refuse("periods-per-year", "",
            M("periods-per-year") + " scales the returns on a " + M("balance") + ": give it too");
+  }
+  if (const RankBy by = r.ranking.by;
+      !r.money.balance && (by == RankBy::Sharpe || by == RankBy::Sortino || by == RankBy::Cagr ||
+                           by == RankBy::Calmar)) {
+    Refuse(
+        "rank-by", RankByName(by),
+        M("rank-by", RankByName(by)) + " ranks the returns on a " + M("balance") + ": give it too");
   }
   if (r.money.balance && r.shard) {
     Refuse("balance", "",

@@ -14,7 +14,12 @@ std::string RankFigureText(RankBy by, const std::optional<double>& figure) {
     case RankBy::ProfitFactor:
     case RankBy::Recovery:
     case RankBy::Sqn:
+    case RankBy::Sharpe:
+    case RankBy::Sortino:
+    case RankBy::Calmar:
       return Ratio(figure);
+    case RankBy::Cagr:
+      return Percent(figure);
     case RankBy::WinRate:
       return Percent(figure);
     case RankBy::Drawdown:
@@ -47,6 +52,14 @@ const char* RankByTitle(RankBy by) {
       return "SQN";
     case RankBy::DrawdownMtm:
       return "MTM drawdown";
+    case RankBy::Sharpe:
+      return "Sharpe";
+    case RankBy::Sortino:
+      return "Sortino";
+    case RankBy::Cagr:
+      return "CAGR";
+    case RankBy::Calmar:
+      return "Calmar";
   }
   return "?";
 }

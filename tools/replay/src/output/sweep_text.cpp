@@ -34,6 +34,12 @@ std::string RankedBy(RankBy by, bool paths) {
     case RankBy::DrawdownMtm:
       return paths ? "; ranked by the deepest MTM drawdown over the paths, the smallest first"
                    : "; ranked by MTM drawdown, the smallest first";
+    case RankBy::Sharpe:
+    case RankBy::Sortino:
+    case RankBy::Cagr:
+    case RankBy::Calmar:
+      return std::string(paths ? "; ranked by the lowest " : "; ranked by ") + RankByTitle(by) +
+             (paths ? " over the paths" : "");
   }
   return "";
 }
@@ -84,8 +90,10 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
   if (by == RankBy::Sqn) {
     out << Pad("SQN", 10);
   }
-  if (by == RankBy::DrawdownMtm) {
-    out << Pad("MTM drawdown", 14);
+  const bool returns = by == RankBy::DrawdownMtm || by == RankBy::Sharpe || by == RankBy::Sortino ||
+                       by == RankBy::Cagr || by == RankBy::Calmar;
+  if (returns) {
+    out << Pad(RankByTitle(by), 14);
   }
   if (table.ranking.neighbours) {
     out << Pad("neighbours: worst, median", 27);
@@ -129,7 +137,7 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
     if (by == RankBy::Sqn) {
       out << Pad(RankFigureText(by, RankFigure(row, by)), 10);
     }
-    if (by == RankBy::DrawdownMtm) {
+    if (returns) {
       out << Pad(RankFigureText(by, RankFigure(row, by)), 14);
     }
     if (table.ranking.neighbours) {

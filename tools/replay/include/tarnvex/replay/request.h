@@ -83,6 +83,10 @@ enum class RankBy {
   WinRate,
   Sqn,
   DrawdownMtm,  // the drawdown marked to market
+  Sharpe,       // the returns on a balance
+  Sortino,
+  Cagr,
+  Calmar,
 };
 // "total", "profit-factor", ...; FindRankBy reads them back.
 const char* RankByName(RankBy by);

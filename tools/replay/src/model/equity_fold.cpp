@@ -47,7 +47,7 @@ Returns EquityFold::ReturnsOn(std::span<const std::int64_t> priceDays, const Tim
     returns.push_back((money / before) - 1);
     before = money;
   }
-  const double n = static_cast<double>(returns.size());
+  const auto n = static_cast<double>(returns.size());
   if (!returns.empty()) {
     double sum = 0;
     double downside = 0;

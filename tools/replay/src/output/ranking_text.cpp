@@ -19,7 +19,6 @@ std::string RankFigureText(RankBy by, const std::optional<double>& figure) {
     case RankBy::Calmar:
       return Ratio(figure);
     case RankBy::Cagr:
-      return Percent(figure);
     case RankBy::WinRate:
       return Percent(figure);
     case RankBy::Drawdown:

@@ -61,7 +61,8 @@ def stats_as_before(result):
         for column in ("open_time", "close_time"):
             orders[column] = pd.to_datetime(orders[column], utc=True)
         stats = pd.Series({**run["summary"], **run["statistics"]}, dtype=object)
-        for key in ("max_drawdown_start", "max_drawdown_end"):
+        for key in ("max_drawdown_start", "max_drawdown_end", "max_drawdown_mtm_start",
+                    "max_drawdown_mtm_end"):
             if stats.get(key) is not None:
                 stats[key] = pd.Timestamp(stats[key])
         pd.DataFrame(run["by_exit_reason"]).set_index("reason")

@@ -258,7 +258,7 @@ def _paths(path):
 def _request(prices, settings, orders, open, path, spread, min_stop_distance, slippage,
              commission, point_value, currency, columns, time_format, time_unit, timezone,
              utc_offset, skip_bad_rows, jobs, name, skip_rows=None, decimal_comma=False,
-             max_hold=None, max_open=None):
+             max_hold=None, max_open=None, balance=None, periods_per_year=None):
     options = _Options()
     local = "timezone" if timezone is not None else "utc_offset" if utc_offset is not None \
         else None
@@ -278,6 +278,8 @@ def _request(prices, settings, orders, open, path, spread, min_stop_distance, sl
         options.add("commission", _number("commission", commission))
     options.add("point-value", _number("point_value", point_value))
     options.add("currency", _text("currency", currency))
+    options.add("balance", _number("balance", balance))
+    options.add("periods-per-year", _number("periods_per_year", periods_per_year))
     options.add("jobs", _whole("jobs", jobs))
     request.update({
         "options": options.items,

@@ -56,7 +56,7 @@ def replay(prices, settings, orders=None, *, open=None, max_hold=None, max_open=
            min_stop_distance=None, slippage=0, commission=0, point_value=None, currency=None,
            columns=None, time_format=None, time_unit=None, timezone=None, utc_offset=None,
            skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0, name=None,
-           record_chart=False, progress=False):
+           record_chart=False, progress=False, balance=None, periods_per_year=None):
     """Replays the orders through the library's exports on the prices.
 
     prices: a path (anything the command line reads: CSV, .gz, .zst) or a
@@ -84,7 +84,8 @@ def replay(prices, settings, orders=None, *, open=None, max_hold=None, max_open=
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
-                       decimal_comma, max_hold, max_open)
+                       decimal_comma, max_hold, max_open,
+                       balance, periods_per_year)
     if record_chart:
         # Every order's prices: the report draws them all, a chart its first.
         request["chart_orders"] = 2 ** 62
@@ -100,7 +101,7 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
           currency=None, columns=None, time_format=None, time_unit=None, timezone=None,
           utc_offset=None, skip_rows=None, decimal_comma=False, skip_bad_rows=False, jobs=0,
           name=None, report=None, heatmap="", progress=False, maximize=None, constraint=None,
-          client=None):
+          client=None, balance=None, periods_per_year=None):
     """Replays every combination of grid ({setting: values}) and ranks them
     as the command line ranks them: a Sweep (a DataFrame) of the command
     line's CSV columns, indexed by rank (its attrs say how it was ranked and
@@ -118,7 +119,8 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
-                       decimal_comma, max_hold, max_open)
+                       decimal_comma, max_hold, max_open,
+                       balance, periods_per_year)
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, neighbours, search, budget, seed)
     _check_maximize(maximize, rank_by)
@@ -161,7 +163,8 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
                  commission=0, point_value=None, currency=None, columns=None, time_format=None,
                  time_unit=None, timezone=None, utc_offset=None, skip_rows=None,
                  decimal_comma=False, skip_bad_rows=False, jobs=0, name=None, heatmap="",
-                 progress=False, constraint=None, client=None):
+                 progress=False, constraint=None, client=None, balance=None,
+                 periods_per_year=None):
     """Chooses the best combination of grid on each training window and
     replays it on the test window after it: train, test and step as "90d",
     "12w", "6m" (whole days, weeks, calendar months), or as pandas gives a
@@ -172,7 +175,8 @@ def walk_forward(prices, settings, grid, orders=None, *, train, test, step=None,
     request = _request(prices, settings, orders, open, path, spread, min_stop_distance,
                        slippage, commission, point_value, currency, columns, time_format,
                        time_unit, timezone, utc_offset, skip_bad_rows, jobs, name, skip_rows,
-                       decimal_comma, max_hold, max_open)
+                       decimal_comma, max_hold, max_open,
+                       balance, periods_per_year)
     _grid(request, grid)
     _ranking(request, rank_by, min_orders, False, search, budget, seed)
     _windows(request, train, test, step, anchored)

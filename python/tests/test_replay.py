@@ -112,7 +112,8 @@ def test_a_sweep_ranks_as_the_command_line(tool, sample, tmp_path, rank_by):
                               {"StepPoints": range(30, 91, 10), "UseTrailing": [False, True]},
                               sample / "orders.csv", rank_by=rank_by, neighbours=True)
         expected = cli.copy()
-        for column in ("max_drawdown_start", "max_drawdown_end"):
+        for column in ("max_drawdown_start", "max_drawdown_end", "max_drawdown_mtm_start",
+                    "max_drawdown_mtm_end"):
             expected[column] = pd.to_datetime(expected[column], utc=True)
         # Figures are float64 even where the CSV's are whole numbers; the
         # values are the same (bit for bit in test_results).

@@ -51,7 +51,8 @@ def _parsed_run(run, money):
                   orders["close_time"] - orders["open_time"])
     stats = {**run["summary"], **run["statistics"]}
     stats = pd.Series({key: _number_of(value) for key, value in stats.items()}, dtype=object)
-    for key in ("max_drawdown_start", "max_drawdown_end"):
+    for key in ("max_drawdown_start", "max_drawdown_end",
+                "max_drawdown_mtm_start", "max_drawdown_mtm_end"):
         if stats.get(key) is not None:
             stats[key] = pd.Timestamp(stats[key])
     reasons = pd.DataFrame(run["by_exit_reason"]).set_index("reason")
@@ -259,7 +260,8 @@ def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
         # command line's "ohlc_" before them.
         then.columns = [column.removeprefix("ohlc_") for column in then.columns]
     for column in then.columns:
-        if column.endswith(("max_drawdown_start", "max_drawdown_end")):
+        if column.endswith(("max_drawdown_start", "max_drawdown_end",
+                "max_drawdown_mtm_start", "max_drawdown_mtm_end")):
             then[column] = pd.to_datetime(then[column], utc=True)
     frame = tarnvex.sweep(prices, settings, grid, sample / "orders.csv", **extra)
     if isinstance(frame.columns, pd.MultiIndex):
@@ -281,8 +283,9 @@ def test_the_sweeps_table_is_its_csv_bit_for_bit(tool, sample, tmp_path, case):
     # The columns are the figures' names, as the replay's JSON names them.
     names = {name for name, _, _, in_sweep in tarnvex._tarnvex.FIGURES if in_sweep}
     assert {column.split("_", 1)[1] if column.startswith(tarnvex.PATHS) else column
-            for column in frame.columns} >= names - ({"total_money", "max_drawdown_money"}
-                                                     if "point_value" not in extra else set())
+            for column in frame.columns} >= names - (
+                {"total_money", "max_drawdown_money", "max_drawdown_mtm_money"}
+                if "point_value" not in extra else set())
 
 
 # ---- Files are written through the command line's output set -------------
@@ -387,8 +390,12 @@ def _parsed_folds(data):
     frame = pd.DataFrame(rows).set_index("fold")
     for column in frame.columns:
         if column in ("train_from", "train_to", "test_from", "test_to") or \
-                column.endswith(("max_drawdown_start", "max_drawdown_end")):
+                column.endswith(("max_drawdown_start", "max_drawdown_end",
+                "max_drawdown_mtm_start", "max_drawdown_mtm_end")):
             frame[column] = pd.to_datetime(frame[column], utc=True)
+        elif frame[column].isna().all() and frame[column].dtype == object:
+            # A figure none in every fold (the returns without a balance).
+            frame[column] = frame[column].astype(np.float64)
     return frame
 
 
@@ -410,7 +417,8 @@ def test_a_walk_forwards_frames_are_its_json_bit_for_bit(tool, sample, tmp_path,
     _same_frame(_parsed_folds(data), result.folds)
     stitched = {key: _number_of(value) for key, value in data["out_of_sample"].items()
                 if key != "equity"}
-    for key in ("max_drawdown_start", "max_drawdown_end"):
+    for key in ("max_drawdown_start", "max_drawdown_end",
+                "max_drawdown_mtm_start", "max_drawdown_mtm_end"):
         if stitched[key] is not None:
             stitched[key] = pd.Timestamp(stitched[key])
     _same_stats(pd.Series(stitched, dtype=object), result)

@@ -90,7 +90,7 @@ def test_the_sweeps_columns_are_the_stats_names_without_a_path_for_one(sample, t
                          sample / "orders.csv")
     assert not [c for c in bars.columns if c.startswith(tarnvex.PATHS)]
     figures = {n for n, _, _, in_sweep in tarnvex._tarnvex.FIGURES if in_sweep} - \
-        {"total_money", "max_drawdown_money"}
+        {"total_money", "max_drawdown_money", "max_drawdown_mtm_money"}
     assert figures <= set(bars.columns)
     assert figures <= set(ticks_run.stats.index) | set(ticks_run.times.index)
     for name in bars.columns:

@@ -411,6 +411,8 @@ TEST(ReplayStatistics, SummaryInPointsAndMoneyWithTheDays) {
       "  largest win      +15.0 (+150.00 EUR)\n"
       "  max drawdown     12.0 (120.00 EUR), from 2024-03-01 09:00:02.000 to 2024-03-02 "
       "09:00:03.000\n"
+      "  MTM drawdown     20.0 (200.00 EUR), from 2024-03-01 09:00:01.000 to 2024-03-02 "
+      "09:00:00.000\n"
       "  losses in a row  1 at most\n"
       "  recovery factor  0.92\n"
       // Profits +15, +8, -12: mean 11/3, sample deviation sqrt(196.33).
@@ -568,7 +570,9 @@ TEST(ReplayBroker, SweepWithTheBrokersRules) {
             "profit_factor,expectancy_points,average_win_points,average_loss_points,"
             "largest_win_points,max_drawdown_points,max_drawdown_start,max_drawdown_end,"
             "longest_losing_run,recovery_factor,exposure,longest_in_trade_seconds,refusals,"
-            "commission_points,sqn,total_money,max_drawdown_money");
+            "commission_points,sqn,max_drawdown_mtm_points,max_drawdown_mtm_start,"
+            "max_drawdown_mtm_end,sharpe,sortino,cagr,calmar,total_money,max_drawdown_money,"
+            "max_drawdown_mtm_money");
   const auto rows = CsvRows(csv);
   ASSERT_EQ(rows.size(), 2u);
   // Steps of 20: as in the refusal above, 39 less the commission. Steps of
@@ -581,7 +585,7 @@ TEST(ReplayBroker, SweepWithTheBrokersRules) {
   const std::vector<Row> expected = {{"20", 38, "1"}, {"1000", 19, "0"}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("rank " + std::to_string(i + 1));
-    ASSERT_EQ(rows[i].size(), 25u);
+    ASSERT_EQ(rows[i].size(), 33u);
     EXPECT_EQ(rows[i][1], expected[i].step);
     EXPECT_NEAR(std::stod(rows[i][2]), expected[i].total, 1e-6);
     EXPECT_EQ(rows[i][7], "1");    // win rate
@@ -589,7 +593,7 @@ TEST(ReplayBroker, SweepWithTheBrokersRules) {
     EXPECT_EQ(rows[i][20], expected[i].refusals);
     EXPECT_EQ(rows[i][21], "1");                                       // commission
     EXPECT_EQ(rows[i][22], "");                                        // SQN: one order
-    EXPECT_NEAR(std::stod(rows[i][23]), expected[i].total * 2, 1e-6);  // in money
+    EXPECT_NEAR(std::stod(rows[i][30]), expected[i].total * 2, 1e-6);  // in money
   }
 }
 

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   result.request = replay::ParseWalkForward("7d:7d", false);
   result.context.pricesFile = "folds.csv";
   result.context.settings.params[tarnvex::PointSize] = 0.01;
-  result.context.money = replay::MoneyUnit{2.0, "USD"};
+  result.context.money = replay::MoneyUnit{2.0, "USD", std::nullopt, 252};
   const auto fold = [](const char* from, const char* middle, const char* to,
                        std::optional<std::size_t> chosen, const replay::Summary& in,
                        const replay::Summary& out, std::size_t rank) {

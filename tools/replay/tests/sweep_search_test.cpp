@@ -86,13 +86,16 @@ TEST(ReplaySweepSearch, RankedBySqnTheHighestFirst) {
   EXPECT_NE(run.out.find("ranked by SQN"), std::string::npos) << run.out;
   const std::string csv = ReadText(dir.Path("ranked.csv"));
   const std::string header = csv.substr(0, csv.find('\n'));
-  ASSERT_EQ(header.substr(header.size() - 21), "commission_points,sqn") << header;
+  ASSERT_EQ(header.substr(header.size() - 116),
+            "commission_points,sqn,max_drawdown_mtm_points,max_drawdown_mtm_start,"
+            "max_drawdown_mtm_end,sharpe,sortino,cagr,calmar")
+      << header;
   const auto rows = CsvRows(csv);
   ASSERT_EQ(rows.size(), 20u);
   double previous = std::numeric_limits<double>::infinity();
   std::size_t ranked = 0;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    ASSERT_EQ(rows[r].size(), 23u);
+    ASSERT_EQ(rows[r].size(), 30u);
     if (rows[r][22].empty()) {
       previous = -std::numeric_limits<double>::infinity();
       continue;
@@ -279,9 +282,14 @@ struct Usage {
 
 TEST(ReplaySweepSearch, RequestsThatDoNotFitAreNamed) {
   const std::vector<Usage> cases = {
-      {"unknown figure", "--sweep StepPoints=1,2 --rank-by sharpe",
-       "--rank-by: 'sharpe' is none of total, profit-factor, expectancy, drawdown, recovery, "
-       "win-rate, sqn"},
+      {"unknown figure", "--sweep StepPoints=1,2 --rank-by luck",
+       "--rank-by: 'luck' is none of total, profit-factor, expectancy, drawdown, recovery, "
+       "win-rate, sqn, drawdown-mtm, sharpe, sortino, cagr, calmar"},
+      {"returns without a balance", "--sweep StepPoints=1,2 --rank-by sharpe --point-value 1",
+       "--rank-by sharpe ranks the returns on a --balance: give it too"},
+      {"a balance in parts", "--sweep StepPoints=1,2 --point-value 1 --balance 100 --shard 1/2",
+       "--balance does not go with --shard (a part holds no returns): run the sweep in one "
+       "process"},
       {"ranking without a sweep", "--rank-by total",
        "--rank-by applies to the combinations of a sweep; give --sweep"},
       {"neighbours without a sweep", "--neighbours",

@@ -76,6 +76,14 @@ void BrokerOptions::Add(CLI::App& app) {
       ->check(DecimalNumber())
       ->group(group);
   app.add_option("--currency", currency, OptionHelp("currency"))->group(group);
+  app.add_option("--balance", balance, OptionHelp("balance"))
+      ->type_name("MONEY")
+      ->check(DecimalNumber())
+      ->group(group);
+  app.add_option("--periods-per-year", periodsPerYear, OptionHelp("periods-per-year"))
+      ->type_name("N")
+      ->check(DecimalNumber())
+      ->group(group);
   app.add_option("--breakdown", breakdown, OptionHelp("breakdown"))
       ->type_name("day|week|month")
       ->group(group);
@@ -84,7 +92,8 @@ void BrokerOptions::Add(CLI::App& app) {
 void BrokerOptions::Feed(RequestBuilder& builder) const {
   for (const auto& [id, value] :
        {std::pair{"min-stop-distance", minStopDistance}, std::pair{"slippage", slippage},
-        std::pair{"commission", commission}, std::pair{"point-value", pointValue}}) {
+        std::pair{"commission", commission}, std::pair{"point-value", pointValue},
+        std::pair{"balance", balance}, std::pair{"periods-per-year", periodsPerYear}}) {
     if (value) {
       builder.SetNumber(id, *value);
     }

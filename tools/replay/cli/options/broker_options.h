@@ -14,6 +14,8 @@ struct BrokerOptions {
   std::optional<double> slippage;
   std::optional<double> commission;
   std::optional<double> pointValue;
+  std::optional<double> balance;
+  std::optional<double> periodsPerYear;
   std::string currency;
   std::string breakdown;
 

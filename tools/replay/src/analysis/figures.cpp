@@ -95,6 +95,26 @@ constexpr Figure kFigures[] = {
     {"commission_points", "commission", Points, kStatistics, kBoth,
      OfStatistics<&Statistics::commission>()},
     {"sqn", "SQN", Ratio, kStatistics, kBoth, OfStatistics<&Statistics::sqn>()},
+    {"max_drawdown_mtm_points", "MTM drawdown", Points, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) -> std::optional<double> {
+       return t.maxDrawdownMtm ? std::optional(t.maxDrawdownMtm->points) : std::nullopt;
+     }},
+    {"max_drawdown_mtm_start", "MTM drawdown from", Time, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) {
+       return t.maxDrawdownMtm ? t.maxDrawdownMtm->start : std::nullopt;
+     }},
+    {"max_drawdown_mtm_end", "MTM drawdown to", Time, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) {
+       return t.maxDrawdownMtm ? t.maxDrawdownMtm->end : std::nullopt;
+     }},
+    {"sharpe", "Sharpe", Ratio, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.sharpe; }},
+    {"sortino", "Sortino", Ratio, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.sortino; }},
+    {"cagr", "CAGR", Fraction, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.cagr; }},
+    {"calmar", "Calmar", Ratio, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) { return t.returns.calmar; }},
 
     // In money, each read in points. The total is the statistics' own, the
     // same sum as the summary's.
@@ -116,6 +136,10 @@ constexpr Figure kFigures[] = {
     {"max_drawdown_money", "max drawdown in money", InMoney, kStatistics, kBoth,
      [](const Summary& /*s*/, const Statistics& t) -> std::optional<double> {
        return t.maxDrawdown.points;
+     }},
+    {"max_drawdown_mtm_money", "MTM drawdown in money", InMoney, kStatistics, kBoth,
+     [](const Summary& /*s*/, const Statistics& t) -> std::optional<double> {
+       return t.maxDrawdownMtm ? std::optional(t.maxDrawdownMtm->points) : std::nullopt;
      }},
     {"commission_money", "commission in money", InMoney, kStatistics, kJson,
      OfStatistics<&Statistics::commission>()},

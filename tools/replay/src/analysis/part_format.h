@@ -14,7 +14,8 @@ namespace tarnvex::replay {
 
 // The format of a part; a part of another format is refused. Format 2
 // added the digest, format 3 named the figures as every other output does,
-// format 4 added the SQN, format 5 the orders not opened for max open.
+// format 4 added the SQN, format 5 the orders not opened for max open and
+// the drawdown marked to market.
 inline constexpr int kPartFormat = 5;
 
 // What a part may hold, so that no file makes merge hold more than a sweep
@@ -67,6 +68,16 @@ void VisitFigures(Summary& summary, Statistics& s, Visit&& visit) {
   visit("max_drawdown_points", s.maxDrawdown.points);
   visit("max_drawdown_start", s.maxDrawdown.start);
   visit("max_drawdown_end", s.maxDrawdown.end);
+  // Every row of a sweep has one.
+  Drawdown& mtm = s.maxDrawdownMtm ? *s.maxDrawdownMtm : s.maxDrawdownMtm.emplace();
+  visit("max_drawdown_mtm_points", mtm.points);
+  visit("max_drawdown_mtm_start", mtm.start);
+  visit("max_drawdown_mtm_end", mtm.end);
+  // None in a part: a sweep in parts takes no balance.
+  visit("sharpe", s.returns.sharpe);
+  visit("sortino", s.returns.sortino);
+  visit("cagr", s.returns.cagr);
+  visit("calmar", s.returns.calmar);
   visit("longest_losing_run", s.longestLosingRun);
   visit("recovery_factor", s.recoveryFactor);
   visit("exposure", s.exposure);

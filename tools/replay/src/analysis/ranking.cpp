@@ -36,10 +36,31 @@ std::optional<double> Worst(const SweepRow& row, std::optional<double> Statistic
   return worst;
 }
 
+// The same for a figure of the returns on a balance.
+std::optional<double> WorstReturn(const SweepRow& row, std::optional<double> Returns::*figure) {
+  std::optional<double> worst;
+  for (const Statistics& s : row.statistics) {
+    if (const std::optional<double>& value = s.returns.*figure) {
+      worst = !worst ? *value : std::min(*worst, *value);
+    }
+  }
+  return worst;
+}
+
 double DeepestDrawdown(const SweepRow& row) {
   double deepest = 0;
   for (const Statistics& s : row.statistics) {
     deepest = std::max(deepest, s.maxDrawdown.points);
+  }
+  return deepest;
+}
+
+std::optional<double> DeepestMarkedDrawdown(const SweepRow& row) {
+  std::optional<double> deepest;
+  for (const Statistics& s : row.statistics) {
+    if (s.maxDrawdownMtm) {
+      deepest = std::max(deepest.value_or(0), s.maxDrawdownMtm->points);
+    }
   }
   return deepest;
 }
@@ -50,7 +71,7 @@ bool Before(const std::optional<double>& a, const std::optional<double>& b, Rank
   if (!a || !b) {
     return a && !b;
   }
-  return by == RankBy::Drawdown ? *a < *b : *a > *b;
+  return by == RankBy::Drawdown || by == RankBy::DrawdownMtm ? *a < *b : *a > *b;
 }
 
 // The fewest orders of the row's paths.
@@ -78,13 +99,24 @@ const char* RankByName(RankBy by) {
       return "win-rate";
     case RankBy::Sqn:
       return "sqn";
+    case RankBy::DrawdownMtm:
+      return "drawdown-mtm";
+    case RankBy::Sharpe:
+      return "sharpe";
+    case RankBy::Sortino:
+      return "sortino";
+    case RankBy::Cagr:
+      return "cagr";
+    case RankBy::Calmar:
+      return "calmar";
   }
   return "?";
 }
 
 constexpr RankBy kAllRankBy[] = {RankBy::Total,    RankBy::ProfitFactor, RankBy::Expectancy,
                                  RankBy::Drawdown, RankBy::Recovery,     RankBy::WinRate,
-                                 RankBy::Sqn};
+                                 RankBy::Sqn,      RankBy::DrawdownMtm,  RankBy::Sharpe,
+                                 RankBy::Sortino,  RankBy::Cagr,         RankBy::Calmar};
 
 std::optional<RankBy> FindRankBy(const std::string& name) {
   for (const RankBy by : kAllRankBy) {
@@ -126,6 +158,21 @@ std::optional<double> RankFigure(const SweepRow& row, RankBy by) {
       break;
     case RankBy::Sqn:
       figure = Worst(row, &Statistics::sqn);
+      break;
+    case RankBy::DrawdownMtm:
+      figure = DeepestMarkedDrawdown(row);
+      break;
+    case RankBy::Sharpe:
+      figure = WorstReturn(row, &Returns::sharpe);
+      break;
+    case RankBy::Sortino:
+      figure = WorstReturn(row, &Returns::sortino);
+      break;
+    case RankBy::Cagr:
+      figure = WorstReturn(row, &Returns::cagr);
+      break;
+    case RankBy::Calmar:
+      figure = WorstReturn(row, &Returns::calmar);
       break;
   }
   return figure && std::isnan(*figure) ? std::nullopt : figure;

@@ -79,6 +79,13 @@ std::vector<EquityPoint> EquityCurve(std::span<const OrderResult> orders) {
   return curve;
 }
 
+Statistics ComputeStatistics(const RunResult& run) {
+  Statistics s = ComputeStatistics(run.orders, run.span);
+  s.maxDrawdownMtm = run.markedDrawdown;
+  s.returns = run.returns;
+  return s;
+}
+
 Statistics ComputeStatistics(std::span<const OrderResult> orders, const TimeSpan& span) {
   Statistics s;
   double lossSum = 0;

@@ -13,6 +13,8 @@ namespace tarnvex::replay {
 
 // span is the data's first and last price, for the exposure.
 Statistics ComputeStatistics(std::span<const OrderResult> orders, const TimeSpan& span);
+// The statistics of a replay, with its equity marked to market.
+Statistics ComputeStatistics(const RunResult& run);
 
 // Throws UsageError when a figure of a replay does not fit a double: its
 // points (a slippage or commission so large that the totals overflow) or

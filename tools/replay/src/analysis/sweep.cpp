@@ -36,7 +36,7 @@ std::vector<SweepRow> RunSweep(const Settings& base, const std::vector<SweepAxis
     for (std::size_t p = 0; p < paths; ++p) {
       const RunResult& run = runs[c * paths + p];
       row.perPath.push_back(run.summary);
-      row.statistics.push_back(ComputeStatistics(run.orders, run.span));
+      row.statistics.push_back(ComputeStatistics(run));
     }
     row.rankKey = Lowest(row);
   }

@@ -17,7 +17,7 @@ constexpr double kDay = 86400;
 SweepRow WindowRow(std::uint64_t combination, const std::vector<SweepAxis>& axes,
                    const RunResult& run) {
   SweepRow row{combination, CombinationValues(axes, combination), {run.summary}, {}, 0};
-  row.statistics.push_back(ComputeStatistics(run.orders, run.span));
+  row.statistics.push_back(ComputeStatistics(run));
   row.rankKey = run.summary.totalPoints;
   return row;
 }

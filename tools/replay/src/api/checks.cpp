@@ -50,6 +50,21 @@ void CheckMoney(const MoneyUnit& money) {
     throw UsageError("currency", money.currency,
                      M("currency") + " labels money: give the " + M("point-value") + " too");
   }
+  if (money.balance && !(std::isfinite(*money.balance) && *money.balance > 0)) {
+    throw UsageError(
+        "balance", Exact(*money.balance),
+        M("balance") + " must be money above zero (not " + Exact(*money.balance) + ")");
+  }
+  if (money.balance && !money.pointValue) {
+    throw UsageError(
+        "balance", "",
+        M("balance") + " is money: give the " + M("point-value") + " too, the money of a point");
+  }
+  if (!(std::isfinite(money.periodsPerYear) && money.periodsPerYear > 0)) {
+    throw UsageError("periods-per-year", Exact(money.periodsPerYear),
+                     M("periods-per-year") + " must be a number above zero (not " +
+                         Exact(money.periodsPerYear) + ")");
+  }
 }
 
 void CheckSpread(const std::optional<double>& spread) {

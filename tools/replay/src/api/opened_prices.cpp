@@ -182,6 +182,7 @@ EngineOptions EngineOptionsFor(const Request& request, const PriceRows& rows, St
   options.spreadPoints = SpreadPoints(request, rows);
   options.broker = request.broker;
   options.positions = request.positions;
+  options.money = request.money;
   options.stop = request.stop;
   if (request.progress) {
     options.progress = [progress = request.progress, stage](std::uint64_t done,

@@ -275,6 +275,23 @@ void TakePointValue(RequestDraft& d, const std::string& v) {
   d.request.money.pointValue = value;
 }
 
+void TakeBalance(RequestDraft& d, const std::string& v) {
+  const double value = NumberOf("balance", v);
+  if (!(std::isfinite(value) && value > 0)) {
+    Refuse("balance", v, M("balance") + " must be money above zero (not " + Exact(value) + ")");
+  }
+  d.request.money.balance = value;
+}
+
+void TakePeriodsPerYear(RequestDraft& d, const std::string& v) {
+  const double value = NumberOf("periods-per-year", v);
+  if (!(std::isfinite(value) && value > 0)) {
+    Refuse("periods-per-year", v,
+           M("periods-per-year") + " must be a number above zero (not " + Exact(value) + ")");
+  }
+  d.request.money.periodsPerYear = value;
+}
+
 // An empty currency is no currency.
 void TakeCurrency(RequestDraft& d, const std::string& v) { d.request.money.currency = v; }
 
@@ -432,11 +449,20 @@ const std::vector<OptionInfo>& AllOptions() {
       {"point-value", K::Number, "money",
        "account currency per point for the traded size: profits also in money", TakePointValue},
       {"currency", K::Text, "money", "the currency's label, e.g. EUR", TakeCurrency},
+      {"balance", K::Number, "money",
+       "the account's money at the start (with --point-value): Sharpe, Sortino, CAGR and Calmar "
+       "of its daily returns",
+       TakeBalance},
+      {"periods-per-year", K::Number, "money",
+       "the days a year the Sharpe and Sortino are scaled by (default 252; 365 for a market "
+       "open every day)",
+       TakePeriodsPerYear},
       {"breakdown", K::Choice, "money", "orders, wins, total and drawdown per day, week or month",
        TakeBreakdown},
       {"rank-by", K::Choice, "ranking",
        "rank the combinations by total (default), profit-factor, expectancy, drawdown (the "
-       "smallest first), recovery, win-rate or sqn",
+       "smallest first), recovery, win-rate, sqn, drawdown-mtm (marked to market, the smallest "
+       "first), or with --balance sharpe, sortino, cagr or calmar",
        TakeRankBy},
       {"min-orders", K::Whole, "ranking",
        "leave out of the ranking the combinations with fewer than N orders opened (the same for "
@@ -617,6 +643,26 @@ void RequestBuilder::Check(bool forInspect) const {
   if (!r.money.currency.empty() && !r.money.pointValue) {
     Refuse("currency", r.money.currency,
            M("currency") + " labels money: give the " + M("point-value") + " too");
+  }
+  if (r.money.balance && !r.money.pointValue) {
+    Refuse("balance", "",
+           M("balance") + " is money: give the " + M("point-value") + " too, the money of a point");
+  }
+  if (d.Given("periods-per-year") && !r.money.balance) {
+    Refuse("periods-per-year", "",
+           M("periods-per-year") + " scales the returns on a " + M("balance") + ": give it too");
+  }
+  if (const RankBy by = r.ranking.by;
+      !r.money.balance && (by == RankBy::Sharpe || by == RankBy::Sortino || by == RankBy::Cagr ||
+                           by == RankBy::Calmar)) {
+    Refuse(
+        "rank-by", RankByName(by),
+        M("rank-by", RankByName(by)) + " ranks the returns on a " + M("balance") + ": give it too");
+  }
+  if (r.money.balance && r.shard) {
+    Refuse("balance", "",
+           M("balance") + " does not go with " + M("shard") +
+               " (a part holds no returns): run the sweep in one process");
   }
   if (r.prices.InMemory()) {
     for (const char* id : kFileLayout) {

@@ -42,7 +42,7 @@ ReplayResult Replay(const Request& request) {
   result.context = ContextOf(request, prices.Kind());
   prices.Note(result.context);
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    Statistics statistics = ComputeStatistics(runs[r].orders, runs[r].span);
+    Statistics statistics = ComputeStatistics(runs[r]);
     CheckFiguresFit(statistics, request.broker, request.money);
     result.runs.push_back(Run{labels[r], std::move(runs[r]), std::move(statistics)});
   }

@@ -29,7 +29,7 @@ class Engine {
         orders_(orders),
         requests_(requests),
         options_(options),
-        seen_(calendar),
+        seen_(calendar || options.money.balance.has_value()),
         plan_(orders, requests, options.groups, prices.Kind(), prices.AskFromSpread(), seen_,
               options.positions.maxOpen.has_value()),
         store_(plan_.Streams(), prices.AskFromSpread(), options.spreadPoints),
@@ -129,7 +129,7 @@ std::vector<RunResult> Engine::Run(PriceRows& prices) {
       FinishWave(first, last);
     }
   }
-  return GatherResults(plan_, seen_, requests_.size(), orders_.size());
+  return GatherResults(plan_, seen_, requests_.size(), orders_.size(), options_.money);
 }
 
 }  // namespace

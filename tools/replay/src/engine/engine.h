@@ -43,6 +43,8 @@ struct EngineOptions {
   // Stands in for the spread of bars without a spread column or ask bars,
   // and gives the ask of trades (one price a row, read as the bid).
   double spreadPoints = 0;
+  // With a balance, the returns on it (and the days with prices are seen).
+  MoneyUnit money;
   // Keep every event (for the tables, CSV and JSON), not only the outcome.
   bool recordEvents = false;
   // What the broker holds the orders to.

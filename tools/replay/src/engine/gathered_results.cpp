@@ -7,6 +7,7 @@ namespace tarnvex::replay {
 
 void TakeResults(Unit& unit, bool windowed) {
   unit.results = unit.simulation->Finish().orders;
+  unit.fold = unit.simulation->Fold();
   unit.simulation.reset();
   unit.observer.reset();
   unit.orders = {};
@@ -54,7 +55,12 @@ void SortByNumber(RunResult& run) {
 }  // namespace
 
 std::vector<RunResult> GatherResults(UnitPlan& plan, const PricesSeen& seen, std::size_t replays,
-                                     std::size_t orders) {
+                                     std::size_t orders, const MoneyUnit& money) {
+  const PriceCalendar calendar = seen.Calendar();
+  const auto take = [&](RunResult& run, const EquityFold& fold) {
+    run.markedDrawdown = fold.Largest();
+    run.returns = fold.ReturnsOn(calendar.days, run.span, money.periodsPerYear);
+  };
   std::vector<RunResult> runs(replays);
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const std::size_t perRow = QuotesPerRow(plan.Streams()[plan.StreamOfReplay(r)].points);
@@ -68,8 +74,22 @@ std::vector<RunResult> GatherResults(UnitPlan& plan, const PricesSeen& seen, std
       runs[r].span = seen.Window(window).span;
     }
   }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (const EquityCombiner* combiner = plan.CombinerOfReplay(r)) {
+      take(runs[r], combiner->Fold());
+    } else {
+      EquityFold none;  // no unit: no order
+      if (money.balance && money.pointValue) {
+        none.Track(*money.balance, *money.pointValue);
+      }
+      take(runs[r], none);
+    }
+  }
   for (Unit& unit : plan.Units()) {
     RunResult& run = runs[unit.replay];
+    if (unit.combiner == nullptr) {
+      take(run, unit.fold);
+    }
     for (std::size_t i = 0; i < unit.results.size(); ++i) {
       if (plan.WindowOfReplay(unit.replay) == kNoWindow) {
         run.orders[unit.index[i]] = std::move(unit.results[i]);

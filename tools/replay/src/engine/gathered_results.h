@@ -20,6 +20,6 @@ void TakeResults(Unit& unit, bool windowed);
 // The replays' results from their units' (TakeResults first), with the
 // count and span of the prices each replay saw.
 std::vector<RunResult> GatherResults(UnitPlan& plan, const PricesSeen& seen, std::size_t replays,
-                                     std::size_t orders);
+                                     std::size_t orders, const MoneyUnit& money);
 
 }  // namespace tarnvex::replay

@@ -87,6 +87,7 @@ void Scheduler::Play(std::size_t u) {
   std::unique_lock lock(mutex_);
   while (played < rows && unit.next < chunks_.size() && !error_) {
     const Chunk chunk = chunks_[unit.next];
+    const std::size_t index = unit.next;
     // The block stays until this unit is done with it.
     const PriceBlock* block = blocks_[chunk.block].get();
     lock.unlock();
@@ -104,6 +105,12 @@ void Scheduler::Play(std::size_t u) {
         unit.simulation->Feed(
             std::span<const Bar>(block->bars).subspan(chunk.from, chunk.to - chunk.from), stream,
             options_.spreadPoints, unit.sells ? &streams_[*unit.sells] : nullptr);
+      }
+      if (unit.combiner != nullptr) {
+        std::vector<EquityMark> marks = unit.combiner->Spare();
+        unit.simulation->SwapMarks(marks);
+        unit.combiner->Hand(index, chunk.rowsToEnd - (chunk.to - chunk.from), chunk.to - chunk.from,
+                            std::move(marks));
       }
     } catch (...) {
       Fail(std::current_exception());

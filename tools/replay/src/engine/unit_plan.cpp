@@ -49,6 +49,22 @@ UnitPlan::UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayR
       }
     }
   }
+  // Units of one replay are next to each other.
+  combiners_.resize(requests.size());
+  for (std::size_t first = 0; first < units_.size();) {
+    std::size_t last = first;
+    while (last < units_.size() && units_[last].replay == units_[first].replay) {
+      ++last;
+    }
+    if (last - first > 1) {
+      const std::size_t perRow = QuotesPerRow(streams_[units_[first].stream].points);
+      combiners_[units_[first].replay] = std::make_unique<EquityCombiner>(last - first, perRow);
+      for (std::size_t u = first; u < last; ++u) {
+        units_[u].combiner = combiners_[units_[first].replay].get();
+      }
+    }
+    first = last;
+  }
 }
 
 std::size_t UnitPlan::StreamOf(const StreamSpec& spec) {
@@ -89,6 +105,14 @@ void UnitPlan::Start(Unit& unit, std::optional<double> before, const EngineOptio
   unit.simulation = std::make_unique<Simulation>(requests_[unit.replay].settings, unit.orders,
                                                  options.recordEvents, unit.observer.get(),
                                                  options.broker, options.positions);
+  unit.simulation->TapeEquity(unit.combiner != nullptr);
+  if (const MoneyUnit& money = options.money; money.balance && money.pointValue) {
+    if (unit.combiner != nullptr) {
+      unit.combiner->TrackBalance(*money.balance, *money.pointValue);
+    } else {
+      unit.simulation->TrackBalance(*money.balance, *money.pointValue);
+    }
+  }
   if (const std::optional<ReplayWindow>& window = requests_[unit.replay].window) {
     unit.simulation->LimitTo(*window);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/equity_combiner.h"
 #include "engine/prices_seen.h"
 #include "model/quote_stream.h"
 #include "model/simulation.h"
@@ -57,6 +58,10 @@ struct Unit {
   std::size_t next = 0;  // the next chunk to play
   bool queued = false;   // a task to play it is on the pool
   std::vector<OrderResult> results;
+  // A replay of several units sums their equities in its combiner; a
+  // replay of one unit folds its own.
+  EquityCombiner* combiner = nullptr;
+  EquityFold fold;  // of a replay of one unit, once it finished
 };
 
 class UnitPlan {
@@ -84,6 +89,10 @@ class UnitPlan {
   // before (the last price before the unit's window, once the file has
   // been read) are left out: they open before the window.
   void Start(Unit& unit, std::optional<double> before, const EngineOptions& options) const;
+  // The combiner of a replay of several units, or nullptr.
+  [[nodiscard]] const EquityCombiner* CombinerOfReplay(std::size_t replay) const {
+    return combiners_[replay].get();
+  }
 
  private:
   std::size_t StreamOf(const StreamSpec& spec);
@@ -96,6 +105,7 @@ class UnitPlan {
   std::vector<std::size_t> replayStream_;  // a stream of each replay, for its count of prices
   std::vector<std::size_t> replayWindow_;  // each replay's window in the PricesSeen, or kNoWindow
   std::vector<Unit> units_;
+  std::vector<std::unique_ptr<EquityCombiner>> combiners_;  // per replay
 };
 
 }  // namespace tarnvex::replay

@@ -123,6 +123,26 @@ void Simulation::Live::See(double profit, double time) {
   }
 }
 
+void Simulation::Value(Live& live, double profit) {
+  const WidePoints value = ToWide(profit - broker_.commission);
+  open_ += value - live.value;
+  live.value = value;
+}
+
+// Only a change is marked: the equity's sum over the units changes at the
+// same prices however the orders were dealt to them.
+void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
+  if (equity == marked_) {
+    return;
+  }
+  if (taped_) {
+    marks_.push_back(EquityMark{time, at, equity - marked_});
+  } else {
+    fold_.See(time, equity);
+  }
+  marked_ = equity;
+}
+
 void Simulation::Open(std::size_t index, double time, double bid, double ask) {
   Live live{index, {}, time};
   double* s = live.snapshot;
@@ -160,6 +180,7 @@ void Simulation::Open(std::size_t index, double time, double bid, double ask) {
     live.exitTime = time + *positions_.maxHold;
     live.exitReason = CloseReason::MaxHold;
   }
+  Value(live, live.mae);
   live_.push_back(live);
 }
 
@@ -196,6 +217,9 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
                                   result.closePrice, s[StopLoss], s[TakeProfit], s[StopLoss],
                                   s[TakeProfit], profit});
   }
+  open_ -= live.value;
+  live.value = 0;
+  closed_ += ToWide(result.profit);
 }
 
 Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
@@ -332,6 +356,7 @@ bool Simulation::Step(Live& live, double time, double bid, double ask, bool inBa
   live.quiet = false;
   s[ProfitPoints] = CalcProfit(settings_.params, s);
   live.See(s[ProfitPoints], time);
+  Value(live, s[ProfitPoints]);
   int32_t action = ActionNone;
   double newStopLoss = NoPrice;
   double newTakeProfit = NoPrice;
@@ -376,12 +401,13 @@ bool Simulation::EndOfWindow(double time) {
   return true;
 }
 
-void Simulation::Tick(const Quote& quote) {
+void Simulation::Tick(const Quote& quote, std::uint64_t at) {
   if (EndOfWindow(quote.time)) {
     return;
   }
   lastTime_ = quote.time;
-  if (!live_.empty()) {
+  bool held = !live_.empty();
+  if (held) {
     if (timed_) {
       std::erase_if(live_, [&](Live& live) {
         return !Step<false, true>(live, quote.time, quote.bid, quote.ask, false);
@@ -398,6 +424,7 @@ void Simulation::Tick(const Quote& quote) {
   while (next_ < requests_.size() && requests_[next_].time <= quote.time) {
     if (MayOpen(next_, !window_ || (quote.time >= window_->from && quote.time < window_->to))) {
       Open(next_, quote.time, quote.bid, quote.ask);
+      held = true;
       // An exit due by now closes it at once, at the price it opened at.
       Live& live = live_.back();
       if (quote.time >= live.exitTime) {
@@ -406,6 +433,10 @@ void Simulation::Tick(const Quote& quote) {
       }
     }
     ++next_;
+  }
+  // The equity moves only while an order is open or closes.
+  if (held) {
+    Mark(quote.time, at * 4, closed_ + open_);
   }
 }
 
@@ -420,12 +451,18 @@ bool Simulation::MayOpen(std::size_t index, bool inWindow) {
 }
 
 void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* sells,
-                         std::size_t sellCount) {
+                         std::size_t sellCount, std::uint64_t at) {
   const double time = points[0].time;
   if (EndOfWindow(time)) {
     return;
   }
   lastTime_ = time;
+  // Each order plays the whole bar in turn: the equity at each point of
+  // the path is the profit closed before the bar and every order's value
+  // at that point, or its profit from the point it closed at.
+  const WidePoints before = closed_;
+  WidePoints equity[4] = {};
+  bool held = !live_.empty();
   // The first price of a bar comes after a gap; the others continue it.
   const auto play = [&](Live& live) {
     const bool sell = live.snapshot[OrderType] != 0;
@@ -434,12 +471,17 @@ void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* se
     for (std::size_t p = 0; p < seenCount; ++p) {
       if (!(timed_ ? Step<true, true>(live, time, seen[p].bid, seen[p].ask, p != 0)
                    : Step<true, false>(live, time, seen[p].bid, seen[p].ask, p != 0))) {
+        const WidePoints profit = ToWide(results_[live.index].profit);
+        for (std::size_t q = p; q < count; ++q) {
+          equity[q] += profit;
+        }
         return false;
       }
+      equity[p] += live.value;
     }
     return true;
   };
-  if (!live_.empty()) {
+  if (held) {
     std::erase_if(live_, [&](Live& live) { return !play(live); });
   }
   // Orders open at the first price of the first bar at or after their
@@ -450,11 +492,17 @@ void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* se
   while (next_ < requests_.size() && requests_[next_].time <= time) {
     if (MayOpen(next_, !window_ || (time >= window_->from && time < window_->to))) {
       Open(next_, time, points[0].bid, points[0].ask);
+      held = true;
       if (!play(live_.back())) {
         live_.pop_back();
       }
     }
     ++next_;
+  }
+  if (held) {
+    for (std::size_t p = 0; p < count; ++p) {
+      Mark(time, at * 4 + p, before + equity[p]);
+    }
   }
 }
 
@@ -471,9 +519,10 @@ void Simulation::Feed(std::span<const Quote> ticks) {
         continue;
       }
     }
-    Tick(ticks[i]);
+    Tick(ticks[i], rows_ + i);
     ++i;
   }
+  rows_ += ticks.size();
 }
 
 void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, double spreadPoints,
@@ -494,12 +543,14 @@ void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, doubl
     const std::size_t count = BarQuotes(bars[i], stream, spreadPoints, points);
     if (sells != nullptr && !(*sells == stream)) {
       Quote sellPoints[4];
-      PlayBar(points, count, sellPoints, BarQuotes(bars[i], *sells, spreadPoints, sellPoints));
+      PlayBar(points, count, sellPoints, BarQuotes(bars[i], *sells, spreadPoints, sellPoints),
+              rows_ + i);
     } else {
-      PlayBar(points, count, points, count);
+      PlayBar(points, count, points, count, rows_ + i);
     }
     ++i;
   }
+  rows_ += bars.size();
 }
 
 RunResult Simulation::Finish() {

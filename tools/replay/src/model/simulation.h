@@ -13,8 +13,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/equity_fold.h"
 #include "model/quote_stream.h"
 
 namespace tarnvex::replay {
@@ -67,6 +69,15 @@ class Simulation {
   RunResult Finish();
   // Limits the replay to a window of the data; before the first Feed.
   void LimitTo(const ReplayWindow& window) { window_ = window; }
+  // With taped, the equity after each price the orders were open at goes
+  // to marks (TakeMarks) for another to sum with other units'; without,
+  // this Simulation folds it (Fold). Before the first Feed.
+  void TapeEquity(bool taped) { taped_ = taped; }
+  // The returns on a balance: see EquityFold::Track.
+  void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
+  // The marks so far for other's, which the Simulation goes on with.
+  void SwapMarks(std::vector<EquityMark>& other) { marks_.swap(other); }
+  [[nodiscard]] const EquityFold& Fold() const { return fold_; }
 
  private:
   struct Live {
@@ -86,12 +97,19 @@ class Simulation {
     // exitReason; never while exitTime is infinite.
     double exitTime = 0;
     CloseReason exitReason = CloseReason::None;
+    // What the order would fetch now, after the commission, as counted in
+    // open_.
+    WidePoints value = 0;
     void See(double profit, double time);
   };
-  void Tick(const Quote& quote);
+  void Value(Live& live, double profit);
+  void Mark(double time, std::uint64_t at, WidePoints equity);
+  // at: the price's row in the stream.
+  void Tick(const Quote& quote, std::uint64_t at);
   // The prices of one bar, all at its time; every open order sees them in
   // turn, a sell those of sells (the same as points on most paths).
-  void PlayBar(const Quote* points, std::size_t count, const Quote* sells, std::size_t sellCount);
+  void PlayBar(const Quote* points, std::size_t count, const Quote* sells, std::size_t sellCount,
+               std::uint64_t at);
   // Whether the order due now opens: false, and why, when it does not.
   bool MayOpen(std::size_t index, bool inWindow);
   // Whether the window, if it closes at its end, ended before time; then
@@ -122,6 +140,14 @@ class Simulation {
   std::optional<ReplayWindow> window_;
   bool done_ = false;   // past the end of a window that closes at its end
   bool timed_ = false;  // a longest hold, or an order with a close time
+  // The equity: the closed orders' profit and the open orders' value.
+  WidePoints closed_ = 0;
+  WidePoints open_ = 0;
+  std::uint64_t rows_ = 0;  // rows fed before the current Feed
+  bool taped_ = false;
+  WidePoints marked_ = 0;  // the equity at the last mark
+  std::vector<EquityMark> marks_;
+  EquityFold fold_;
 };
 
 Summary Summarize(const std::vector<OrderResult>& orders);

@@ -14,10 +14,15 @@ std::string RankFigureText(RankBy by, const std::optional<double>& figure) {
     case RankBy::ProfitFactor:
     case RankBy::Recovery:
     case RankBy::Sqn:
+    case RankBy::Sharpe:
+    case RankBy::Sortino:
+    case RankBy::Calmar:
       return Ratio(figure);
+    case RankBy::Cagr:
     case RankBy::WinRate:
       return Percent(figure);
     case RankBy::Drawdown:
+    case RankBy::DrawdownMtm:
       if (figure) {
         char text[32];
         std::snprintf(text, sizeof text, "%.1f", *figure);
@@ -44,6 +49,16 @@ const char* RankByTitle(RankBy by) {
       return "win rate";
     case RankBy::Sqn:
       return "SQN";
+    case RankBy::DrawdownMtm:
+      return "MTM drawdown";
+    case RankBy::Sharpe:
+      return "Sharpe";
+    case RankBy::Sortino:
+      return "Sortino";
+    case RankBy::Cagr:
+      return "CAGR";
+    case RankBy::Calmar:
+      return "Calmar";
   }
   return "?";
 }

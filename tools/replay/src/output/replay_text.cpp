@@ -156,18 +156,30 @@ void PrintStatistics(std::ostream& out, const RunContext& context, const Run& ru
   out << Heading("average_win_points") << figure(s.averageWin) << "\n";
   out << Heading("average_loss_points") << figure(s.averageLoss) << "\n";
   out << Heading("largest_win_points") << figure(s.largestWin) << "\n";
-  out << Heading("max_drawdown_points") << Tenth(s.maxDrawdown.points);
-  if (const auto money = Money(s.maxDrawdown.points, unit)) {
-    out << " (" << MoneySize(*money, unit.currency) << ")";
+  const auto drawdown = [&](std::string_view name, const Drawdown& d) {
+    out << Heading(name) << Tenth(d.points);
+    if (const auto money = Money(d.points, unit)) {
+      out << " (" << MoneySize(*money, unit.currency) << ")";
+    }
+    if (d.start && d.end) {
+      out << ", from " << FormatTime(*d.start) << " to " << FormatTime(*d.end);
+    }
+    out << "\n";
+  };
+  drawdown("max_drawdown_points", s.maxDrawdown);
+  if (s.maxDrawdownMtm) {
+    drawdown("max_drawdown_mtm_points", *s.maxDrawdownMtm);
   }
-  if (s.maxDrawdown.start && s.maxDrawdown.end) {
-    out << ", from " << FormatTime(*s.maxDrawdown.start) << " to "
-        << FormatTime(*s.maxDrawdown.end);
-  }
-  out << "\n";
   out << Heading("longest_losing_run") << s.longestLosingRun << " at most\n";
   out << Heading("recovery_factor") << Ratio(s.recoveryFactor) << "\n";
   out << Heading("sqn") << Ratio(s.sqn) << "\n";
+  if (unit.balance) {
+    out << Heading("sharpe") << Ratio(s.returns.sharpe) << ", " << FindFigure("sortino")->label
+        << " " << Ratio(s.returns.sortino) << " (daily, x sqrt " << Exact(unit.periodsPerYear)
+        << ")\n";
+    out << Heading("cagr") << Percent(s.returns.cagr) << ", " << FindFigure("calmar")->label << " "
+        << Ratio(s.returns.calmar) << " (on " << MoneySize(*unit.balance, unit.currency) << ")\n";
+  }
   out << Heading("exposure") << Percent(s.exposure) << (s.exposure ? " of the time" : "") << "\n";
   out << Heading("longest_in_trade_seconds")
       << (s.longestInTrade ? FormatDuration(*s.longestInTrade) : std::string("none")) << "\n";

@@ -31,6 +31,15 @@ std::string RankedBy(RankBy by, bool paths) {
       return paths ? "; ranked by the lowest win rate over the paths" : "; ranked by win rate";
     case RankBy::Sqn:
       return paths ? "; ranked by the lowest SQN over the paths" : "; ranked by SQN";
+    case RankBy::DrawdownMtm:
+      return paths ? "; ranked by the deepest MTM drawdown over the paths, the smallest first"
+                   : "; ranked by MTM drawdown, the smallest first";
+    case RankBy::Sharpe:
+    case RankBy::Sortino:
+    case RankBy::Cagr:
+    case RankBy::Calmar:
+      return std::string(paths ? "; ranked by the lowest " : "; ranked by ") + RankByTitle(by) +
+             (paths ? " over the paths" : "");
   }
   return "";
 }
@@ -81,6 +90,11 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
   if (by == RankBy::Sqn) {
     out << Pad("SQN", 10);
   }
+  const bool returns = by == RankBy::DrawdownMtm || by == RankBy::Sharpe || by == RankBy::Sortino ||
+                       by == RankBy::Cagr || by == RankBy::Calmar;
+  if (returns) {
+    out << Pad(RankByTitle(by), 14);
+  }
   if (table.ranking.neighbours) {
     out << Pad("neighbours: worst, median", 27);
   }
@@ -122,6 +136,9 @@ void WriteText(std::ostream& out, const SweepTable& table, std::size_t shown) {
     }
     if (by == RankBy::Sqn) {
       out << Pad(RankFigureText(by, RankFigure(row, by)), 10);
+    }
+    if (returns) {
+      out << Pad(RankFigureText(by, RankFigure(row, by)), 14);
     }
     if (table.ranking.neighbours) {
       const Neighbours& around = row.neighbours;

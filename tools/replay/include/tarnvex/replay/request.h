@@ -61,6 +61,10 @@ struct PositionRules {
 struct MoneyUnit {
   std::optional<double> pointValue;
   std::string currency;
+  // With a point value: the account the returns are on (Returns), and the
+  // periods of a year their daily figures are scaled by.
+  std::optional<double> balance;
+  double periodsPerYear = 252;
 };
 
 // One swept setting and its values.
@@ -82,7 +86,20 @@ inline constexpr std::uint64_t kMostGrid = 1000000000000000000;
 
 // What a sweep is ranked by. Each figure over several paths is the worst
 // of them; total is the lowest total, as the table shows it.
-enum class RankBy { Total, ProfitFactor, Expectancy, Drawdown, Recovery, WinRate, Sqn };
+enum class RankBy {
+  Total,
+  ProfitFactor,
+  Expectancy,
+  Drawdown,
+  Recovery,
+  WinRate,
+  Sqn,
+  DrawdownMtm,  // the drawdown marked to market
+  Sharpe,       // the returns on a balance
+  Sortino,
+  Cagr,
+  Calmar,
+};
 // "total", "profit-factor", ...; FindRankBy reads them back.
 const char* RankByName(RankBy by);
 std::optional<RankBy> FindRankBy(const std::string& name);

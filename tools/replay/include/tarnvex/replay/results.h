@@ -95,6 +95,29 @@ struct Summary {
   double timeInTrade = 0, averageTimeInTrade = 0;  // seconds
 };
 
+// The deepest fall of the equity curve from a peak to the trough after it.
+struct Drawdown {
+  double points = 0;
+  // When the curve stood at that peak last (the first order's opening time
+  // when the peak is the start, before any order closed) and when it
+  // reached the trough; unset when the curve never fell.
+  std::optional<double> start;
+  std::optional<double> end;
+};
+
+// The returns on a balance (MoneyUnit::balance): the money equity, balance
+// plus the equity marked to market times the point value, at the last
+// price of each UTC day with prices, each day's return against the day
+// before (the first against the balance). Every figure is unset without a
+// balance, and where its definition divides by 0.
+struct Returns {
+  std::optional<double> sharpe;       // mean / sample deviation x sqrt(periods); unset below 2 days
+  std::optional<double> sortino;      // mean / sqrt(mean of min(r, 0)^2) x sqrt(periods)
+  std::optional<double> cagr;         // (final / balance)^(365.25 days / span) - 1
+  std::optional<double> calmar;       // cagr / the largest fall of the money equity, as a fraction
+  std::optional<double> largestFall;  // of its peak (from the balance on), 0 to 1
+};
+
 struct RunResult {
   // Every order of the replay by number; for a replay of a window only the
   // orders that opened in it, their numbers among all the orders in numbers.
@@ -103,6 +126,9 @@ struct RunResult {
   Summary summary;
   std::uint64_t prices = 0;  // quotes replayed: ticks, or bars times their path's prices
   TimeSpan span;             // of the prices replayed
+  // The equity marked to market: see Statistics::maxDrawdownMtm.
+  Drawdown markedDrawdown;
+  Returns returns;
 };
 
 // ---- The figures of a replay -----------------------------------------------
@@ -114,16 +140,6 @@ struct EquityPoint {
   double profit;      // points, after the commission
   double cumulative;  // points: the sum of the profits up to this one
   double drawdown;    // points below the highest cumulative so far, never below 0
-};
-
-// The deepest fall of the equity curve from a peak to the trough after it.
-struct Drawdown {
-  double points = 0;
-  // When the curve stood at that peak last (the first order's opening time
-  // when the peak is the start, before any order closed) and when it
-  // reached the trough; unset when the curve never fell.
-  std::optional<double> start;
-  std::optional<double> end;
 };
 
 struct ReasonRow {
@@ -160,6 +176,11 @@ struct Statistics {
   std::optional<double> averageWin, averageLoss;  // the loss negative
   std::optional<double> largestWin, largestLoss;  // the loss negative
   Drawdown maxDrawdown;
+  // The largest fall of the equity marked to market after every price
+  // (closed profit and the open orders' value at the exit-side price) from
+  // a running peak that stands at 0 before the first price. Unset where no
+  // one replay played the orders (the stitched result of a walk-forward).
+  std::optional<Drawdown> maxDrawdownMtm;
   std::size_t longestLosingRun = 0;      // losses in a row, in closing order
   std::optional<double> recoveryFactor;  // total over the maximum drawdown
   std::optional<double> exposure;        // share of the data's time with an order open, 0 to 1
@@ -169,6 +190,7 @@ struct Statistics {
   // sqrt(orders) x mean / sample standard deviation of the profits; unset
   // with fewer than two orders or profits that do not differ.
   std::optional<double> sqn;
+  Returns returns;                  // with a balance
   std::vector<ReasonRow> byReason;  // one row per kCloseReasons entry
 };
 

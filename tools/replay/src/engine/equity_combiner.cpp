@@ -1,0 +1,63 @@
+#include "engine/equity_combiner.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tarnvex::replay {
+
+void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
+                          std::vector<EquityMark> marks) {
+  const std::lock_guard lock(mutex_);
+  Pending& pending = pending_[chunk];
+  pending.firstRow = firstRow;
+  pending.rows = rows;
+  pending.marks.push_back(std::move(marks));
+  ++pending.handed;
+  // Every unit plays the chunks in order, so they are complete in order.
+  for (auto it = pending_.find(next_); it != pending_.end() && it->second.handed == units_;
+       it = pending_.find(next_)) {
+    Sum(it->second);
+    for (std::vector<EquityMark>& done : it->second.marks) {
+      done.clear();
+      spare_.push_back(std::move(done));
+    }
+    pending_.erase(it);
+    ++next_;
+  }
+}
+
+std::vector<EquityMark> EquityCombiner::Spare() {
+  const std::lock_guard lock(mutex_);
+  if (spare_.empty()) {
+    return {};
+  }
+  std::vector<EquityMark> spare = std::move(spare_.back());
+  spare_.pop_back();
+  return spare;
+}
+
+// The units' changes by their place in the chunk, then the sum price by
+// price: the fold sees the prices at which the sum moved.
+void EquityCombiner::Sum(const Pending& pending) {
+  const std::size_t places = pending.rows * perRow_;
+  change_.assign(places, 0);
+  time_.resize(places);
+  changed_.assign(places, false);
+  for (const std::vector<EquityMark>& marks : pending.marks) {
+    for (const EquityMark& mark : marks) {
+      const std::size_t place =
+          static_cast<std::size_t>((mark.at / 4) - pending.firstRow) * perRow_ + mark.at % 4;
+      change_[place] += mark.change;
+      time_[place] = mark.time;
+      changed_[place] = true;
+    }
+  }
+  for (std::size_t p = 0; p < places; ++p) {
+    if (changed_[p] && change_[p] != 0) {
+      equity_ += change_[p];
+      fold_.See(time_[p], equity_);
+    }
+  }
+}
+
+}  // namespace tarnvex::replay

@@ -1,0 +1,57 @@
+// The equity of a replay whose orders several units play side by side:
+// each unit hands in the changes of its equity in every chunk it played,
+// and once every unit has handed in a chunk, the chunk's changes are
+// summed in the order of its prices and folded, then let go of. Memory
+// stays bounded by the chunks some unit has played and another has not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "model/equity_fold.h"
+
+namespace tarnvex::replay {
+
+class EquityCombiner {
+ public:
+  // perRow: the prices of a row, 1 for ticks, 4 for a bar's path (a tick's
+  // place is its row times 4).
+  EquityCombiner(std::size_t units, std::size_t perRow) : units_(units), perRow_(perRow) {}
+  // Thread-safe. Every unit hands in every chunk, rows [firstRow, firstRow
+  // + rows) of the stream, in the order it plays them, with changes or none.
+  void Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
+            std::vector<EquityMark> marks);
+  // An empty vector for the next chunk's marks, with room from one summed
+  // before: the marks of every chunk would otherwise be fresh memory.
+  std::vector<EquityMark> Spare();
+  [[nodiscard]] const EquityFold& Fold() const { return fold_; }
+  // Before the first Hand: see EquityFold::Track.
+  void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
+
+ private:
+  struct Pending {
+    std::uint64_t firstRow = 0;
+    std::size_t rows = 0;
+    std::vector<std::vector<EquityMark>> marks;
+    std::size_t handed = 0;
+  };
+  void Sum(const Pending& pending);
+
+  std::mutex mutex_;
+  std::size_t units_;
+  std::size_t perRow_;
+  std::size_t next_ = 0;  // the next chunk to sum
+  std::map<std::size_t, Pending> pending_;
+  WidePoints equity_ = 0;  // the sum after the last price summed
+  // One chunk's changes and times by place, reused.
+  std::vector<WidePoints> change_;
+  std::vector<double> time_;
+  std::vector<bool> changed_;
+  std::vector<std::vector<EquityMark>> spare_;
+  EquityFold fold_;
+};
+
+}  // namespace tarnvex::replay

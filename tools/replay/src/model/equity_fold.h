@@ -1,0 +1,149 @@
+// The equity marked to market: closed profit plus what the open orders
+// would fetch at the price, after every price a replay plays. Several
+// units may play one replay's orders on separate threads; their equities
+// are summed as fixed-point integers, so that the total is the same bits
+// whatever the orders were dealt to.
+#pragma once
+
+#include <tarnvex/replay/results.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tarnvex::replay {
+
+// Points in units of 2^-64: a sum of them is exact and does not depend on
+// the order it is taken in. A value is truncated to that grid; NaN counts
+// as 0 and a value beyond +-2^62 points as that bound.
+__extension__ using WidePoints = __int128;
+
+namespace wide {
+constexpr int kFractionBits = 64;
+constexpr double kBound = 4611686018427387904.0;  // 2^62
+
+}  // namespace wide
+
+// A change of one unit's equity at one price: at is the price's place in
+// the stream (its row times 4 plus its point on a bar's path), change the
+// equity after it less the equity after the unit's mark before.
+struct EquityMark {
+  double time;
+  std::uint64_t at;
+  WidePoints change;
+};
+
+// Folds the equity, at every price it changes at, into its largest fall
+// from a running peak that stands at 0 before the first price. A value
+// within Epsilon of the peak stands at it; the fall's start is the last
+// time the equity moved to stand at that peak (the first price folded
+// while it is 0).
+// The fold compares the exact sums, through Epsilon on the same grid.
+class EquityFold {
+ public:
+  // With a balance and a point value (before the first See) the fold also
+  // keeps the equity of each UTC day it saw and the largest fall of the
+  // money equity from its peak (the balance at first) as a fraction of it.
+  void Track(double balance, double pointValue) {
+    balance_ = balance;
+    pointValue_ = pointValue;
+  }
+  void See(double time, WidePoints equity);
+  [[nodiscard]] Drawdown Largest() const;
+  // The returns on the balance over the days with prices (sorted), the
+  // days the fold saw among them, and span, the first and last price;
+  // nothing unless tracked.
+  [[nodiscard]] Returns ReturnsOn(std::span<const std::int64_t> priceDays, const TimeSpan& span,
+                                  double periodsPerYear) const;
+
+ private:
+  struct DayClose {
+    std::int64_t day;
+    WidePoints equity;
+  };
+  std::optional<double> balance_;
+  double pointValue_ = 0;
+  std::vector<DayClose> days_;
+  double largestFall_ = 0;
+  WidePoints peak_ = 0;
+  WidePoints largest_ = 0;
+  bool started_ = false;
+  double peakTime_ = 0;
+  std::optional<double> start_, end_;
+};
+
+// By the bits, without a library call: this runs at every price an order
+// is managed at. The same as truncating points x 2^64 towards zero.
+constexpr WidePoints ToWide(double points) noexcept {
+  if (points != points) {  // NaN
+    return 0;
+  }
+  const double bounded = std::clamp(points, -wide::kBound, wide::kBound);
+  const auto bits = std::bit_cast<std::uint64_t>(bounded);
+  const int exponent = static_cast<int>((bits >> 52) & 0x7ff);
+  if (exponent == 0) {
+    return 0;  // below 2^-1022: nothing on the grid
+  }
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+  // points = mantissa x 2^(exponent - 1075)
+  const int shift = exponent - 1075 + wide::kFractionBits;
+  WidePoints wide = 0;
+  if (shift >= 0) {
+    wide = static_cast<WidePoints>(mantissa) << shift;
+  } else if (shift > -64) {
+    wide = static_cast<WidePoints>(mantissa >> -shift);
+  }
+  return (bits >> 63) != 0 ? -wide : wide;
+}
+
+// The whole points and the fraction apart: cheaper than a conversion of
+// all 128 bits, and as deterministic (the whole points are exact below
+// 2^53).
+inline double FromWide(WidePoints wide) noexcept {
+  const auto whole = static_cast<std::int64_t>(wide >> wide::kFractionBits);
+  const auto fraction = static_cast<std::uint64_t>(wide);
+  return static_cast<double>(whole) + (static_cast<double>(fraction) * 0x1p-64);
+}
+
+constexpr WidePoints kWideEpsilon = ToWide(Epsilon);
+
+inline void EquityFold::See(double time, WidePoints equity) {
+  if (!started_) {
+    started_ = true;
+    peakTime_ = time;
+  }
+  if (balance_) {
+    const auto day = static_cast<std::int64_t>(std::floor(time / 86400));
+    if (days_.empty() || days_.back().day != day) {
+      days_.push_back(DayClose{day, equity});
+    } else {
+      days_.back().equity = equity;
+    }
+  }
+  if (equity - peak_ > -kWideEpsilon) {
+    peak_ = std::max(peak_, equity);
+    peakTime_ = time;
+    return;
+  }
+  const WidePoints fall = peak_ - equity;
+  if (balance_) {
+    const double top = *balance_ + (FromWide(peak_) * pointValue_);
+    const double share = FromWide(fall) * pointValue_ / top;
+    if (top >= Epsilon && share - largestFall_ >= Epsilon) {
+      largestFall_ = share;
+    }
+  }
+  if (fall - largest_ >= kWideEpsilon) {
+    largest_ = fall;
+    start_ = peakTime_;
+    end_ = time;
+  }
+}
+
+inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }
+
+}  // namespace tarnvex::replay

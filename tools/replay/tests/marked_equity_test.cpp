@@ -1,0 +1,269 @@
+// The equity marked to market, read off small fixtures price by price, by
+// hand. Every fixture has two orders open at once; with threads enough the
+// two play in separate units, whose equities must add up price by price.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "replay_tool.h"
+
+namespace replay_test {
+namespace {
+
+struct Want {
+  double points;
+  const char* start;
+  const char* end;
+};
+
+// Runs the replay with 1, 2 and 8 groups of orders and checks the figures.
+void ExpectMarked(const ScratchDir& dir, const std::string& arguments, const Want& mtm,
+                  double closed) {
+  for (const char* jobs : {"1", "4", "16"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome run = dir.Replay(arguments + " --point-value 10 --json out.json --jobs " + jobs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(ReadText(dir.Path("out.json")));
+    const auto& s = json["runs"][0]["statistics"];
+    EXPECT_NEAR(s["max_drawdown_mtm_points"].get<double>(), mtm.points, 1e-9);
+    EXPECT_NEAR(s["max_drawdown_mtm_money"].get<double>(), mtm.points * 10, 1e-7);
+    EXPECT_EQ(s["max_drawdown_mtm_start"], mtm.start);
+    EXPECT_EQ(s["max_drawdown_mtm_end"], mtm.end);
+    // The closed orders' figure stays as it was.
+    EXPECT_NEAR(s["max_drawdown_points"].get<double>(), closed, 1e-9);
+  }
+}
+
+// Points of 0.01, a spread of 2; no order reaches a level (the ladder's
+// first step is 20). A buys at 23:00 at the ask 100.02, B at 00:30 at 99.98;
+// both are valued at the bid and close with the data.
+//   23:00  bid 100.00  A -2            equity  -2  (the peak 0 from 23:00)
+//   23:30  bid 100.10  A +8               +8  peak
+//   00:30  bid  99.96  A -6, B -2         -8  down 16
+//   01:00  bid  99.90  A -12, B -8       -20  down 28: the largest
+//   01:30  bid 100.05  A +3, B +7        +10  peak
+//   02:00  bid 100.01  A -1, B +3         +2  down 8
+// The closed orders: A -1 then B +3 at 02:00, a fall of 1 from the peak 0.
+TEST(ReplayMarkedEquity, TicksAcrossADayTwoOrdersOpenAtOnce) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T23:00:00Z,100.00,100.02\n"
+            "2024-03-01T23:30:00Z,100.10,100.12\n"
+            "2024-03-02T00:30:00Z,99.96,99.98\n"
+            "2024-03-02T01:00:00Z,99.90,99.92\n"
+            "2024-03-02T01:30:00Z,100.05,100.07\n"
+            "2024-03-02T02:00:00Z,100.01,100.03\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T23:00:00Z,buy\n2024-03-02T00:30:00Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv",
+               {28, "2024-03-01T23:30:00.000Z", "2024-03-02T01:00:00.000Z"}, 1);
+}
+
+// A sell's value is taken at the ask, and the commission is counted from
+// the open. Points of 0.01, spread 2, a commission of 1: A buys at 100.02,
+// B sells at 99.98 (bid), each worth its profit less 1.
+//   23:00  100.00/100.02  A -3            equity  -3
+//   23:30  100.10/100.12  A +7               +7  peak
+//   00:30  99.98/100.00   A -5, B -3         -8  down 15
+//   01:00  100.08/100.10  A +5, B -13        -8
+//   01:30  99.80/99.82    A -23, B +15       -8
+//   02:00  99.90/99.92    A -13, B +5        -8
+// (A hedged pair moves with the spread only.) The closed orders at 02:00:
+// A -13 (down 13 from 0), then B +5.
+TEST(ReplayMarkedEquity, ASellAtTheAskAndTheCommissionFromTheOpen) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T23:00:00Z,100.00,100.02\n"
+            "2024-03-01T23:30:00Z,100.10,100.12\n"
+            "2024-03-02T00:30:00Z,99.98,100.00\n"
+            "2024-03-02T01:00:00Z,100.08,100.10\n"
+            "2024-03-02T01:30:00Z,99.80,99.82\n"
+            "2024-03-02T02:00:00Z,99.90,99.92\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T23:00:00Z,buy\n2024-03-02T00:30:00Z,sell\n");
+  dir.Write("settings.toml", Settings("MaxLossPoints = 40\nStopLossPoints = 40"));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv --commission 1",
+               {15, "2024-03-01T23:30:00.000Z", "2024-03-02T00:30:00.000Z"}, 13);
+}
+
+// On bars every point of the path counts, at its bar's time (ohlc, spread
+// 2, points of 0.01). A buys at the first bar's open (ask 100.02), B at the
+// second's (ask 100.07):
+//   23:59  100.00 100.10  99.95 100.05   A -2 +8 -7 +3
+//   00:00  100.05 100.08  99.90  99.95   A +3 +6 -12 -7, B -2 +1 -17 -12
+//   00:01  100.00 100.15  99.98 100.10   A -2 +13 -4 +8, B -7 +8 -9 +3
+// The equity: -2 +8 -7 +3 | +1 +7 -29 -19 | -9 +21 -13 +11. The largest
+// fall, 37, runs from the peak 8 (23:59) to -29 (00:00). The closed
+// orders: A +8 and B +3 at the end, never below 0.
+TEST(ReplayMarkedEquity, BarsAtEveryPointOfThePath) {
+  ScratchDir dir;
+  dir.Write("bars.csv",
+            "time,open,high,low,close,spread\n"
+            "1709337540,100.00,100.10,99.95,100.05,2\n"
+            "1709337600,100.05,100.08,99.90,99.95,2\n"
+            "1709337660,100.00,100.15,99.98,100.10,2\n");
+  dir.Write("orders.csv", "time,type\n1709337540,buy\n1709337600,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "bars.csv -s settings.toml -o orders.csv --path ohlc",
+               {37, "2024-03-01T23:59:00.000Z", "2024-03-02T00:00:00.000Z"}, 0);
+}
+
+// A sweep of the sample ranks by it, the smallest first.
+TEST(ReplayMarkedEquity, ASweepRanksByIt) {
+  ScratchDir dir;
+  const std::string sample = REPLAY_SAMPLE_DIR;
+  const Outcome run =
+      dir.Replay("'" + sample + "/ticks.csv' -s '" + sample + "/step.toml' -o '" + sample +
+                 "/orders.csv' --sweep StepPoints=20:200:20 --rank-by "
+                 "drawdown-mtm --csv ranked.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("ranked by MTM drawdown, the smallest first"), std::string::npos)
+      << run.out;
+  const std::string csv = ReadText(dir.Path("ranked.csv"));
+  const auto header = CsvRows("\n" + csv.substr(0, csv.find('\n') + 1))[0];
+  const auto column = static_cast<std::size_t>(
+      std::find(header.begin(), header.end(), "max_drawdown_mtm_points") - header.begin());
+  ASSERT_LT(column, header.size());
+  const auto rows = CsvRows(csv);
+  ASSERT_EQ(rows.size(), 10u);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_LE(std::stod(rows[r - 1][column]), std::stod(rows[r][column])) << r;
+  }
+  EXPECT_LT(std::stod(rows.front()[column]), std::stod(rows.back()[column]));
+}
+
+// The returns on a balance, from the first test's ticks and the third's
+// bars: a balance of 1000 and 10 a point.
+struct WantReturns {
+  const char* name;
+  const char* arguments;
+  std::optional<double> sharpe, sortino, cagr, calmar;
+};
+
+// Ticks: the equity ends 2024-03-01 at +8 and 2024-03-02 at +2, so the money
+// at the days' last prices is 1080 and 1020: returns r1 = 0.08 and r2 =
+// 1020/1080 - 1 = -1/18. Mean 0.0122222, sample deviation
+// |r1 - r2|/sqrt(2) = 0.0958523: Sharpe 0.0122222/0.0958523 x sqrt(252) =
+// 2.0241753. Downside sqrt((0 + (1/18)^2)/2) = 0.0392837: Sortino
+// 4.9389878. CAGR over the 3 hours from the first price to the last:
+// 1.02^(365.25 x 24 / 3) - 1 = 1.3480372e25. The money's largest fall:
+// from 1080 (23:30) to 800 (01:00), 280/1080 = 0.2592593: Calmar
+// 1.3480372e25 / 0.2592593 = 5.1995722e25. With 365 periods the Sharpe
+// and Sortino are sqrt(365/252) times larger.
+// Bars: the equity ends 2024-03-01 (23:59) at +3 and 2024-03-02 at +11:
+// money 1030 and 1110, returns 0.03 and 1110/1030 - 1 = 0.0776699. Sharpe
+// 0.0538350/0.0337080 x sqrt(252) = 25.3533485; no losing day, so no
+// Sortino; over 2 minutes the CAGR is beyond a double: none, no Calmar.
+TEST(ReplayReturns, OnABalanceByHand) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T23:00:00Z,100.00,100.02\n"
+            "2024-03-01T23:30:00Z,100.10,100.12\n"
+            "2024-03-02T00:30:00Z,99.96,99.98\n"
+            "2024-03-02T01:00:00Z,99.90,99.92\n"
+            "2024-03-02T01:30:00Z,100.05,100.07\n"
+            "2024-03-02T02:00:00Z,100.01,100.03\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T23:00:00Z,buy\n2024-03-02T00:30:00Z,buy\n");
+  dir.Write("bars.csv",
+            "time,open,high,low,close,spread\n"
+            "1709337540,100.00,100.10,99.95,100.05,2\n"
+            "1709337600,100.05,100.08,99.90,99.95,2\n"
+            "1709337660,100.00,100.15,99.98,100.10,2\n");
+  dir.Write("bar-orders.csv", "time,type\n1709337540,buy\n1709337600,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  const double wider = std::sqrt(365.0 / 252);
+  const WantReturns cases[] = {
+      {"ticks", "ticks.csv -o orders.csv", 2.0241753, 4.9389878, 1.3480372e25, 5.1995722e25},
+      {"ticks, 365 periods", "ticks.csv -o orders.csv --periods-per-year 365", 2.0241753 * wider,
+       4.9389878 * wider, 1.3480372e25, 5.1995722e25},
+      {"bars", "bars.csv -o bar-orders.csv --path ohlc", 25.3533485, std::nullopt, std::nullopt,
+       std::nullopt},
+  };
+  const auto near = [](const nlohmann::json& got, const std::optional<double>& want) {
+    if (!want) {
+      EXPECT_TRUE(got.is_null()) << got;
+      return;
+    }
+    ASSERT_TRUE(got.is_number()) << got;
+    EXPECT_NEAR(got.get<double>() / *want, 1, 1e-7) << got;
+  };
+  for (const WantReturns& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.name) + ", --jobs " + jobs);
+      const Outcome run = dir.Replay(std::string(c.arguments) +
+                                     " -s settings.toml --point-value 10 --balance 1000 --json "
+                                     "out.json --jobs " +
+                                     jobs);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      const auto s = nlohmann::json::parse(ReadText(dir.Path("out.json")))["runs"][0]["statistics"];
+      near(s["sharpe"], c.sharpe);
+      near(s["sortino"], c.sortino);
+      near(s["cagr"], c.cagr);
+      near(s["calmar"], c.calmar);
+    }
+  }
+  // Without a balance they are none.
+  const Outcome plain = dir.Replay("ticks.csv -o orders.csv -s settings.toml --json out.json");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const auto s = nlohmann::json::parse(ReadText(dir.Path("out.json")))["runs"][0]["statistics"];
+  for (const char* figure : {"sharpe", "sortino", "cagr", "calmar"}) {
+    EXPECT_TRUE(s[figure].is_null()) << figure;
+  }
+}
+
+// A sweep of the sample ranks by the Sharpe, the highest first.
+TEST(ReplayReturns, ASweepRanksByTheSharpe) {
+  ScratchDir dir;
+  const std::string sample = REPLAY_SAMPLE_DIR;
+  const Outcome run =
+      dir.Replay("'" + sample + "/ticks.csv' -s '" + sample + "/step.toml' -o '" + sample +
+                 "/orders.csv' --sweep StepPoints=20:200:20 --point-value 1 "
+                 "--balance 10000 --rank-by sharpe --csv ranked.csv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("ranked by Sharpe"), std::string::npos) << run.out;
+  const std::string csv = ReadText(dir.Path("ranked.csv"));
+  const auto header = CsvRows("\n" + csv.substr(0, csv.find('\n') + 1))[0];
+  const auto column =
+      static_cast<std::size_t>(std::find(header.begin(), header.end(), "sharpe") - header.begin());
+  ASSERT_LT(column, header.size());
+  const auto rows = CsvRows(csv);
+  ASSERT_EQ(rows.size(), 10u);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_GE(std::stod(rows[r - 1][column]), std::stod(rows[r][column])) << r;
+  }
+  EXPECT_GT(std::stod(rows.front()[column]), std::stod(rows.back()[column]));
+}
+
+TEST(ReplayReturns, ABalanceNeedsAPointValue) {
+  ScratchDir dir;
+  dir.Write("ticks.csv", "time,bid,ask\n2024-03-01T09:00:00Z,99.98,100.00\n");
+  dir.Write("settings.toml", Settings(""));
+  const struct {
+    const char* arguments;
+    const char* expected;
+  } cases[] = {
+      {"--balance 1000", "--balance is money: give the --point-value too, the money of a point"},
+      {"--point-value 1 --periods-per-year 365",
+       "--periods-per-year scales the returns on a --balance: give it too"},
+      {"--point-value 1 --balance 0", "--balance must be money above zero (not 0)"},
+      {"--point-value 1 --balance 10 --periods-per-year -1",
+       "--periods-per-year must be a number above zero (not -1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome run =
+        dir.Replay("ticks.csv -s settings.toml --open buy " + std::string(c.arguments));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, std::string("tarnvex-replay: ") + c.expected + " (see --help)\n");
+  }
+}
+
+}  // namespace
+}  // namespace replay_test

@@ -188,7 +188,7 @@ TEST(ReplayFailures, EachAttackFailsCleanlyOrIsHandled) {
       {"a NUL in a field",
        "--open buy",
        1,
-       "ticks.csv:2:26: the ask '1.2\\x00x' is not a number",
+       "ticks.csv:2:26: the ask '1.2\\x00x' is not a number (--skip-bad-rows leaves such rows out)",
        {},
        std::string("time,bid,ask\n2024-03-07T00:00:00Z,1.1,1.2\0x\n", 44)},
       {"a control byte in the header",

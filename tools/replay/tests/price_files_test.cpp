@@ -1229,13 +1229,15 @@ std::vector<Shape> Shapes() {
        Packing::Plain,
        "",
        "PointSize = 0.00001",
-       {"refused     prices.csv:3:25: the row has 1 fields, but the header names 3 columns"},
+       {"refused     prices.csv:3:25: the row has 1 fields, but the header names 3 columns "
+        "(--skip-bad-rows leaves such rows out)"},
        "",
        0,
        "",
        0,
        1,
-       "prices.csv:3:25: the row has 1 fields, but the header names 3 columns"},
+       "prices.csv:3:25: the row has 1 fields, but the header names 3 columns (--skip-bad-rows "
+       "leaves such rows out)"},
       {"a text line among the rows, --skip-bad-rows: left out as a bad row",
        "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\nSource: Example Exchange\n"
        "2024-03-07T00:00:01Z,1.10030,1.10040\n",
@@ -1451,7 +1453,8 @@ TEST(ReplayPriceFiles, AFooterAcrossTwoBlocksIsFoundAndARowBelowItRefusesIt) {
       const Outcome refused = dir.Replay("inspect " + file + " --spread 1");
       EXPECT_EQ(refused.exitCode, 1);
       EXPECT_NE(refused.out.find(":" + std::to_string(source) +
-                                 ":25: the row has 1 fields, but the header names 5 columns\n"),
+                                 ":25: the row has 1 fields, but the header names 5 columns "
+                                 "(--skip-bad-rows leaves such rows out)\n"),
                 std::string::npos)
           << refused.out;
     }

@@ -88,7 +88,9 @@ std::vector<OptionCase> Cases() {
        "tarnvex-replay: --utc-offset: the value is empty"},
       {"a header of fewer fields than its rows: refused, not taken for a title",
        "time,bid,ask\n2024-03-01T09:00:00Z,1.10002,1.10015,x\n", std::string("prices.csv") + kRun,
-       1, "tarnvex-replay: prices.csv:2:38: the row has 4 fields, the header 3\n"},
+       1,
+       "tarnvex-replay: prices.csv:2:38: the row has 4 fields, the header 3 (--skip-bad-rows "
+       "leaves such rows out)\n"},
       {"--skip-bad-rows with a bad first row",
        "time,bid,ask\nnot a time,1.10002,1.10015\n2024-03-01T09:00:00Z,1.10002,1.10015\n"
        "2024-03-01T09:00:01Z,1.10004,1.10017\n",

@@ -224,9 +224,11 @@ TEST(ReplayBadInput, EachGetsOneErrorWithFileLineAndColumn) {
       {"number that does not parse",
        "time,bid,ask\n2024-03-01T09:00:00Z,99.98,100.00\n"
        "2024-03-01T09:00:01Z,1oo.31,100.33\n",
-       settings, "", "ticks.csv:3:22: the bid '1oo.31' is not a number"},
+       settings, "",
+       "ticks.csv:3:22: the bid '1oo.31' is not a number (--skip-bad-rows leaves such rows out)"},
       {"not a finite number", "time,bid,ask\n2024-03-01T09:00:00Z,99.98,inf\n", settings, "",
-       "ticks.csv:2:28: the ask 'inf' is not a finite number"},
+       "ticks.csv:2:28: the ask 'inf' is not a finite number (--skip-bad-rows leaves such rows "
+       "out)"},
       {"time going backwards",
        "time,bid,ask\n2024-03-01T09:00:05Z,99.98,100.00\n"
        "2024-03-01T09:00:04.5Z,99.98,100.00\n",
@@ -255,7 +257,8 @@ TEST(ReplayBadInput, EachGetsOneErrorWithFileLineAndColumn) {
        "ticks.csv:2:1: the time '2040-01-01T00:00:00Z' lies outside the 32-bit seconds clock "
        "that SafeMode reads (1901-12-13 to 2038-01-19)"},
       {"too few fields", "time,bid,ask\n2024-03-01T09:00:00Z,99.98\n", settings, "",
-       "ticks.csv:2:27: the row has 2 fields, but the header names 3 columns"},
+       "ticks.csv:2:27: the row has 2 fields, but the header names 3 columns (--skip-bad-rows "
+       "leaves such rows out)"},
       {"missing setting", kGoodTicks, "UseFibonacci = 0\nUseTrailing = 0\n", "",
        "settings.toml:3:1: missing settings UseStealth, UseSafe, StepPoints, TrailAfterSteps, "
        "MaxLossPoints, TakeProfitPoints, StopLossPoints, StallExitHours, LossExitHours, "
@@ -336,7 +339,8 @@ TEST(ReplayBadInput, ErrorsDeepInALargeFileKeepTheirLineAndColumn) {
        "UTC on this row, 2024-03-02 21:24:33.000 UTC on the row before; rows must be in time "
        "order (--skip-bad-rows leaves such rows out)"},
       {"bad number in the second block", 199999, "1709483599.0000,1.00000,1.0O010\n",
-       "ticks.csv:199999:25: the ask '1.0O010' is not a number"},
+       "ticks.csv:199999:25: the ask '1.0O010' is not a number (--skip-bad-rows leaves such rows "
+       "out)"},
   };
   for (const Deep& deep : cases) {
     SCOPED_TRACE(deep.name);

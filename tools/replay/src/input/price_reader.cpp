@@ -107,7 +107,7 @@ inline void PriceReader::SplitRow() {
   if (fields_.size() < needed_) {
     lines_.Fail(line_.size() + 1, "the row has " + std::to_string(fields_.size()) +
                                       " fields, but " + ColumnsNamed() + " " +
-                                      std::to_string(headerFields_) + " columns");
+                                      std::to_string(headerFields_) + " columns" + BadRowAdvice(0));
   }
   const Field& last = fields_.back();
   std::size_t next = line_.find(separator_, last.offset + last.text.size());
@@ -169,6 +169,8 @@ void PriceReader::TooManyFields(std::size_t count, std::size_t firstExtra) const
     message +=
         ": are these decimal commas? Prices must be written with a decimal point (1.08493), "
         "the fields separated by commas";
+  } else {
+    message += BadRowAdvice(0);
   }
   lines_.Fail(firstExtra + 1, message);
 }
@@ -249,6 +251,8 @@ void PriceReader::BadNumber(const Field& field, const char* what) const {
   } else if (separator_ != ',' && field.text.find(',') != std::string_view::npos) {
     message += " (the tool reads a decimal point; pass " + MarkOption("decimal-comma") +
                " for decimal commas)";
+  } else {
+    message += BadRowAdvice(0);
   }
   lines_.Fail(field.offset + 1, message);
 }

@@ -665,6 +665,8 @@ TEST(ReplayFailures, TheNewerFeaturesFailCleanlyOrWork) {
        "--point-value 1e+308: the results in money overflow a double"},
       {"a slippage that overflows", run + "--slippage 1e308 --json out.json", 2,
        "--slippage 1e+308: the results' points overflow a double"},
+      {"a slippage too large for the equity's exact sums", run + "--slippage 1e19 --json out.json",
+       2, "--slippage 1e+19: the results' points are too large to add up exactly"},
       {"a sweep whose money overflows", sweep + "--point-value 1e308 --csv out.csv", 2,
        "--point-value 1e+308: the results in money overflow a double"},
       {"a hexadecimal slippage", run + "--slippage 0x10", 2,

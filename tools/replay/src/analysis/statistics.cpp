@@ -229,9 +229,13 @@ std::vector<PeriodRow> Breakdown(const std::vector<EquityPoint>& curve, Period p
 void CheckFiguresFit(const Statistics& statistics, const BrokerRules& broker,
                      const MoneyUnit& money) {
   const Statistics& s = statistics;
-  const double figures[] = {s.grossProfit, s.grossLoss, s.maxDrawdown.points, s.total};
+  const double figures[] = {s.grossProfit, s.grossLoss, s.maxDrawdown.points, s.total,
+                            s.maxDrawdownMtm ? s.maxDrawdownMtm->points : 0.0};
+  // The equity marked to market is summed in fixed point up to 2^62 points
+  // an order: past that its sums would wrap.
+  constexpr double kLargestSum = 4611686018427387904.0;  // 2^62
   if (!std::all_of(std::begin(figures), std::end(figures),
-                   [](double figure) { return std::isfinite(figure); })) {
+                   [](double figure) { return std::abs(figure) < kLargestSum; })) {
     std::string given;
     for (const auto& [value, option] :
          {std::pair{broker.slippage, "slippage"}, std::pair{broker.commission, "commission"}}) {
@@ -239,11 +243,12 @@ void CheckFiguresFit(const Statistics& statistics, const BrokerRules& broker,
         given += (given.empty() ? "" : " and ") + UsageError::Mark(option, Exact(value));
       }
     }
-    throw UsageError((given.empty() ? std::string("the prices") : given) +
-                     ": the results' points overflow a double (a total of " + Exact(s.total) +
-                     "); give " +
-                     (given.empty() ? "prices nearer each other or a larger PointSize"
-                                    : "a smaller slippage or commission"));
+    throw UsageError(
+        (given.empty() ? std::string("the prices") : given) + ": the results' points " +
+        (std::isfinite(s.total) ? "are too large to add up exactly" : "overflow a double") +
+        " (a total of " + Exact(s.total) + "); give " +
+        (given.empty() ? "prices nearer each other or a larger PointSize"
+                       : "a smaller slippage or commission"));
   }
   const double largest = std::max({s.grossProfit, s.grossLoss, s.maxDrawdown.points});
   if (money.pointValue && !std::isfinite(largest * *money.pointValue)) {

@@ -43,6 +43,20 @@ void Add(Outcome& outcome, const replay::Bar& bar) {
                          bar.askHigh, bar.askLow, bar.askClose});
 }
 
+// The next row as the replay reads a file row by row: a row that fails
+// where only footer lines follow ends the rows instead.
+template <typename Row>
+bool NextRow(replay::PriceReader& reader, bool (replay::PriceReader::*next)(Row&), Row& row) {
+  try {
+    return (reader.*next)(row);
+  } catch (const replay::InputError& error) {
+    if (error.line() == 0 || error.line() != reader.LineNumber() || !reader.EndsInFooter()) {
+      throw;
+    }
+    return false;
+  }
+}
+
 Outcome Serial(std::string_view bytes, const replay::LayoutOptions& options) {
   Outcome outcome;
   try {
@@ -52,7 +66,7 @@ Outcome Serial(std::string_view bytes, const replay::LayoutOptions& options) {
     double last = -1e300;
     if (reader.Kind() == replay::PriceKind::Ticks) {
       replay::Quote quote{};
-      while (reader.NextTick(quote)) {
+      while (NextRow(reader, &replay::PriceReader::NextTick, quote)) {
         // What the reader lets through is what the simulation relies on.
         if (!(quote.bid > 0) || quote.bid > quote.ask || order * quote.time < last ||
             std::isnan(quote.ask) != reader.AskFromSpread() || quote.time < replay::kEarliestTime ||
@@ -64,7 +78,7 @@ Outcome Serial(std::string_view bytes, const replay::LayoutOptions& options) {
       }
     } else {
       replay::Bar bar{};
-      while (reader.NextBar(bar)) {
+      while (NextRow(reader, &replay::PriceReader::NextBar, bar)) {
         if (!(bar.low > 0) || bar.low > bar.open || bar.low > bar.close || bar.high < bar.open ||
             bar.high < bar.close || order * bar.time < last || bar.open > bar.askOpen ||
             bar.close > bar.askClose || std::isnan(bar.askOpen) == reader.HasAskBars()) {

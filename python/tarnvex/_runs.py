@@ -128,6 +128,9 @@ def sweep(prices, settings, grid, orders=None, *, rank_by="total", min_orders=0,
     if client is not None and report is not None:
         raise ValueError("report= is written by a sweep in one process: leave out client= "
                          "or report=")
+    if client is not None and balance is not None:
+        raise ValueError("balance= gives returns that the parts of a sweep on a cluster do not "
+                         "carry: leave out client= or balance=")
     if constraint is not None:
         request["kept"], _ = _kept(grid, constraint)
     if report is not None:

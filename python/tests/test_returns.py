@@ -46,3 +46,11 @@ def test_a_balance_is_refused_in_pythons_words(sample, arguments, words):
         tarnvex.replay(sample / "ticks.csv", sample / "step.toml", sample / "orders.csv",
                        **arguments)
     assert words in str(raised.value) and "--" not in str(raised.value), str(raised.value)
+
+
+def test_a_sweep_on_a_cluster_refuses_a_balance_before_it_starts(sample):
+    # The parts of a cluster's sweep hold no returns: refused before any
+    # part is sent, in the arguments' own names.
+    with pytest.raises(ValueError, match=r"leave out client= or balance="):
+        tarnvex.sweep(sample / "ticks.csv", sample / "step.toml", {"StepPoints": [20, 60]},
+                      sample / "orders.csv", point_value=1, balance=10000, client=object())

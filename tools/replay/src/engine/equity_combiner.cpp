@@ -43,19 +43,27 @@ void EquityCombiner::Sum(const Pending& pending) {
   change_.assign(places, 0);
   time_.resize(places);
   changed_.assign(places, false);
+  closed_.assign(places, false);
   for (const std::vector<EquityMark>& marks : pending.marks) {
     for (const EquityMark& mark : marks) {
+      const std::uint64_t at = mark.at & ~kClosedAt;
       const std::size_t place =
-          static_cast<std::size_t>((mark.at / 4) - pending.firstRow) * perRow_ + mark.at % 4;
+          static_cast<std::size_t>((at / 4) - pending.firstRow) * perRow_ + at % 4;
       change_[place] += mark.change;
       time_[place] = mark.time;
       changed_[place] = true;
+      if (at != mark.at) {
+        closed_[place] = true;
+      }
     }
   }
   for (std::size_t p = 0; p < places; ++p) {
     if (changed_[p] && change_[p] != 0) {
       equity_ += change_[p];
       fold_.See(time_[p], equity_);
+    }
+    if (closed_[p]) {
+      fold_.SeeClose(time_[p], equity_);
     }
   }
 }

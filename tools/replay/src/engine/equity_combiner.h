@@ -50,6 +50,7 @@ class EquityCombiner {
   std::vector<WidePoints> change_;
   std::vector<double> time_;
   std::vector<bool> changed_;
+  std::vector<bool> closed_;  // some unit closed orders there
   std::vector<std::vector<EquityMark>> spare_;
   EquityFold fold_;
 };

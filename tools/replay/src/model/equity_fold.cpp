@@ -6,6 +6,19 @@
 
 namespace tarnvex::replay {
 
+std::vector<MarkedSample> EquityFold::Curve() const {
+  std::vector<MarkedSample> curve;
+  curve.reserve(samples_.size() + 1);
+  for (const Row& sample : samples_) {
+    curve.push_back(
+        MarkedSample{sample.time, sample.close, FromWide(sample.equity), FromWide(sample.low)});
+  }
+  if (inMinute_) {
+    curve.push_back(MarkedSample{(minute_ + 1) * 60, false, FromWide(last_), FromWide(low_)});
+  }
+  return curve;
+}
+
 Returns EquityFold::ReturnsOn(std::span<const std::int64_t> priceDays, const TimeSpan& span,
                               double periodsPerYear) const {
   Returns out;

@@ -29,13 +29,15 @@ constexpr double kBound = 4611686018427387904.0;  // 2^62
 }  // namespace wide
 
 // A change of one unit's equity at one price: at is the price's place in
-// the stream (its row times 4 plus its point on a bar's path), change the
-// equity after it less the equity after the unit's mark before.
+// the stream (its row times 4 plus its point on a bar's path), with
+// kClosedAt set where orders closed there, change the equity after it
+// less the equity after the unit's mark before (0 for a close alone).
 struct EquityMark {
   double time;
   std::uint64_t at;
   WidePoints change;
 };
+inline constexpr std::uint64_t kClosedAt = std::uint64_t{1} << 63;
 
 // Folds the equity, at every price it changes at, into its largest fall
 // from a running peak that stands at 0 before the first price. A value
@@ -53,7 +55,12 @@ class EquityFold {
     pointValue_ = pointValue;
   }
   void See(double time, WidePoints equity);
+  // Orders closed at the price just seen (after See, if the equity moved there):
+  // a sample of the curve, which leaves the drawdown alone.
+  void SeeClose(double time, WidePoints equity);
   [[nodiscard]] Drawdown Largest() const;
+  // The samples so far with the minute still open: see MarkedSample.
+  [[nodiscard]] std::vector<MarkedSample> Curve() const;
   // The returns on the balance over the days with prices (sorted), the
   // days the fold saw among them, and span, the first and last price;
   // nothing unless tracked.
@@ -61,6 +68,32 @@ class EquityFold {
                                   double periodsPerYear) const;
 
  private:
+  struct Row {
+    double time;
+    bool close;
+    WidePoints equity;
+    WidePoints low;
+  };
+  // Into the minute of time, writing the minute before once it is over:
+  // memory grows with the minutes and closes, not the prices.
+  void Into(double time, WidePoints equity) {
+    const double minute = std::floor(time / 60);
+    if (inMinute_ && minute != minute_) {
+      samples_.push_back(Row{(minute_ + 1) * 60, false, last_, low_});
+      inMinute_ = false;
+    }
+    if (!inMinute_) {
+      inMinute_ = true;
+      minute_ = minute;
+      low_ = equity;
+    }
+    low_ = std::min(low_, equity);
+    last_ = equity;
+  }
+  std::vector<Row> samples_;
+  bool inMinute_ = false;
+  double minute_ = 0;
+  WidePoints low_ = 0, last_ = 0;
   struct DayClose {
     std::int64_t day;
     WidePoints equity;
@@ -112,6 +145,7 @@ inline double FromWide(WidePoints wide) noexcept {
 constexpr WidePoints kWideEpsilon = ToWide(Epsilon);
 
 inline void EquityFold::See(double time, WidePoints equity) {
+  Into(time, equity);
   if (!started_) {
     started_ = true;
     peakTime_ = time;
@@ -142,6 +176,11 @@ inline void EquityFold::See(double time, WidePoints equity) {
     start_ = peakTime_;
     end_ = time;
   }
+}
+
+inline void EquityFold::SeeClose(double time, WidePoints equity) {
+  Into(time, equity);
+  samples_.push_back(Row{time, true, equity, equity});
 }
 
 inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }

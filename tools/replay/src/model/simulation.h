@@ -146,7 +146,7 @@ class Simulation {
   WidePoints open_ = 0;
   std::uint64_t rows_ = 0;  // rows fed before the current Feed
   bool taped_ = false;
-  WidePoints marked_ = 0;  // the equity at the last mark
+  WidePoints marked_ = 0;                      // the equity at the last mark
   std::size_t closes_ = 0, markedCloses_ = 0;  // orders closed, by the last mark
   std::vector<EquityMark> marks_;
   EquityFold fold_;

@@ -336,8 +336,8 @@ void WriteHtml(std::ostream& out, const ReplayResult& result) {
     item += "],\"marked\":[";
     JsonList marked(item);
     for (const MarkedSample& sample : run.result.markedCurve) {
-      marked.Next() += '[' + Number(sample.time) + ',' + Number(sample.equity) + ',' +
-                       Number(sample.low) + ']';
+      marked.Next() +=
+          '[' + Number(sample.time) + ',' + Number(sample.equity) + ',' + Number(sample.low) + ']';
     }
     item += "]}";
   }

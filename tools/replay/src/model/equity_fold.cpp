@@ -6,6 +6,15 @@
 
 namespace tarnvex::replay {
 
+void EquityFold::NextMinute(double time, WidePoints equity) {
+  if (inMinute_) {
+    samples_.push_back(Row{minuteEnd_, false, last_, low_});
+  }
+  inMinute_ = true;
+  minuteEnd_ = (std::floor(time / 60) + 1) * 60;
+  low_ = equity;
+}
+
 std::vector<MarkedSample> EquityFold::Curve() const {
   std::vector<MarkedSample> curve;
   curve.reserve(samples_.size() + 1);
@@ -14,7 +23,7 @@ std::vector<MarkedSample> EquityFold::Curve() const {
         MarkedSample{sample.time, sample.close, FromWide(sample.equity), FromWide(sample.low)});
   }
   if (inMinute_) {
-    curve.push_back(MarkedSample{(minute_ + 1) * 60, false, FromWide(last_), FromWide(low_)});
+    curve.push_back(MarkedSample{minuteEnd_, false, FromWide(last_), FromWide(low_)});
   }
   return curve;
 }

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -76,23 +77,22 @@ class EquityFold {
   };
   // Into the minute of time, writing the minute before once it is over:
   // memory grows with the minutes and closes, not the prices.
+  // The prices come in time order: only a time past the minute's end
+  // starts another (no division at every price).
   void Into(double time, WidePoints equity) {
-    const double minute = std::floor(time / 60);
-    if (inMinute_ && minute != minute_) {
-      samples_.push_back(Row{(minute_ + 1) * 60, false, last_, low_});
-      inMinute_ = false;
+    if (time >= minuteEnd_) [[unlikely]] {
+      NextMinute(time, equity);
     }
-    if (!inMinute_) {
-      inMinute_ = true;
-      minute_ = minute;
+    if (equity < low_) {
       low_ = equity;
     }
-    low_ = std::min(low_, equity);
     last_ = equity;
   }
+  // Out of line: once a minute, not at every price.
+  void NextMinute(double time, WidePoints equity);
   std::vector<Row> samples_;
   bool inMinute_ = false;
-  double minute_ = 0;
+  double minuteEnd_ = -std::numeric_limits<double>::infinity();
   WidePoints low_ = 0, last_ = 0;
   struct DayClose {
     std::int64_t day;

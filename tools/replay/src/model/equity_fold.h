@@ -56,8 +56,8 @@ class EquityFold {
     pointValue_ = pointValue;
   }
   void See(double time, WidePoints equity);
-  // Orders closed at the price just seen (after See, if the equity moved there):
-  // a sample of the curve, which leaves the drawdown alone.
+  // Orders closed at the price just seen (after See, if the equity moved
+  // there): a sample of the curve, which leaves the drawdown alone.
   void SeeClose(double time, WidePoints equity);
   [[nodiscard]] Drawdown Largest() const;
   // The samples so far with the minute still open: see MarkedSample.
@@ -76,9 +76,9 @@ class EquityFold {
     WidePoints low;
   };
   // Into the minute of time, writing the minute before once it is over:
-  // memory grows with the minutes and closes, not the prices.
-  // The prices come in time order: only a time past the minute's end
-  // starts another (no division at every price).
+  // memory grows with the minutes and closes, not the prices. The prices
+  // come in time order, so only a time past the minute's end starts
+  // another (no division at every price).
   void Into(double time, WidePoints equity) {
     if (time >= minuteEnd_) [[unlikely]] {
       NextMinute(time, equity);

@@ -542,7 +542,7 @@ py::dict MarkedEquityOf(const replay::ReplayResult& result) {
   const replay::MoneyUnit& money = result.context.money;
   return PerRun(result, [&money](const replay::Run& run, Columns& columns) {
     std::vector<std::int64_t>& time = columns.Times("time");
-    std::vector<const char*>& sample = columns.Texts("sample");
+    std::vector<const char*>& sample = columns.Texts("kind");
     std::vector<double>& equity = columns.Floats("mtm_points");
     std::vector<double>& low = columns.Floats("mtm_low_points");
     std::vector<double>* equityMoney = money.pointValue ? &columns.Floats("mtm_money") : nullptr;

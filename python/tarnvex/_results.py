@@ -293,7 +293,7 @@ class Result:
     def equity_mtm(self):
         """The equity marked to market, sampled: a row per UTC minute the
         equity moved in (indexed by the minute's end) and per price orders
-        closed at, sample "minute" or "close", with mtm_points and the
+        closed at, kind "minute" or "close", with mtm_points and the
         minute's mtm_low_points (and money with a point value); with
         several paths indexed by path and time."""
         def make():

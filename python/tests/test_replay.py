@@ -83,11 +83,11 @@ def test_bars_on_every_path_and_the_outputs(tool, sample, tmp_path):
     closed = equity[equity["order"].notna()]
     assert result.equity.loc["olhc"].tolist() == \
         closed[closed["path"] == "olhc"]["cumulative_points"].tolist()
-    sampled = equity[equity["sample"].notna()]
+    sampled = equity[equity["kind"].notna()]
     for label in result.paths:
         rows = sampled[sampled["path"] == label]
         assert result.equity_mtm.loc[label, "mtm_points"].tolist() == rows["mtm_points"].tolist()
-        assert result.equity_mtm.loc[label, "sample"].tolist() == rows["sample"].tolist()
+        assert result.equity_mtm.loc[label, "kind"].tolist() == rows["kind"].tolist()
     assert result.stats.loc["total_points", "close"] == \
         next(r for r in cli["runs"] if r["path"] == "close")["summary"]["total_points"]
     day = result.breakdown("day")

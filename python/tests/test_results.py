@@ -182,10 +182,10 @@ def test_the_frames_are_the_command_lines_texts_bit_for_bit(tool, sample, tmp_pa
         np.testing.assert_array_equal(_bits(curve["cumulative_points"]), _bits(mine))
         pd.testing.assert_index_equal(pd.Index(curve["time"], name="time"), mine.index)
         # The marked-to-market samples: the file's other rows, bit for bit.
-        sampled = equity[(equity["path"] == label) & equity["sample"].notna()]
+        sampled = equity[(equity["path"] == label) & equity["kind"].notna()]
         frame = result.equity_mtm if len(runs) == 1 else result.equity_mtm.loc[label]
         pd.testing.assert_index_equal(pd.Index(sampled["time"], name="time"), frame.index)
-        assert list(frame["sample"]) == list(sampled["sample"])
+        assert list(frame["kind"]) == list(sampled["kind"])
         names = [name for name in frame.columns if name.startswith("mtm_")]
         assert names == [name for name in sampled.columns if name.startswith("mtm_")]
         for name in names:

@@ -224,5 +224,5 @@ def test_the_marked_equity_is_typed(ticks_run, bars_run):
             assert result[path].equity_mtm.index.is_monotonic_increasing, path
         assert frame["mtm_points"].dtype == np.float64
         assert frame["mtm_low_points"].dtype == np.float64
-        assert set(frame["sample"]) == {"close", "minute"}
+        assert set(frame["kind"]) == {"close", "minute"}
         assert (frame["mtm_low_points"] <= frame["mtm_points"]).all()

@@ -118,7 +118,7 @@ TEST(ReplayMarkedEquity, BarsAtEveryPointOfThePath) {
 struct WantRow {
   const char* time;
   const char* order;   // "" on a sample's row
-  const char* sample;  // "" on an order's row
+  const char* kind;    // "" on an order's row
   double equity, low;  // points, on a sample's row
 };
 
@@ -133,7 +133,7 @@ void ExpectCurve(const ScratchDir& dir, const std::string& arguments,
     const std::string csv = ReadText(dir.Path("curve.csv"));
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "path,time,order,profit_points,cumulative_points,drawdown_points,profit_money,"
-              "cumulative_money,drawdown_money,sample,mtm_points,mtm_low_points,mtm_money,"
+              "cumulative_money,drawdown_money,kind,mtm_points,mtm_low_points,mtm_money,"
               "mtm_low_money");
     const auto rows = CsvRows(csv);
     ASSERT_EQ(rows.size(), want.size()) << csv;
@@ -143,8 +143,8 @@ void ExpectCurve(const ScratchDir& dir, const std::string& arguments,
       ASSERT_EQ(rows[r].size(), 14u);
       EXPECT_EQ(rows[r][1], w.time);
       EXPECT_EQ(rows[r][2], w.order);
-      EXPECT_EQ(rows[r][9], w.sample);
-      if (*w.sample == '\0') {
+      EXPECT_EQ(rows[r][9], w.kind);
+      if (*w.kind == '\0') {
         EXPECT_EQ(rows[r][10] + rows[r][11] + rows[r][12] + rows[r][13], "");
         continue;
       }

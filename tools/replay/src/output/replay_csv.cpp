@@ -45,7 +45,7 @@ void WriteEquityCsv(std::ostream& out, const ReplayResult& result) {
   const MoneyUnit& money = result.context.money;
   out << "path,time,order,profit_points,cumulative_points,drawdown_points"
       << (money.pointValue ? ",profit_money,cumulative_money,drawdown_money" : "")
-      << ",sample,mtm_points,mtm_low_points"
+      << ",kind,mtm_points,mtm_low_points"
       << (money.pointValue ? ",mtm_money,mtm_low_money\n" : "\n");
   const char* noSample = money.pointValue ? ",,,,,\n" : ",,,\n";
   const char* noOrder = money.pointValue ? ",,,,,,," : ",,,,";

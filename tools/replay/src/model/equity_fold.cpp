@@ -8,7 +8,7 @@ namespace tarnvex::replay {
 
 void EquityFold::NextMinute(double time, WidePoints equity) {
   if (inMinute_) {
-    samples_.push_back(Row{minuteEnd_, false, last_, low_});
+    samples_.push_back(MarkedSample{minuteEnd_, false, FromWide(last_), FromWide(low_)});
   }
   inMinute_ = true;
   minuteEnd_ = (std::floor(time / 60) + 1) * 60;
@@ -18,10 +18,7 @@ void EquityFold::NextMinute(double time, WidePoints equity) {
 std::vector<MarkedSample> EquityFold::Curve() const {
   std::vector<MarkedSample> curve;
   curve.reserve(samples_.size() + 1);
-  for (const Row& sample : samples_) {
-    curve.push_back(
-        MarkedSample{sample.time, sample.close, FromWide(sample.equity), FromWide(sample.low)});
-  }
+  curve = samples_;
   if (inMinute_) {
     curve.push_back(MarkedSample{minuteEnd_, false, FromWide(last_), FromWide(low_)});
   }

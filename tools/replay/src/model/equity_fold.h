@@ -69,12 +69,6 @@ class EquityFold {
                                   double periodsPerYear) const;
 
  private:
-  struct Row {
-    double time;
-    bool close;
-    WidePoints equity;
-    WidePoints low;
-  };
   // Into the minute of time, writing the minute before once it is over:
   // memory grows with the minutes and closes, not the prices. The prices
   // come in time order, so only a time past the minute's end starts
@@ -90,7 +84,8 @@ class EquityFold {
   }
   // Out of line: once a minute, not at every price.
   void NextMinute(double time, WidePoints equity);
-  std::vector<Row> samples_;
+  // As written: doubles take 32 bytes a row where the sums would take 48.
+  std::vector<MarkedSample> samples_;
   bool inMinute_ = false;
   double minuteEnd_ = -std::numeric_limits<double>::infinity();
   WidePoints low_ = 0, last_ = 0;
@@ -180,7 +175,8 @@ inline void EquityFold::See(double time, WidePoints equity) {
 
 inline void EquityFold::SeeClose(double time, WidePoints equity) {
   Into(time, equity);
-  samples_.push_back(Row{time, true, equity, equity});
+  const double points = FromWide(equity);
+  samples_.push_back(MarkedSample{time, true, points, points});
 }
 
 inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }

@@ -388,6 +388,7 @@ PYBIND11_MODULE(_tarnvex, module) {
       .def("reasons", &ReasonsOf)
       .def("events", &EventsOf)
       .def("equity", &EquityOf)
+      .def("equity_mtm", &MarkedEquityOf)
       .def("breakdown", [](const replay::ReplayResult& r,
                            const std::string& period) { return BreakdownOf(r, PeriodOf(period)); })
       .def("stats", &StatsOf)

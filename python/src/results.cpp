@@ -538,6 +538,28 @@ py::dict EquityOf(const replay::ReplayResult& result) {
   });
 }
 
+py::dict MarkedEquityOf(const replay::ReplayResult& result) {
+  const replay::MoneyUnit& money = result.context.money;
+  return PerRun(result, [&money](const replay::Run& run, Columns& columns) {
+    std::vector<std::int64_t>& time = columns.Times("time");
+    std::vector<const char*>& sample = columns.Texts("kind");
+    std::vector<double>& equity = columns.Floats("mtm_points");
+    std::vector<double>& low = columns.Floats("mtm_low_points");
+    std::vector<double>* equityMoney = money.pointValue ? &columns.Floats("mtm_money") : nullptr;
+    std::vector<double>* lowMoney = money.pointValue ? &columns.Floats("mtm_low_money") : nullptr;
+    for (const replay::MarkedSample& row : run.result.markedCurve) {
+      time.push_back(TimeOf(row.time));
+      sample.push_back(row.close ? "close" : "minute");
+      equity.push_back(row.equity);
+      low.push_back(row.low);
+      if (equityMoney != nullptr) {
+        equityMoney->push_back(OrNone(replay::Money(row.equity, money)));
+        lowMoney->push_back(OrNone(replay::Money(row.low, money)));
+      }
+    }
+  });
+}
+
 py::dict BreakdownOf(const replay::ReplayResult& result, replay::Period period) {
   const replay::MoneyUnit& money = result.context.money;
   return PerRun(result, [&money, period](const replay::Run& run, Columns& columns) {

@@ -13,6 +13,7 @@ namespace tarnvex::python {
 pybind11::dict OrdersOf(const replay::ReplayResult& result);
 pybind11::dict ReasonsOf(const replay::ReplayResult& result);
 pybind11::dict EquityOf(const replay::ReplayResult& result);
+pybind11::dict MarkedEquityOf(const replay::ReplayResult& result);
 pybind11::dict BreakdownOf(const replay::ReplayResult& result, replay::Period period);
 // Every event of every run in one set of columns, the run's label first.
 pybind11::dict EventsOf(const replay::ReplayResult& result);

@@ -150,7 +150,7 @@ class Result:
     # so an unpickled one shows the same but draws no chart or report.
     def __getstate__(self):
         for name in ("orders", "stats", "times", "durations", "by_exit_reason", "events",
-                     "equity"):
+                     "equity", "equity_mtm"):
             getattr(self, name)
         for period in ("day", "week", "month"):
             self.breakdown(period)
@@ -288,6 +288,21 @@ class Result:
                                  name="cumulative_points")
                 for label, columns in self._run.equity().items()})
         return self._made_once("equity", make)
+
+    @property
+    def equity_mtm(self):
+        """The equity marked to market, sampled: a row per UTC minute the
+        equity moved in (indexed by the minute's end) and per price orders
+        closed at, kind "minute" or "close", with mtm_points and the
+        minute's mtm_low_points (and money with a point value); with
+        several paths indexed by path and time."""
+        def make():
+            frames = {}
+            for label, columns in self._run.equity_mtm().items():
+                time = columns.pop("time")
+                frames[label] = _frame(columns, index=pd.Index(_utc(time), name="time"))
+            return self._joined(frames)
+        return self._made_once("equity_mtm", make)
 
     def breakdown(self, period="day"):
         """Orders, wins, total and drawdown per "day", "week" (from Monday)

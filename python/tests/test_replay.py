@@ -80,8 +80,14 @@ def test_bars_on_every_path_and_the_outputs(tool, sample, tmp_path):
     assert len(result.events) == len(events)
     assert list(result.events["event"]) == list(events["event"])
     equity = pd.read_csv(tmp_path / "equity.csv", float_precision="round_trip")
+    closed = equity[equity["order"].notna()]
     assert result.equity.loc["olhc"].tolist() == \
-        equity[equity["path"] == "olhc"]["cumulative_points"].tolist()
+        closed[closed["path"] == "olhc"]["cumulative_points"].tolist()
+    sampled = equity[equity["kind"].notna()]
+    for label in result.paths:
+        rows = sampled[sampled["path"] == label]
+        assert result.equity_mtm.loc[label, "mtm_points"].tolist() == rows["mtm_points"].tolist()
+        assert result.equity_mtm.loc[label, "kind"].tolist() == rows["kind"].tolist()
     assert result.stats.loc["total_points", "close"] == \
         next(r for r in cli["runs"] if r["path"] == "close")["summary"]["total_points"]
     day = result.breakdown("day")

@@ -177,10 +177,19 @@ def test_the_frames_are_the_command_lines_texts_bit_for_bit(tool, sample, tmp_pa
     _same_frame(_parsed_events((tmp_path / "events.csv").read_text(), len(runs)), result.events)
     equity = _parsed_equity((tmp_path / "equity.csv").read_text())
     for label in runs:
-        curve = equity[equity["path"] == label]
+        curve = equity[(equity["path"] == label) & equity["order"].notna()]
         mine = result.equity if len(runs) == 1 else result.equity.loc[label]
         np.testing.assert_array_equal(_bits(curve["cumulative_points"]), _bits(mine))
         pd.testing.assert_index_equal(pd.Index(curve["time"], name="time"), mine.index)
+        # The marked-to-market samples: the file's other rows, bit for bit.
+        sampled = equity[(equity["path"] == label) & equity["kind"].notna()]
+        frame = result.equity_mtm if len(runs) == 1 else result.equity_mtm.loc[label]
+        pd.testing.assert_index_equal(pd.Index(sampled["time"], name="time"), frame.index)
+        assert list(frame["kind"]) == list(sampled["kind"])
+        names = [name for name in frame.columns if name.startswith("mtm_")]
+        assert names == [name for name in sampled.columns if name.startswith("mtm_")]
+        for name in names:
+            np.testing.assert_array_equal(_bits(sampled[name]), _bits(frame[name]))
     assert result.orders["open_price"].dtype == np.float64
     assert result.events["time"].dtype == "datetime64[ns, UTC]"
 

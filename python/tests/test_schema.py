@@ -157,7 +157,7 @@ def test_a_result_pickles_and_unpickles_equal(which, ticks_run, bars_run):
     back = pickle.loads(pickle.dumps(result))
     assert back == result and back.paths == result.paths
     assert back.to_json() == result.to_json() and back.text() == result.text()
-    for name in ("orders", "events", "by_exit_reason", "equity"):
+    for name in ("orders", "events", "by_exit_reason", "equity", "equity_mtm"):
         pd.testing.assert_frame_equal(pd.DataFrame(getattr(back, name)),
                                       pd.DataFrame(getattr(result, name)))
     for name in ("stats", "times", "durations"):
@@ -212,3 +212,17 @@ def test_progress_is_shown_only_when_asked_for(sample, capfd, run):
         shown.equals(quiet)
     with pytest.raises(TypeError, match="progress"):
         make(progress="yes")
+
+
+def test_the_marked_equity_is_typed(ticks_run, bars_run):
+    for result in (ticks_run, bars_run):
+        frame = result.equity_mtm
+        assert len(frame) > 0
+        times = frame.index.get_level_values("time")
+        assert times.dtype == _TIME
+        for path in result.paths:
+            assert result[path].equity_mtm.index.is_monotonic_increasing, path
+        assert frame["mtm_points"].dtype == np.float64
+        assert frame["mtm_low_points"].dtype == np.float64
+        assert set(frame["kind"]) == {"close", "minute"}
+        assert (frame["mtm_low_points"] <= frame["mtm_points"]).all()

@@ -424,6 +424,22 @@
   }
   // The same for a drawdown: of the points at one time the deepest, so that
   // orders closing together do not hide the fall between them.
+  // The least and the greatest of a list by a loop: Math.min(...xs) throws
+  // past the arguments a call may take, which a long run's lists exceed.
+  function least(xs) {
+    let out = Infinity;
+    for (const x of xs) {
+      out = Math.min(out, x);
+    }
+    return out;
+  }
+  function most(xs) {
+    let out = -Infinity;
+    for (const x of xs) {
+      out = Math.max(out, x);
+    }
+    return out;
+  }
   function deepestPerTime(points) {
     const out = [];
     for (const p of points) {
@@ -812,7 +828,7 @@
     let equityChart = null;
     const equityTools = toolbar(() => equityChart, 'equity-range');
     root.append(h('section', null, h('h2', null, 'Equity and drawdown'),
-      h('p', { class: 'muted' }, 'Points won or lost by the orders closed so far (above) and the fall from the highest so far (below).'),
+      h('p', { class: 'muted' }, 'Points won or lost by the orders closed so far (thick steps) and the fall from the highest so far (below); the equity marked to market, the closed orders and what the open ones would fetch, at every close and at the end of each minute it moved in (thin line) with that minute\'s lowest (dotted), in points.'),
       equityTools.bar, equityBox, equityLegend));
     const opened = runs.map((r) => r.orders.filter((o) => o.opened));
     if (opened[0].length === 0) {
@@ -820,7 +836,7 @@
     } else {
       equityChart = newChart(equityBox, points);
       chartKeys(equityBox, equityChart);
-      const start = Math.min(...opened.flat().map((o) => o.openTime));
+      const start = least(opened.flat().map((o) => o.openTime));
       const lines = runs.map((run, r) => {
         const closed = opened[r].slice().sort((a, b) => a.closeTime - b.closeTime || a.n - b.n);
         let equity = 0;
@@ -848,9 +864,30 @@
           bottomFillColor1: 'rgba(207,34,46,0.10)', bottomFillColor2: 'rgba(207,34,46,0.35)',
         }, 1);
         drawdown.setData(deepestPerTime(fall));
-        return { run, line, drawdown, color, curve };
+        // Under it the equity marked to market: the thin line at each close
+        // and minute's end, the dotted one the minute's lowest.
+        const sampled = run.marked || [];
+        let marked = null;
+        let markedLow = null;
+        const markedCurve = sampled.map((m) => ({ time: m[0], value: m[1] }));
+        if (sampled.length > 0) {
+          marked = equityChart.addSeries(LC.LineSeries, {
+            color, lineWidth: 1, priceFormat: format, lastValueVisible: false,
+            priceLineVisible: false, title: multi ? `${run.label} MTM` : 'MTM',
+          }, 0);
+          marked.setData(onePerTime(markedCurve));
+          markedLow = equityChart.addSeries(LC.LineSeries, {
+            color, lineWidth: 1, lineStyle: LC.LineStyle.Dotted, priceFormat: format,
+            lastValueVisible: false, priceLineVisible: false,
+            title: multi ? `${run.label} MTM low` : 'MTM low',
+          }, 0);
+          markedLow.setData(deepestPerTime(sampled.map((m) => ({ time: m[0], value: m[2] }))));
+        }
+        return { run, line, drawdown, marked, markedLow, color, curve, markedCurve };
       });
-      countPlaces(equityChart, ...lines.map((l) => l.curve));
+      countPlaces(equityChart, ...lines.map((l) => l.curve), ...lines.map((l) => l.markedCurve));
+      // A minute's place may be narrower than a pixel: "all" must show all.
+      equityChart.timeScale().applyOptions({ minBarSpacing: 0.001 });
       const panes = equityChart.panes();
       if (panes.length > 1) {
         panes[1].setHeight(110);
@@ -861,9 +898,13 @@
         equityLegend.replaceChildren(...lines.map((l) => {
           const e = param && param.seriesData.get(l.line);
           const d = param && param.seriesData.get(l.drawdown);
+          const m = param && l.marked && param.seriesData.get(l.marked);
+          const low = param && l.markedLow && param.seriesData.get(l.markedLow);
           return h('span', null, h('span', { class: 'key', style: `background:${l.color}` }),
             `${multi ? `${l.run.label}: ` : ''}equity ${e ? points(e.value) : points(l.run.summary.total_points)}` +
-            (d ? `, drawdown ${points(d.value)}` : ''));
+            (d ? `, drawdown ${points(d.value)}` : '') +
+            (m ? `, marked to market ${points(m.value)}` : '') +
+            (low ? ` (minute's low ${points(low.value)})` : ''));
         }), param && isNumber(param.time) ? h('span', { class: 'muted' }, `  ${formatTime(param.time)}`) : '');
       };
       legendAt(null);
@@ -879,8 +920,8 @@
         name: `#${o.n} ${o.type}`, values: runs.map((r) => r.orders[o.n - 1].profit),
       }));
       items.push({ name: 'total', values: runs.map((r) => r.summary.total_points) });
-      const low = (i) => Math.min(...i.values);
-      const high = (i) => Math.max(...i.values);
+      const low = (i) => least(i.values);
+      const high = (i) => most(i.values);
       root.append(h('section', null, h('h2', null, 'Result by path'),
         h('p', { class: 'muted' }, 'Profit in points of each order under each path inside a bar; the charts below follow the first path.'),
         table([
@@ -1364,9 +1405,9 @@
     if (multi) {
       const totals = (r) => r[3].map((values) => values[total]);
       columns.push(
-        { label: 'highest', num: true, text: (r) => points(Math.max(...totals(r))), cls: (r) => signClass(Math.max(...totals(r))) },
-        { label: 'spread', num: true, text: (r) => fixed(Math.max(...totals(r)) - Math.min(...totals(r)), 1) },
-        { label: '', text: (r) => (Math.min(...totals(r)) <= -Epsilon && Math.max(...totals(r)) >= Epsilon ? h('span', { class: 'flag' }, 'SIGN CHANGES') : '') },
+        { label: 'highest', num: true, text: (r) => points(most(totals(r))), cls: (r) => signClass(most(totals(r))) },
+        { label: 'spread', num: true, text: (r) => fixed(most(totals(r)) - least(totals(r)), 1) },
+        { label: '', text: (r) => (least(totals(r)) <= -Epsilon && most(totals(r)) >= Epsilon ? h('span', { class: 'flag' }, 'SIGN CHANGES') : '') },
         ...paths.map((p, k) => ({ label: p, num: true, text: (r) => points(r[3][k][total]), cls: (r) => signClass(r[3][k][total]) })));
       if (money) {
         columns.push(moneyColumn('drawdown', 1));
@@ -1446,7 +1487,7 @@
       h('p', { class: 'muted' }, 'Points of the orders each fold\u2019s choice opened in its test window, one test window after another, ' +
         'by closing time (above), and the fall from the highest so far (below).'),
       equityTools.bar, equityBox, equityLegend));
-    const testStart = ran.length > 0 ? Math.min(...ran.map((f) => f.testFrom)) : null;
+    const testStart = ran.length > 0 ? least(ran.map((f) => f.testFrom)) : null;
     if (wf.equity.length === 0) {
       equityBox.replaceChildren(h('p', { class: 'muted' }, 'No order opened in a test window.'));
     } else {

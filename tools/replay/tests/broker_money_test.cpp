@@ -12,6 +12,13 @@
 namespace replay_test {
 namespace {
 
+// The closed orders' rows of --equity, without the samples of the equity
+// marked to market between them.
+std::vector<std::vector<std::string>> OrderRows(std::vector<std::vector<std::string>> rows) {
+  std::erase_if(rows, [](const std::vector<std::string>& row) { return row.at(2).empty(); });
+  return rows;
+}
+
 // A buy opened at 100.00 that the step ladder (20 points, gap 10) wants to
 // protect at +31 with a stop at 100.20 (11 points below the bid) and at +55
 // with one at 100.40 (15 below); the bid then falls through 100.39 to
@@ -270,7 +277,7 @@ TEST(ReplayBroker, SlippageAndCommission) {
     EXPECT_EQ(close[5], c.reason);
     EXPECT_NEAR(std::stod(close[7]), c.price, 1e-9);
     EXPECT_NEAR(std::stod(close[12]), c.atPrice, 1e-6);
-    const auto equity = CsvRows(ReadText(dir.Path("equity.csv")));
+    const auto equity = OrderRows(CsvRows(ReadText(dir.Path("equity.csv"))));
     ASSERT_EQ(equity.size(), 1u);
     EXPECT_NEAR(std::stod(equity[0][3]), c.result, 1e-6);
   }
@@ -462,7 +469,7 @@ TEST(ReplayStatistics, JsonAndTheEquityCurve) {
             "2024-03-02T09:00:03.000Z 5.0 True 0.916667 week "
             "[('2024-02-26T00:00:00.000Z', 3, 11.0)] "
             "[('stop loss', 1), ('end of data', 2)] 80.0\n");
-  const auto equity = CsvRows(ReadText(dir.Path("equity.csv")));
+  const auto equity = OrderRows(CsvRows(ReadText(dir.Path("equity.csv"))));
   ASSERT_EQ(equity.size(), 3u);
   struct Row {
     const char* time;
@@ -474,7 +481,7 @@ TEST(ReplayStatistics, JsonAndTheEquityCurve) {
                                      {"2024-03-02T09:00:03.000Z", "3", 11, 4}};
   for (std::size_t i = 0; i < equity.size(); ++i) {
     SCOPED_TRACE("row " + std::to_string(i + 1));
-    ASSERT_EQ(equity[i].size(), 9u);
+    ASSERT_EQ(equity[i].size(), 14u);
     EXPECT_EQ(equity[i][0], "ticks");
     EXPECT_EQ(equity[i][1], expected[i].time);
     EXPECT_EQ(equity[i][2], expected[i].order);
@@ -500,7 +507,7 @@ TEST(ReplayStatistics, OneAndEightJobsGiveTheSameBytes) {
   EXPECT_EQ(one.out, eight.out);
   EXPECT_EQ(ReadText(dir.Path("one.json")), ReadText(dir.Path("eight.json")));
   EXPECT_EQ(ReadText(dir.Path("one.csv")), ReadText(dir.Path("eight.csv")));
-  EXPECT_EQ(CsvRows(ReadText(dir.Path("one.csv"))).size(), 8u);
+  EXPECT_EQ(OrderRows(CsvRows(ReadText(dir.Path("one.csv")))).size(), 8u);
 }
 
 // Without orders every figure is there and says so.

@@ -114,6 +114,112 @@ TEST(ReplayMarkedEquity, BarsAtEveryPointOfThePath) {
                {37, "2024-03-01T23:59:00.000Z", "2024-03-02T00:00:00.000Z"}, 0);
 }
 
+// The sampled curve of --equity, read off a fixture by hand.
+struct WantRow {
+  const char* time;
+  const char* order;   // "" on a sample's row
+  const char* kind;    // "" on an order's row
+  double equity, low;  // points, on a sample's row
+};
+
+// The rows of --equity at 1 and 16 jobs, money at 10 a point.
+void ExpectCurve(const ScratchDir& dir, const std::string& arguments,
+                 const std::vector<WantRow>& want) {
+  for (const char* jobs : {"1", "16"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome run =
+        dir.Replay(arguments + " --point-value 10 --equity curve.csv --jobs " + jobs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string csv = ReadText(dir.Path("curve.csv"));
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "path,time,order,profit_points,cumulative_points,drawdown_points,profit_money,"
+              "cumulative_money,drawdown_money,kind,mtm_points,mtm_low_points,mtm_money,"
+              "mtm_low_money");
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), want.size()) << csv;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      SCOPED_TRACE(r);
+      const WantRow& w = want[r];
+      ASSERT_EQ(rows[r].size(), 14u);
+      EXPECT_EQ(rows[r][1], w.time);
+      EXPECT_EQ(rows[r][2], w.order);
+      EXPECT_EQ(rows[r][9], w.kind);
+      if (*w.kind == '\0') {
+        EXPECT_EQ(rows[r][10] + rows[r][11] + rows[r][12] + rows[r][13], "");
+        continue;
+      }
+      EXPECT_EQ(rows[r][3] + rows[r][4] + rows[r][5], "");
+      EXPECT_NEAR(std::stod(rows[r][10]), w.equity, 1e-9);
+      EXPECT_NEAR(std::stod(rows[r][11]), w.low, 1e-9);
+      EXPECT_NEAR(std::stod(rows[r][12]), w.equity * 10, 1e-7);
+      EXPECT_NEAR(std::stod(rows[r][13]), w.low * 10, 1e-7);
+    }
+  }
+}
+
+// Points of 0.01, spread 2. A buys at 10:00:00 (ask 100.02) to close at
+// 10:01:30, B at 10:00:30 (ask 100.07) to close with the data; valued at
+// the bid:
+//   10:00:00  100.00  A -2                equity  -2
+//   10:00:30  100.05  A +3, B -2               +1  minute 10:00: last +1, low -2
+//   10:01:10   99.95  A -7, B -12             -19
+//   10:01:30  100.00  A closes -2, B -7        -9  a close row
+//   10:01:50  100.10  closed -2, B +3          +1  minute 10:01: last +1, low -19
+//   (no price in 10:02: no row)
+//   10:03:20  100.04  B -3, equity              -5  minute 10:03: -5, low -5
+//   10:04:10  100.04  unchanged: no row; B closes with the data, -3
+// A minute's row is at its end, after a close inside it.
+TEST(ReplayMarkedEquity, TheCurveOnTicksByMinuteAndClose) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T10:00:00Z,100.00,100.02\n"
+            "2024-03-01T10:00:30Z,100.05,100.07\n"
+            "2024-03-01T10:01:10Z,99.95,99.97\n"
+            "2024-03-01T10:01:30Z,100.00,100.02\n"
+            "2024-03-01T10:01:50Z,100.10,100.12\n"
+            "2024-03-01T10:03:20Z,100.04,100.06\n"
+            "2024-03-01T10:04:10Z,100.04,100.06\n");
+  dir.Write("orders.csv",
+            "time,type,close_time\n2024-03-01T10:00:00Z,buy,2024-03-01T10:01:30Z\n"
+            "2024-03-01T10:00:30Z,buy,\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectCurve(dir, "ticks.csv -s settings.toml -o orders.csv",
+              {{"2024-03-01T10:01:00.000Z", "", "minute", 1, -2},
+               {"2024-03-01T10:01:30.000Z", "1", "", 0, 0},
+               {"2024-03-01T10:01:30.000Z", "", "close", -9, -9},
+               {"2024-03-01T10:02:00.000Z", "", "minute", 1, -19},
+               {"2024-03-01T10:04:00.000Z", "", "minute", -5, -5},
+               {"2024-03-01T10:04:10.000Z", "2", "", 0, 0}});
+}
+
+// The bars of BarsAtEveryPointOfThePath, A now to close at 00:01: it
+// closes at that bar's open (bid 100.00, -2) and B plays the bar alone.
+//   23:59  A -2 +8 -7 +3                     minute 23:59: last +3, low -7
+//   00:00  +1 +7 -29 -19                     minute 00:00: last -19, low -29
+//   00:01  A -2, B -7 +8 -9 +3: -9 +6 -11 +1  a close row after the path: +1
+//                                            minute 00:01: last +1, low -11
+// Each bar's points are at its time: the close row and the row of the
+// minute before share 00:01, the minute first; the orders' rows (B closes
+// with the data, at the same bar's time) come before both.
+TEST(ReplayMarkedEquity, TheCurveOnBars) {
+  ScratchDir dir;
+  dir.Write("bars.csv",
+            "time,open,high,low,close,spread\n"
+            "1709337540,100.00,100.10,99.95,100.05,2\n"
+            "1709337600,100.05,100.08,99.90,99.95,2\n"
+            "1709337660,100.00,100.15,99.98,100.10,2\n");
+  dir.Write("orders.csv", "time,type,close_time\n1709337540,buy,1709337660\n1709337600,buy,\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectCurve(dir, "bars.csv -s settings.toml -o orders.csv --path ohlc",
+              {{"2024-03-02T00:00:00.000Z", "", "minute", 3, -7},
+               {"2024-03-02T00:01:00.000Z", "1", "", 0, 0},
+               {"2024-03-02T00:01:00.000Z", "2", "", 0, 0},
+               {"2024-03-02T00:01:00.000Z", "", "minute", -19, -29},
+               {"2024-03-02T00:01:00.000Z", "", "close", 1, 1},
+               {"2024-03-02T00:02:00.000Z", "", "minute", 1, -11}});
+}
+
 // A sweep of the sample ranks by it, the smallest first.
 TEST(ReplayMarkedEquity, ASweepRanksByIt) {
   ScratchDir dir;

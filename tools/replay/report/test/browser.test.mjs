@@ -127,6 +127,19 @@ const moneyText = replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', 
 const moneySweepText = replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', sample('orders.csv'),
   '--sweep', 'StepPoints=30:90:10', '--point-value', '10', '--currency', 'EUR', '--report', 'money-sweep.html']);
 
+// The equity marked to market: the sample's report with its --equity, and
+// the same page with the curve taken out, to see what it draws.
+replay([sample('ticks.csv'), '-s', sample('step.toml'), '-o', sample('orders.csv'),
+  '--summary-only', '--report', 'marked.html', '--equity', 'marked.csv']);
+{
+  const page = readFileSync(join(outDir, 'marked.html'), 'utf8');
+  const from = page.indexOf('"marked":[[');
+  assert.ok(from > 0);
+  const to = page.indexOf(']]', from) + 2;
+  const unmarked = `${page.slice(0, from)}"marked":[]${page.slice(to)}`;
+  writeFileSync(join(outDir, 'unmarked.html'), unmarked);
+}
+
 // An order after the last price: nothing opens, nothing to picture.
 writeFileSync(join(outDir, 'late-orders.csv'), 'time,type\n2030-01-01T00:00:00Z,buy\n');
 replay([sample('ticks.csv'), '-s', sample('stealth.toml'), '-o', 'late-orders.csv', '--summary-only',
@@ -618,6 +631,41 @@ test('the scatter of a run that opened no order is a note, not an empty chart', 
   assert.match(await page.$eval('#scatter-none', (e) => e.textContent), /^No order opened/);
   // Without money there is no choice of unit.
   assert.equal(await page.$('#scatter-unit'), null);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the equity marked to market is drawn under the closed orders\' curve, its samples those of --equity', async () => {
+  const { page, problems } = await open('marked.html');
+  const marked = await page.evaluate(() => JSON.parse(document.getElementById('report-data').textContent).runs[0].marked);
+  const rows = readFileSync(join(outDir, 'marked.csv'), 'utf8').trim().split('\n').slice(1)
+    .map((line) => line.split(',')).filter((f) => f[6] !== '');
+  assert.ok(rows.length > 100, `${rows.length} samples`);
+  assert.equal(marked.length, rows.length);
+  rows.forEach((f, k) => {
+    assert.deepEqual(marked[k], [Date.parse(f[1]) / 1000, Number(f[7]), Number(f[8])], `sample ${k}: ${f}`);
+  });
+  // The thin line and the dotted low add blue to the chart.
+  const withCurve = await drawn(page, '#equity-chart');
+  const other = await open('unmarked.html');
+  const without = await drawn(other.page, '#equity-chart');
+  assert.ok(withCurve.blue > without.blue + 500, `${JSON.stringify(withCurve)} against ${JSON.stringify(without)}`);
+  assert.deepEqual(other.problems, []);
+  await other.page.close();
+  // The legend names it at the crosshair, with the minute's low, in points.
+  const box = await page.$eval('#equity-chart', (e) => {
+    e.scrollIntoView({ block: 'center' });
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  let legend = '';
+  for (let x = box.x + 80; x < box.x + box.width - 80 && !/marked to market/.test(legend); x += 15) {
+    await page.mouse.move(x, box.y + box.height / 3);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+    legend = await page.$eval('#equity-legend', (e) => e.textContent);
+  }
+  assert.match(legend, /marked to market [-+]?\d+\.\d \(minute's low [-+]?\d+\.\d\)/);
+  assert.match(await page.$eval('#equity-chart', (e) => e.parentElement.textContent), /marked to market/);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -43,19 +43,32 @@ void EquityCombiner::Sum(const Pending& pending) {
   change_.assign(places, 0);
   time_.resize(places);
   changed_.assign(places, false);
+  closed_.clear();
   for (const std::vector<EquityMark>& marks : pending.marks) {
     for (const EquityMark& mark : marks) {
+      const std::uint64_t at = mark.at & ~kClosedAt;
       const std::size_t place =
-          static_cast<std::size_t>((mark.at / 4) - pending.firstRow) * perRow_ + mark.at % 4;
+          static_cast<std::size_t>((at / 4) - pending.firstRow) * perRow_ + at % 4;
       change_[place] += mark.change;
       time_[place] = mark.time;
       changed_[place] = true;
+      if (at != mark.at) {
+        closed_.push_back(place);
+      }
     }
   }
+  // Few prices close orders: their places in order, each once.
+  std::sort(closed_.begin(), closed_.end());
+  closed_.erase(std::unique(closed_.begin(), closed_.end()), closed_.end());
+  std::size_t close = 0;
   for (std::size_t p = 0; p < places; ++p) {
     if (changed_[p] && change_[p] != 0) {
       equity_ += change_[p];
       fold_.See(time_[p], equity_);
+    }
+    if (close < closed_.size() && closed_[close] == p) {
+      fold_.SeeClose(time_[p], equity_);
+      ++close;
     }
   }
 }

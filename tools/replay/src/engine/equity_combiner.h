@@ -50,6 +50,7 @@ class EquityCombiner {
   std::vector<WidePoints> change_;
   std::vector<double> time_;
   std::vector<bool> changed_;
+  std::vector<std::size_t> closed_;  // the places some unit closed orders at
   std::vector<std::vector<EquityMark>> spare_;
   EquityFold fold_;
 };

@@ -60,6 +60,7 @@ std::vector<RunResult> GatherResults(UnitPlan& plan, const PricesSeen& seen, std
   const auto take = [&](RunResult& run, const EquityFold& fold) {
     run.markedDrawdown = fold.Largest();
     run.returns = fold.ReturnsOn(calendar.days, run.span, money.periodsPerYear);
+    run.markedCurve = fold.Curve();
   };
   std::vector<RunResult> runs(replays);
   for (std::size_t r = 0; r < runs.size(); ++r) {

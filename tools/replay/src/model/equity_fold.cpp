@@ -6,6 +6,25 @@
 
 namespace tarnvex::replay {
 
+void EquityFold::NextMinute(double time, WidePoints equity) {
+  if (inMinute_) {
+    samples_.push_back(MarkedSample{minuteEnd_, false, FromWide(last_), FromWide(low_)});
+  }
+  inMinute_ = true;
+  minuteEnd_ = (std::floor(time / 60) + 1) * 60;
+  low_ = equity;
+}
+
+std::vector<MarkedSample> EquityFold::Curve() const {
+  std::vector<MarkedSample> curve;
+  curve.reserve(samples_.size() + 1);
+  curve = samples_;
+  if (inMinute_) {
+    curve.push_back(MarkedSample{minuteEnd_, false, FromWide(last_), FromWide(low_)});
+  }
+  return curve;
+}
+
 Returns EquityFold::ReturnsOn(std::span<const std::int64_t> priceDays, const TimeSpan& span,
                               double periodsPerYear) const {
   Returns out;

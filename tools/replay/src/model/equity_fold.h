@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -29,13 +30,15 @@ constexpr double kBound = 4611686018427387904.0;  // 2^62
 }  // namespace wide
 
 // A change of one unit's equity at one price: at is the price's place in
-// the stream (its row times 4 plus its point on a bar's path), change the
-// equity after it less the equity after the unit's mark before.
+// the stream (its row times 4 plus its point on a bar's path), with
+// kClosedAt set where orders closed there, change the equity after it
+// less the equity after the unit's mark before (0 for a close alone).
 struct EquityMark {
   double time;
   std::uint64_t at;
   WidePoints change;
 };
+inline constexpr std::uint64_t kClosedAt = std::uint64_t{1} << 63;
 
 // Folds the equity, at every price it changes at, into its largest fall
 // from a running peak that stands at 0 before the first price. A value
@@ -53,7 +56,12 @@ class EquityFold {
     pointValue_ = pointValue;
   }
   void See(double time, WidePoints equity);
+  // Orders closed at the price just seen (after See, if the equity moved
+  // there): a sample of the curve, which leaves the drawdown alone.
+  void SeeClose(double time, WidePoints equity);
   [[nodiscard]] Drawdown Largest() const;
+  // The samples so far with the minute still open: see MarkedSample.
+  [[nodiscard]] std::vector<MarkedSample> Curve() const;
   // The returns on the balance over the days with prices (sorted), the
   // days the fold saw among them, and span, the first and last price;
   // nothing unless tracked.
@@ -61,6 +69,26 @@ class EquityFold {
                                   double periodsPerYear) const;
 
  private:
+  // Into the minute of time, writing the minute before once it is over:
+  // memory grows with the minutes and closes, not the prices. The prices
+  // come in time order, so only a time past the minute's end starts
+  // another (no division at every price).
+  void Into(double time, WidePoints equity) {
+    if (time >= minuteEnd_) [[unlikely]] {
+      NextMinute(time, equity);
+    }
+    if (equity < low_) {
+      low_ = equity;
+    }
+    last_ = equity;
+  }
+  // Out of line: once a minute, not at every price.
+  void NextMinute(double time, WidePoints equity);
+  // As written: doubles take 32 bytes a row where the sums would take 48.
+  std::vector<MarkedSample> samples_;
+  bool inMinute_ = false;
+  double minuteEnd_ = -std::numeric_limits<double>::infinity();
+  WidePoints low_ = 0, last_ = 0;
   struct DayClose {
     std::int64_t day;
     WidePoints equity;
@@ -112,6 +140,7 @@ inline double FromWide(WidePoints wide) noexcept {
 constexpr WidePoints kWideEpsilon = ToWide(Epsilon);
 
 inline void EquityFold::See(double time, WidePoints equity) {
+  Into(time, equity);
   if (!started_) {
     started_ = true;
     peakTime_ = time;
@@ -142,6 +171,12 @@ inline void EquityFold::See(double time, WidePoints equity) {
     start_ = peakTime_;
     end_ = time;
   }
+}
+
+inline void EquityFold::SeeClose(double time, WidePoints equity) {
+  Into(time, equity);
+  const double points = FromWide(equity);
+  samples_.push_back(MarkedSample{time, true, points, points});
 }
 
 inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }

@@ -131,14 +131,19 @@ void Simulation::Value(Live& live, double profit) {
 
 // Only a change is marked: the equity's sum over the units changes at the
 // same prices however the orders were dealt to them.
-void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
-  if (equity == marked_) {
+void Simulation::Mark(double time, std::uint64_t at, WidePoints equity, bool closed) {
+  if (equity == marked_ && !closed) {
     return;
   }
   if (taped_) {
-    marks_.push_back(EquityMark{time, at, equity - marked_});
+    marks_.push_back(EquityMark{time, closed ? at | kClosedAt : at, equity - marked_});
   } else {
-    fold_.See(time, equity);
+    if (equity != marked_) {
+      fold_.See(time, equity);
+    }
+    if (closed) {
+      fold_.SeeClose(time, equity);
+    }
   }
   marked_ = equity;
 }
@@ -220,6 +225,7 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
   open_ -= live.value;
   live.value = 0;
   closed_ += ToWide(result.profit);
+  ++closes_;
 }
 
 Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
@@ -436,7 +442,8 @@ void Simulation::Tick(const Quote& quote, std::uint64_t at) {
   }
   // The equity moves only while an order is open or closes.
   if (held) {
-    Mark(quote.time, at * 4, closed_ + open_);
+    Mark(quote.time, at * 4, closed_ + open_, closes_ != markedCloses_);
+    markedCloses_ = closes_;
   }
 }
 
@@ -500,9 +507,11 @@ void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* se
     ++next_;
   }
   if (held) {
+    // A close inside the bar is sampled after its path.
     for (std::size_t p = 0; p < count; ++p) {
-      Mark(time, at * 4 + p, before + equity[p]);
+      Mark(time, at * 4 + p, before + equity[p], p + 1 == count && closes_ != markedCloses_);
     }
+    markedCloses_ = closes_;
   }
 }
 

@@ -103,7 +103,8 @@ class Simulation {
     void See(double profit, double time);
   };
   void Value(Live& live, double profit);
-  void Mark(double time, std::uint64_t at, WidePoints equity);
+  // closed: orders closed at this price (a sample of the curve).
+  void Mark(double time, std::uint64_t at, WidePoints equity, bool closed);
   // at: the price's row in the stream.
   void Tick(const Quote& quote, std::uint64_t at);
   // The prices of one bar, all at its time; every open order sees them in
@@ -145,7 +146,8 @@ class Simulation {
   WidePoints open_ = 0;
   std::uint64_t rows_ = 0;  // rows fed before the current Feed
   bool taped_ = false;
-  WidePoints marked_ = 0;  // the equity at the last mark
+  WidePoints marked_ = 0;                      // the equity at the last mark
+  std::size_t closes_ = 0, markedCloses_ = 0;  // orders closed, by the last mark
   std::vector<EquityMark> marks_;
   EquityFold fold_;
 };

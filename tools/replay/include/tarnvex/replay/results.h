@@ -118,6 +118,19 @@ struct Returns {
   std::optional<double> largestFall;  // of its peak (from the balance on), 0 to 1
 };
 
+// One sample of the equity marked to market, in time order. A minute row
+// stands for a UTC minute in which the equity moved or an order closed:
+// time is the minute's end, equity the value after its last such price,
+// low the least value after any of them. A close row is the equity after
+// the price at which orders closed (on bars, after the bar's path), at
+// that price's time; its low is the same. Points.
+struct MarkedSample {
+  double time;
+  bool close;
+  double equity;
+  double low;
+};
+
 struct RunResult {
   // Every order of the replay by number; for a replay of a window only the
   // orders that opened in it, their numbers among all the orders in numbers.
@@ -129,6 +142,8 @@ struct RunResult {
   // The equity marked to market: see Statistics::maxDrawdownMtm.
   Drawdown markedDrawdown;
   Returns returns;
+  // The same equity sampled: see MarkedSample.
+  std::vector<MarkedSample> markedCurve;
 };
 
 // ---- The figures of a replay -----------------------------------------------

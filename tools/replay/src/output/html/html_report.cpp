@@ -332,6 +332,13 @@ void WriteHtml(std::ostream& out, const ReplayResult& result) {
     for (std::size_t i = 0; i < run.result.orders.size(); ++i) {
       AppendOrder(orders.Next(), i + 1, run.result.orders[i], context.money);
     }
+    // The equity marked to market as [time, points, the minute's low].
+    item += "],\"marked\":[";
+    JsonList marked(item);
+    for (const MarkedSample& sample : run.result.markedCurve) {
+      marked.Next() +=
+          '[' + Number(sample.time) + ',' + Number(sample.equity) + ',' + Number(sample.low) + ']';
+    }
     item += "]}";
   }
   json += "],";

@@ -221,6 +221,7 @@ constexpr ShownFigure kShownFigures[] = {
     {"average_loss", "points", "average_loss_points"},
     {"largest_win", "points", "largest_win_points"},
     {"max_drawdown", "size", "max_drawdown_points", Needs::ClosedOrders},
+    {"max_drawdown_mtm", "size", "max_drawdown_mtm_points"},
     {"losing_run", "count", "longest_losing_run", Needs::ClosedOrders},
     {"recovery_factor", "ratio", "recovery_factor"},
     {"sqn", "ratio", "sqn"},

@@ -297,15 +297,7 @@ def _walk_forward_on(client, request, show):
     shared = _shared(client, request)
     futures = [client.submit(_choices, shared, k, parts, pure=False)
                for k in range(1, parts + 1)]
-    try:
-        if show is not None:
-            from distributed import as_completed
-            for done, _ in enumerate(as_completed(futures), start=1):
-                show("walking forward", done, parts)
-        worked = client.gather(futures)
-    except BaseException:
-        client.cancel(futures)
-        raise
+    worked = _gather(client, futures, show, "walking forward")
     choices = []
     for fold in range(len(worked[0])):
         [choice] = [part[fold] for part in worked if part[fold][0]]
@@ -355,15 +347,19 @@ def _sweep_on(client, request, grid, show):
     parts = max(1, min(workers, _combinations(request, grid)))
     shared = _shared(client, request)
     futures = [client.submit(_part, shared, k, parts, pure=False) for k in range(1, parts + 1)]
+    return _tarnvex._merge_parts(_gather(client, futures, show, "sweeping"))
+
+
+def _gather(client, futures, show, doing):
+    """The parts' results in order, the progress shown as each comes back."""
     try:
         if show is not None:
             from distributed import as_completed
             for done, _ in enumerate(as_completed(futures), start=1):
-                show("sweeping", done, parts)
-        texts = client.gather(futures)
+                show(doing, done, len(futures))
+        return client.gather(futures)
     except BaseException:
         # Ctrl-C, or a part that failed: the other parts stop too.
         client.cancel(futures)
         raise
-    return _tarnvex._merge_parts(texts)
 

@@ -65,6 +65,31 @@ TEST(ReplayMarkedEquity, TicksAcrossADayTwoOrdersOpenAtOnce) {
                {28, "2024-03-01T23:30:00.000Z", "2024-03-02T01:00:00.000Z"}, 1);
 }
 
+// Between a peak and the deepest fall the equity changes nothing in the
+// fold, and a price there may be left unsummed; the peak reached again
+// from there, at the very equity folded last, still restarts the fall.
+// One buy at 10:00, at the ask 100.02, points of 0.01:
+//   10:00 -2    10:01 +10 peak    10:02 0 down 10    10:03 +10 peak
+//   10:04 +5 (within the peak and the fall)    10:05 +10 peak again
+//   10:06 -5 down 15 from 10:05, the largest
+// It closes with the data at -5.
+TEST(ReplayMarkedEquity, ThePeakReachedAgainAfterPricesBelowIt) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T10:00:00Z,100.00,100.02\n"
+            "2024-03-01T10:01:00Z,100.12,100.14\n"
+            "2024-03-01T10:02:00Z,100.02,100.04\n"
+            "2024-03-01T10:03:00Z,100.12,100.14\n"
+            "2024-03-01T10:04:00Z,100.07,100.09\n"
+            "2024-03-01T10:05:00Z,100.12,100.14\n"
+            "2024-03-01T10:06:00Z,99.97,99.99\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T10:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv",
+               {15, "2024-03-01T10:05:00.000Z", "2024-03-01T10:06:00.000Z"}, 5);
+}
+
 // A sell's value is taken at the ask, and the commission is counted from
 // the open. Points of 0.01, spread 2, a commission of 1: A buys at 100.02,
 // B sells at 99.98 (bid), each worth its profit less 1.

@@ -54,6 +54,15 @@ class EquityFold {
   }
   void See(double time, WidePoints equity);
   [[nodiscard]] Drawdown Largest() const;
+  // The equities a See would change nothing at, (above, upTo]: short of
+  // the peak by Epsilon, above a deeper fall. A caller may leave those out
+  // if it then folds the next equity, even one equal to the last folded.
+  // Nothing before the first See or while the days are kept.
+  struct Band {
+    WidePoints above;
+    WidePoints upTo;
+  };
+  [[nodiscard]] std::optional<Band> Unchanging() const;
   // The returns on the balance over the days with prices (sorted), the
   // days the fold saw among them, and span, the first and last price;
   // nothing unless tracked.
@@ -142,6 +151,13 @@ inline void EquityFold::See(double time, WidePoints equity) {
     start_ = peakTime_;
     end_ = time;
   }
+}
+
+inline std::optional<EquityFold::Band> EquityFold::Unchanging() const {
+  if (!started_ || balance_) {
+    return std::nullopt;
+  }
+  return Band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon};
 }
 
 inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }

@@ -124,21 +124,61 @@ void Simulation::Live::See(double profit, double time) {
 }
 
 void Simulation::Value(Live& live, double profit) {
-  const WidePoints value = ToWide(profit - broker_.commission);
-  open_ += value - live.value;
-  live.value = value;
+  live.worth = profit - broker_.commission;
+  moved_ = true;
+}
+
+WidePoints Simulation::Equity() const {
+  WidePoints equity = closed_;
+  for (const Live& live : live_) {
+    equity += ToWide(live.worth);
+  }
+  return equity;
+}
+
+// The sum in doubles is off the exact one by less than (n + 1) x 2^-53 of
+// the sum of magnitudes, the closed profit's conversion and each worth's
+// truncation to the grid by less than 2^-51 of it and 2^-64: the margin
+// here is wider by far. Beyond 2^60 a worth may be clamped on the grid.
+bool Simulation::SurelyUnchanging() const {
+  if (!(unchangingAbove_ < unchangingUpTo_)) {
+    return false;
+  }
+  double sum = FromWide(closed_);
+  double size = std::fabs(sum);
+  for (const Live& live : live_) {
+    sum += live.worth;
+    size += std::fabs(live.worth);
+  }
+  if (!(size < 0x1p60)) {
+    return false;
+  }
+  const double margin = (static_cast<double>(live_.size()) + 4) * ((size * 0x1p-48) + 0x1p-56);
+  return sum + margin < unchangingUpTo_ && sum - margin > unchangingAbove_;
 }
 
 // Only a change is marked: the equity's sum over the units changes at the
 // same prices however the orders were dealt to them.
 void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
-  if (equity == marked_) {
+  if (equity == marked_ && markedLast_) {
     return;
   }
+  markedLast_ = true;
   if (taped_) {
     marks_.push_back(EquityMark{time, at, equity - marked_});
   } else {
     fold_.See(time, equity);
+    // The band in doubles, each end moved inwards by more than its
+    // conversion may be off.
+    unchangingAbove_ = unchangingUpTo_ = 0;
+    if (const std::optional<EquityFold::Band> band = fold_.Unchanging()) {
+      const auto inwards = [](WidePoints wide) {
+        const double value = FromWide(wide);
+        return (std::fabs(value) * 0x1p-48) + 0x1p-56;
+      };
+      unchangingAbove_ = FromWide(band->above) + inwards(band->above);
+      unchangingUpTo_ = FromWide(band->upTo) - inwards(band->upTo);
+    }
   }
   marked_ = equity;
 }
@@ -217,9 +257,8 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
                                   result.closePrice, s[StopLoss], s[TakeProfit], s[StopLoss],
                                   s[TakeProfit], profit});
   }
-  open_ -= live.value;
-  live.value = 0;
   closed_ += ToWide(result.profit);
+  moved_ = true;
 }
 
 Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
@@ -434,9 +473,16 @@ void Simulation::Tick(const Quote& quote, std::uint64_t at) {
     }
     ++next_;
   }
-  // The equity moves only while an order is open or closes.
-  if (held) {
-    Mark(quote.time, at * 4, closed_ + open_);
+  // The equity moves only while an order is open or closes, and only if
+  // one was valued again. Most prices fall where the fold changes nothing
+  // (below the peak, above the deepest fall): those need no exact sum.
+  if (held && moved_) {
+    moved_ = false;
+    if (!taped_ && SurelyUnchanging()) {
+      markedLast_ = false;
+    } else {
+      Mark(quote.time, at * 4, Equity());
+    }
   }
 }
 
@@ -477,7 +523,7 @@ void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* se
         }
         return false;
       }
-      equity[p] += live.value;
+      equity[p] += ToWide(live.worth);
     }
     return true;
   };

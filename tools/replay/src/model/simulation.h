@@ -97,12 +97,17 @@ class Simulation {
     // exitReason; never while exitTime is infinite.
     double exitTime = 0;
     CloseReason exitReason = CloseReason::None;
-    // What the order would fetch now, after the commission, as counted in
-    // open_.
-    WidePoints value = 0;
+    // What the order would fetch now, after the commission: its part of
+    // the equity, on the fixed-point grid once summed (see Equity).
+    double worth = 0;
     void See(double profit, double time);
   };
   void Value(Live& live, double profit);
+  // The closed profit and every open order's worth, summed exactly.
+  [[nodiscard]] WidePoints Equity() const;
+  // Whether the equity, bounded in doubles without summing it exactly,
+  // surely lies where folding it would change nothing.
+  [[nodiscard]] bool SurelyUnchanging() const;
   void Mark(double time, std::uint64_t at, WidePoints equity);
   // at: the price's row in the stream.
   void Tick(const Quote& quote, std::uint64_t at);
@@ -140,12 +145,21 @@ class Simulation {
   std::optional<ReplayWindow> window_;
   bool done_ = false;   // past the end of a window that closes at its end
   bool timed_ = false;  // a longest hold, or an order with a close time
-  // The equity: the closed orders' profit and the open orders' value.
+  // The equity: the closed orders' profit and the open orders' worth.
   WidePoints closed_ = 0;
-  WidePoints open_ = 0;
   std::uint64_t rows_ = 0;  // rows fed before the current Feed
   bool taped_ = false;
+  // Some order opened, was valued or closed since the last price marked:
+  // without, the equity is the one marked (or skipped) at the price before.
+  bool moved_ = false;
   WidePoints marked_ = 0;  // the equity at the last mark
+  // marked_ is the equity at the last price; false once a price was
+  // skipped as surely unchanging (its equity was never summed).
+  bool markedLast_ = true;
+  // The fold's band of equities that change nothing, in doubles shrunk by
+  // their rounding: nothing to skip with above >= upTo.
+  double unchangingAbove_ = 0;
+  double unchangingUpTo_ = 0;
   std::vector<EquityMark> marks_;
   EquityFold fold_;
 };

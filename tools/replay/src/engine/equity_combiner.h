@@ -21,9 +21,10 @@ class EquityCombiner {
   // place is its row times 4).
   EquityCombiner(std::size_t units, std::size_t perRow) : units_(units), perRow_(perRow) {}
   // Thread-safe. Every unit hands in every chunk, rows [firstRow, firstRow
-  // + rows) of the stream, in the order it plays them, with changes or none.
+  // + rows) of the stream, in the order it plays them, with changes or none
+  // and the span of its equity over them.
   void Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
-            std::vector<EquityMark> marks);
+            std::vector<EquityMark> marks, const EquitySpan& span);
   // An empty vector for the next chunk's marks, with room from one summed
   // before: the marks of every chunk would otherwise be fresh memory.
   std::vector<EquityMark> Spare();
@@ -37,6 +38,11 @@ class EquityCombiner {
     std::size_t rows = 0;
     std::vector<std::vector<EquityMark>> marks;
     std::size_t handed = 0;
+    // The units' spans summed: bounds of the sum at every price of the
+    // chunk, and its change over the chunk.
+    WidePoints least = 0;
+    WidePoints most = 0;
+    WidePoints change = 0;
   };
   void Sum(const Pending& pending);
 

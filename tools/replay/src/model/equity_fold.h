@@ -37,6 +37,15 @@ struct EquityMark {
   WidePoints change;
 };
 
+// One unit's equity over a run of prices: its least and its most at any of
+// them, and where it stood before the first and after the last.
+struct EquitySpan {
+  WidePoints least = 0;
+  WidePoints most = 0;
+  WidePoints from = 0;
+  WidePoints to = 0;
+};
+
 // Folds the equity, at every price it changes at, into its largest fall
 // from a running peak that stands at 0 before the first price. A value
 // within Epsilon of the peak stands at it; the fall's start is the last

@@ -166,6 +166,8 @@ void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
   markedLast_ = true;
   if (taped_) {
     marks_.push_back(EquityMark{time, at, equity - marked_});
+    span_.least = std::min(span_.least, equity);
+    span_.most = std::max(span_.most, equity);
   } else {
     fold_.See(time, equity);
     // The band in doubles, each end moved inwards by more than its

@@ -75,8 +75,15 @@ class Simulation {
   void TapeEquity(bool taped) { taped_ = taped; }
   // The returns on a balance: see EquityFold::Track.
   void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
-  // The marks so far for other's, which the Simulation goes on with.
-  void SwapMarks(std::vector<EquityMark>& other) { marks_.swap(other); }
+  // The marks so far for other's, which the Simulation goes on with, and
+  // the span of the equity over the prices since the last swap.
+  EquitySpan SwapMarks(std::vector<EquityMark>& other) {
+    marks_.swap(other);
+    EquitySpan span = span_;
+    span.to = marked_;
+    span_ = EquitySpan{marked_, marked_, marked_, marked_};
+    return span;
+  }
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }
 
  private:
@@ -161,6 +168,7 @@ class Simulation {
   double unchangingAbove_ = 0;
   double unchangingUpTo_ = 0;
   std::vector<EquityMark> marks_;
+  EquitySpan span_;  // taped: since the last swap
   EquityFold fold_;
 };
 

@@ -136,25 +136,34 @@ WidePoints Simulation::Equity() const {
   return equity;
 }
 
-// The sum in doubles is off the exact one by less than (n + 1) x 2^-53 of
-// the sum of magnitudes, the closed profit's conversion and each worth's
-// truncation to the grid by less than 2^-51 of it and 2^-64: the margin
-// here is wider by far. Beyond 2^60 a worth may be clamped on the grid.
-bool Simulation::SurelyUnchanging() const {
-  if (!(unchangingAbove_ < unchangingUpTo_)) {
+// The sum in doubles is off the exact one by less than n x 2^-53 of the
+// sum of magnitudes, each worth's truncation to the grid by less than
+// 2^-64: the margin here is wider by far. Beyond 2^60 a worth may be
+// clamped on the grid.
+inline bool Simulation::SurelyUnchanging() const {
+  if (!(openAbove_ < openUpTo_)) {
     return false;
   }
-  double sum = FromWide(closed_);
-  double size = std::fabs(sum);
+  double sum = 0;
+  double size = 0;
   for (const Live& live : live_) {
     sum += live.worth;
     size += std::fabs(live.worth);
   }
-  if (!(size < 0x1p60)) {
-    return false;
-  }
   const double margin = (static_cast<double>(live_.size()) + 4) * ((size * 0x1p-48) + 0x1p-56);
-  return sum + margin < unchangingUpTo_ && sum - margin > unchangingAbove_;
+  return size < 0x1p60 && sum + margin < openUpTo_ && sum - margin > openAbove_;
+}
+
+// Each end moved inwards by more than its conversion may be off.
+void Simulation::Rebound() {
+  openAbove_ = openUpTo_ = 0;
+  if (const std::optional<EquityFold::Band> band = fold_.Unchanging()) {
+    const auto inwards = [](double value) { return (std::fabs(value) * 0x1p-48) + 0x1p-56; };
+    const double above = FromWide(band->above - closed_);
+    const double upTo = FromWide(band->upTo - closed_);
+    openAbove_ = above + inwards(above);
+    openUpTo_ = upTo - inwards(upTo);
+  }
 }
 
 // Only a change is marked: the equity's sum over the units changes at the
@@ -170,17 +179,7 @@ void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
     span_.most = std::max(span_.most, equity);
   } else {
     fold_.See(time, equity);
-    // The band in doubles, each end moved inwards by more than its
-    // conversion may be off.
-    unchangingAbove_ = unchangingUpTo_ = 0;
-    if (const std::optional<EquityFold::Band> band = fold_.Unchanging()) {
-      const auto inwards = [](WidePoints wide) {
-        const double value = FromWide(wide);
-        return (std::fabs(value) * 0x1p-48) + 0x1p-56;
-      };
-      unchangingAbove_ = FromWide(band->above) + inwards(band->above);
-      unchangingUpTo_ = FromWide(band->upTo) - inwards(band->upTo);
-    }
+    Rebound();
   }
   marked_ = equity;
 }
@@ -261,6 +260,9 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
   }
   closed_ += ToWide(result.profit);
   moved_ = true;
+  if (!taped_) {
+    Rebound();
+  }
 }
 
 Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {

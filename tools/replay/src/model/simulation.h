@@ -115,6 +115,8 @@ class Simulation {
   // Whether the equity, bounded in doubles without summing it exactly,
   // surely lies where folding it would change nothing.
   [[nodiscard]] bool SurelyUnchanging() const;
+  // The band of the fold less the closed profit, after either changed.
+  void Rebound();
   void Mark(double time, std::uint64_t at, WidePoints equity);
   // at: the price's row in the stream.
   void Tick(const Quote& quote, std::uint64_t at);
@@ -163,10 +165,11 @@ class Simulation {
   // marked_ is the equity at the last price; false once a price was
   // skipped as surely unchanging (its equity was never summed).
   bool markedLast_ = true;
-  // The fold's band of equities that change nothing, in doubles shrunk by
+  // The fold's band of equities that change nothing less the closed
+  // profit (where the open orders' worth may lie), in doubles shrunk by
   // their rounding: nothing to skip with above >= upTo.
-  double unchangingAbove_ = 0;
-  double unchangingUpTo_ = 0;
+  double openAbove_ = 0;
+  double openUpTo_ = 0;
   std::vector<EquityMark> marks_;
   EquitySpan span_;  // taped: since the last swap
   EquityFold fold_;

@@ -141,6 +141,10 @@ WidePoints Simulation::Equity() const {
 // 2^-64: the margin here is wider by far. Beyond 2^60 a worth may be
 // clamped on the grid.
 inline bool Simulation::SurelyUnchanging() const {
+  if (live_.size() == 1) {
+    const double worth = live_.front().worth;
+    return worth > oneAbove_ && worth < oneUpTo_;
+  }
   if (!(openAbove_ < openUpTo_)) {
     return false;
   }
@@ -156,13 +160,21 @@ inline bool Simulation::SurelyUnchanging() const {
 
 // Each end moved inwards by more than its conversion may be off.
 void Simulation::Rebound() {
-  openAbove_ = openUpTo_ = 0;
+  openAbove_ = openUpTo_ = oneAbove_ = oneUpTo_ = 0;
   if (const std::optional<EquityFold::Band> band = fold_.Unchanging()) {
     const auto inwards = [](double value) { return (std::fabs(value) * 0x1p-48) + 0x1p-56; };
     const double above = FromWide(band->above - closed_);
     const double upTo = FromWide(band->upTo - closed_);
     openAbove_ = above + inwards(above);
     openUpTo_ = upTo - inwards(upTo);
+    // One order open: a worth between these has a margin below 5 x that
+    // of the larger end (its magnitude at most that end's).
+    const double slack =
+        5 * ((std::max(std::fabs(openAbove_), std::fabs(openUpTo_)) * 0x1p-48) + 0x1p-56);
+    if (openAbove_ < openUpTo_ && std::max(std::fabs(openAbove_), std::fabs(openUpTo_)) < 0x1p59) {
+      oneAbove_ = openAbove_ + slack;
+      oneUpTo_ = openUpTo_ - slack;
+    }
   }
 }
 

@@ -170,6 +170,9 @@ class Simulation {
   // their rounding: nothing to skip with above >= upTo.
   double openAbove_ = 0;
   double openUpTo_ = 0;
+  // The same, narrowed by the margin of one order's worth.
+  double oneAbove_ = 0;
+  double oneUpTo_ = 0;
   std::vector<EquityMark> marks_;
   EquitySpan span_;  // taped: since the last swap
   EquityFold fold_;

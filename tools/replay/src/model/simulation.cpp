@@ -178,6 +178,11 @@ void Simulation::Rebound() {
   }
 }
 
+// Apart from the price loop: most prices never come here.
+[[gnu::noinline]] void Simulation::MarkSummed(double time, std::uint64_t at) {
+  Mark(time, at, Equity());
+}
+
 // Only a change is marked: the equity's sum over the units changes at the
 // same prices however the orders were dealt to them.
 void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
@@ -497,7 +502,7 @@ void Simulation::Tick(const Quote& quote, std::uint64_t at) {
     if (!taped_ && SurelyUnchanging()) {
       markedLast_ = false;
     } else {
-      Mark(quote.time, at * 4, Equity());
+      MarkSummed(quote.time, at * 4);
     }
   }
 }

@@ -118,6 +118,7 @@ class Simulation {
   // The band of the fold less the closed profit, after either changed.
   void Rebound();
   void Mark(double time, std::uint64_t at, WidePoints equity);
+  void MarkSummed(double time, std::uint64_t at);
   // at: the price's row in the stream.
   void Tick(const Quote& quote, std::uint64_t at);
   // The prices of one bar, all at its time; every open order sees them in

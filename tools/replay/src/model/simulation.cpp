@@ -196,7 +196,7 @@ void Simulation::Mark(double time, std::uint64_t at, WidePoints equity) {
     span_.most = std::max(span_.most, equity);
   } else {
     fold_.See(time, equity);
-    Rebound();
+    stale_ = true;
   }
   marked_ = equity;
 }
@@ -277,9 +277,7 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
   }
   closed_ += ToWide(result.profit);
   moved_ = true;
-  if (!taped_) {
-    Rebound();
-  }
+  stale_ = true;
 }
 
 Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
@@ -499,6 +497,10 @@ void Simulation::Tick(const Quote& quote, std::uint64_t at) {
   // (below the peak, above the deepest fall): those need no exact sum.
   if (held && moved_) {
     moved_ = false;
+    if (stale_ && !taped_) {
+      Rebound();
+      stale_ = false;
+    }
     if (!taped_ && SurelyUnchanging()) {
       markedLast_ = false;
     } else {

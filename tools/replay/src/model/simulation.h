@@ -174,6 +174,9 @@ class Simulation {
   // The same, narrowed by the margin of one order's worth.
   double oneAbove_ = 0;
   double oneUpTo_ = 0;
+  // The fold or the closed profit changed since: the band is computed
+  // again before it is next used (on ticks; bars never skip).
+  bool stale_ = false;
   std::vector<EquityMark> marks_;
   EquitySpan span_;  // taped: since the last swap
   EquityFold fold_;

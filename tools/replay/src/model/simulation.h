@@ -153,19 +153,10 @@ class Simulation {
   std::size_t next_ = 0;
   double lastTime_ = 0;
   std::optional<ReplayWindow> window_;
-  bool done_ = false;   // past the end of a window that closes at its end
-  bool timed_ = false;  // a longest hold, or an order with a close time
   // The equity: the closed orders' profit and the open orders' worth.
   WidePoints closed_ = 0;
+  WidePoints marked_ = 0;   // the equity at the last mark
   std::uint64_t rows_ = 0;  // rows fed before the current Feed
-  bool taped_ = false;
-  // Some order opened, was valued or closed since the last price marked:
-  // without, the equity is the one marked (or skipped) at the price before.
-  bool moved_ = false;
-  WidePoints marked_ = 0;  // the equity at the last mark
-  // marked_ is the equity at the last price; false once a price was
-  // skipped as surely unchanging (its equity was never summed).
-  bool markedLast_ = true;
   // The fold's band of equities that change nothing less the closed
   // profit (where the open orders' worth may lie), in doubles shrunk by
   // their rounding: nothing to skip with above >= upTo.
@@ -174,6 +165,15 @@ class Simulation {
   // The same, narrowed by the margin of one order's worth.
   double oneAbove_ = 0;
   double oneUpTo_ = 0;
+  bool done_ = false;   // past the end of a window that closes at its end
+  bool timed_ = false;  // a longest hold, or an order with a close time
+  bool taped_ = false;
+  // Some order opened, was valued or closed since the last price marked:
+  // without, the equity is the one marked (or skipped) at the price before.
+  bool moved_ = false;
+  // marked_ is the equity at the last price; false once a price was
+  // skipped as surely unchanging (its equity was never summed).
+  bool markedLast_ = true;
   // The fold or the closed profit changed since: the band is computed
   // again before it is next used (on ticks; bars never skip).
   bool stale_ = false;

@@ -90,6 +90,42 @@ TEST(ReplayMarkedEquity, ThePeakReachedAgainAfterPricesBelowIt) {
                {15, "2024-03-01T10:05:00.000Z", "2024-03-01T10:06:00.000Z"}, 5);
 }
 
+// Chunks of prices whose sum stays between the peak and the deepest fall
+// are left unsummed when the orders play in several units: the figures
+// must be those of every price. One second a row, points of 0.01, spread
+// 2; A buys at row 0 and B at row 1, both at the ask 100.02:
+//   row 1            bid 100.00   -2 each    equity  -4
+//   rows 2-9999      bid 100.10   +8 each    +16  the peak (row 2)
+//   rows 10000-19999 bid  99.90  -12 each    -24  down 40
+//   rows 20000-59999 bid 100.00 and 99.95 in turn: -4 and -14, not deeper
+//   rows 60000-69999 bid  99.85  -17 each    -34  down 50, the largest
+//   row 70000        bid 100.00   -2 each: both close with the data, -4.
+TEST(ReplayMarkedEquity, ChunksBetweenThePeakAndTheFall) {
+  ScratchDir dir;
+  std::string ticks = "time,bid,ask\n";
+  const auto row = [&](int r, const char* bid, const char* ask) {
+    ticks += std::to_string(1709251200 + r) + "," + bid + "," + ask + "\n";
+  };
+  for (int r = 0; r <= 70000; ++r) {
+    if (r < 2 || r == 70000) {
+      row(r, "100.00", "100.02");
+    } else if (r < 10000) {
+      row(r, "100.10", "100.12");
+    } else if (r < 20000) {
+      row(r, "99.90", "99.92");
+    } else if (r < 60000) {
+      row(r, r % 2 == 0 ? "100.00" : "99.95", r % 2 == 0 ? "100.02" : "99.97");
+    } else {
+      row(r, "99.85", "99.87");
+    }
+  }
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv", "time,type\n1709251200,buy\n1709251201,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv",
+               {50, "2024-03-01T00:00:02.000Z", "2024-03-01T16:40:00.000Z"}, 4);
+}
+
 // A sell's value is taken at the ask, and the commission is counted from
 // the open. Points of 0.01, spread 2, a commission of 1: A buys at 100.02,
 // B sells at 99.98 (bid), each worth its profit less 1.

@@ -12,6 +12,7 @@ void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t
   Pending& pending = pending_[chunk];
   pending.firstRow = firstRow;
   pending.rows = rows;
+  room_ = std::max(room_, rows * perRow_);
   pending.marks.push_back(std::move(marks));
   ++pending.handed;
   pending.least += span.least;
@@ -33,7 +34,10 @@ void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t
 std::vector<EquityMark> EquityCombiner::Spare() {
   const std::lock_guard lock(mutex_);
   if (spare_.empty()) {
-    return {};
+    // Room for a chunk's places at once rather than growing to it.
+    std::vector<EquityMark> fresh;
+    fresh.reserve(room_);
+    return fresh;
   }
   std::vector<EquityMark> spare = std::move(spare_.back());
   spare_.pop_back();

@@ -50,6 +50,7 @@ class EquityCombiner {
   std::size_t units_;
   std::size_t perRow_;
   std::size_t next_ = 0;  // the next chunk to sum
+  std::size_t room_ = 0;  // the most places of a chunk so far
   std::map<std::size_t, Pending> pending_;
   WidePoints equity_ = 0;  // the sum after the last price summed
   // One chunk's changes and times by place, reused.

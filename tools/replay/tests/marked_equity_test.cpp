@@ -65,6 +65,67 @@ TEST(ReplayMarkedEquity, TicksAcrossADayTwoOrdersOpenAtOnce) {
                {28, "2024-03-01T23:30:00.000Z", "2024-03-02T01:00:00.000Z"}, 1);
 }
 
+// Between a peak and the deepest fall the equity changes nothing in the
+// fold, and a price there may be left unsummed; the peak reached again
+// from there, at the very equity folded last, still restarts the fall.
+// One buy at 10:00, at the ask 100.02, points of 0.01:
+//   10:00 -2    10:01 +10 peak    10:02 0 down 10    10:03 +10 peak
+//   10:04 +5 (within the peak and the fall)    10:05 +10 peak again
+//   10:06 -5 down 15 from 10:05, the largest
+// It closes with the data at -5.
+TEST(ReplayMarkedEquity, ThePeakReachedAgainAfterPricesBelowIt) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T10:00:00Z,100.00,100.02\n"
+            "2024-03-01T10:01:00Z,100.12,100.14\n"
+            "2024-03-01T10:02:00Z,100.02,100.04\n"
+            "2024-03-01T10:03:00Z,100.12,100.14\n"
+            "2024-03-01T10:04:00Z,100.07,100.09\n"
+            "2024-03-01T10:05:00Z,100.12,100.14\n"
+            "2024-03-01T10:06:00Z,99.97,99.99\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T10:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv",
+               {15, "2024-03-01T10:05:00.000Z", "2024-03-01T10:06:00.000Z"}, 5);
+}
+
+// Chunks of prices whose sum stays between the peak and the deepest fall
+// are left unsummed when the orders play in several units: the figures
+// must be those of every price. One second a row, points of 0.01, spread
+// 2; A buys at row 0 and B at row 1, both at the ask 100.02:
+//   row 1            bid 100.00   -2 each    equity  -4
+//   rows 2-9999      bid 100.10   +8 each    +16  the peak (row 2)
+//   rows 10000-19999 bid  99.90  -12 each    -24  down 40
+//   rows 20000-59999 bid 100.00 and 99.95 in turn: -4 and -14, not deeper
+//   rows 60000-69999 bid  99.85  -17 each    -34  down 50, the largest
+//   row 70000        bid 100.00   -2 each: both close with the data, -4.
+TEST(ReplayMarkedEquity, ChunksBetweenThePeakAndTheFall) {
+  ScratchDir dir;
+  std::string ticks = "time,bid,ask\n";
+  const auto row = [&](int r, const char* bid, const char* ask) {
+    ticks += std::to_string(1709251200 + r) + "," + bid + "," + ask + "\n";
+  };
+  for (int r = 0; r <= 70000; ++r) {
+    if (r < 2 || r == 70000) {
+      row(r, "100.00", "100.02");
+    } else if (r < 10000) {
+      row(r, "100.10", "100.12");
+    } else if (r < 20000) {
+      row(r, "99.90", "99.92");
+    } else if (r < 60000) {
+      row(r, r % 2 == 0 ? "100.00" : "99.95", r % 2 == 0 ? "100.02" : "99.97");
+    } else {
+      row(r, "99.85", "99.87");
+    }
+  }
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv", "time,type\n1709251200,buy\n1709251201,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv",
+               {50, "2024-03-01T00:00:02.000Z", "2024-03-01T16:40:00.000Z"}, 4);
+}
+
 // A sell's value is taken at the ask, and the commission is counted from
 // the open. Points of 0.01, spread 2, a commission of 1: A buys at 100.02,
 // B sells at 99.98 (bid), each worth its profit less 1.
@@ -191,6 +252,69 @@ TEST(ReplayMarkedEquity, TheCurveOnTicksByMinuteAndClose) {
                {"2024-03-01T10:02:00.000Z", "", "minute", 1, -19},
                {"2024-03-01T10:04:00.000Z", "", "minute", -5, -5},
                {"2024-03-01T10:04:10.000Z", "2", "", 0, 0}});
+}
+
+// Without the curve, prices between the peak and the deepest fall are
+// left unsummed; with it, each still counts for its minute's low. One buy
+// at 10:00:00 (ask 100.02), points of 0.01, spread 2:
+//   10:00:00  -2    10:00:30 +10 peak             minute 10:00: +10, low -2
+//   10:01:00 -10 down 20    10:01:30 +10 peak      minute 10:01: +10, low -10
+//   10:02:10  +5 (between)  10:02:40 +10 peak      minute 10:02: +10, low +5
+// It closes with the data at +10.
+TEST(ReplayMarkedEquity, TheCurveSeesPricesBetweenThePeakAndTheFall) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T10:00:00Z,100.00,100.02\n"
+            "2024-03-01T10:00:30Z,100.12,100.14\n"
+            "2024-03-01T10:01:00Z,99.92,99.94\n"
+            "2024-03-01T10:01:30Z,100.12,100.14\n"
+            "2024-03-01T10:02:10Z,100.07,100.09\n"
+            "2024-03-01T10:02:40Z,100.12,100.14\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T10:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectMarked(dir, "ticks.csv -s settings.toml -o orders.csv",
+               {20, "2024-03-01T10:00:30.000Z", "2024-03-01T10:01:00.000Z"}, 0);
+  ExpectCurve(dir, "ticks.csv -s settings.toml -o orders.csv",
+              {{"2024-03-01T10:01:00.000Z", "", "minute", 10, -2},
+               {"2024-03-01T10:02:00.000Z", "", "minute", 10, -10},
+               {"2024-03-01T10:02:40.000Z", "1", "", 0, 0},
+               {"2024-03-01T10:03:00.000Z", "", "minute", 10, 5}});
+}
+
+// The fixture of ChunksBetweenThePeakAndTheFall with the curve: the
+// chunks a combiner would leave unsummed still give every minute's row.
+// Minutes 333 to 999 (the equity moves from row 20000 on, to row 59999)
+// end at -14, their low.
+TEST(ReplayMarkedEquity, TheCurveSumsEveryChunk) {
+  ScratchDir dir;
+  std::string ticks = "time,bid,ask\n";
+  for (int r = 0; r <= 70000; ++r) {
+    const bool high = r < 2 || r == 70000 || (r >= 20000 && r < 60000 && r % 2 == 0);
+    const char* quote = high        ? "100.00,100.02"
+                        : r < 10000 ? "100.10,100.12"
+                        : r < 20000 ? "99.90,99.92"
+                        : r < 60000 ? "99.95,99.97"
+                                    : "99.85,99.87";
+    ticks += std::to_string(1709251200 + r) + "," + quote + "\n";
+  }
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv", "time,type\n1709251200,buy\n1709251201,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  for (const char* jobs : {"1", "16"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome run = dir.Replay(
+        "ticks.csv -s settings.toml -o orders.csv --equity curve.csv --jobs " + std::string(jobs));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int between = 0;
+    for (const auto& row : CsvRows(ReadText(dir.Path("curve.csv")))) {
+      const auto near = [](const std::string& v) { return std::fabs(std::stod(v) + 14) < 1e-9; };
+      if (row.size() == 9 && row[6] == "minute" && near(row[7]) && near(row[8])) {
+        ++between;
+      }
+    }
+    EXPECT_EQ(between, 667);
+  }
 }
 
 // The bars of BarsAtEveryPointOfThePath, A now to close at 00:01: it

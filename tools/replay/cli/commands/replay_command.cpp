@@ -28,6 +28,8 @@ class ReplayCommand final : public Command {
     Request request = RunOptions::Build(builder_);
     request.recordEvents =
         !out.summaryOnly || !out.events.empty() || !out.json.empty() || !out.report.empty();
+    // Only --equity and the report show the curve.
+    request.markedCurve = !out.equity.empty() || !out.report.empty();
     // The report draws every order's prices; the chart only those it draws.
     if (!out.report.empty()) {
       request.chartOrders = request.orders.size();

@@ -30,6 +30,7 @@ ReplayResult Replay(const Request& request) {
   EngineOptions options = EngineOptionsFor(request, prices.Rows(), Stage::Replaying);
   const std::unique_ptr<ThreadPool> pool = StartPool(request.jobs);
   options.recordEvents = request.recordEvents;
+  options.markedCurve = request.markedCurve;
   options.groups = GroupsFor(*pool, request.prices.InMemory());
   // With several paths the chart follows the first.
   std::unique_ptr<ChartRecorder> chart;

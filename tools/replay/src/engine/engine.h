@@ -47,6 +47,10 @@ struct EngineOptions {
   MoneyUnit money;
   // Keep every event (for the tables, CSV and JSON), not only the outcome.
   bool recordEvents = false;
+  // Sample the equity marked to market as a curve (RunResult::markedCurve);
+  // without, the equity is summed only at prices that may change its
+  // drawdown.
+  bool markedCurve = false;
   // What the broker holds the orders to.
   BrokerRules broker;
   // What the host holds them to; with a most orders open, each replay is

@@ -1,18 +1,23 @@
 #include "engine/equity_combiner.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace tarnvex::replay {
 
 void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
-                          std::vector<EquityMark> marks) {
+                          std::vector<EquityMark> marks, const EquitySpan& span) {
   const std::lock_guard lock(mutex_);
   Pending& pending = pending_[chunk];
   pending.firstRow = firstRow;
   pending.rows = rows;
+  room_ = std::max(room_, rows * perRow_);
   pending.marks.push_back(std::move(marks));
   ++pending.handed;
+  pending.least += span.least;
+  pending.most += span.most;
+  pending.change += span.to - span.from;
   // Every unit plays the chunks in order, so they are complete in order.
   for (auto it = pending_.find(next_); it != pending_.end() && it->second.handed == units_;
        it = pending_.find(next_)) {
@@ -29,7 +34,10 @@ void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t
 std::vector<EquityMark> EquityCombiner::Spare() {
   const std::lock_guard lock(mutex_);
   if (spare_.empty()) {
-    return {};
+    // Room for a chunk's places at once rather than growing to it.
+    std::vector<EquityMark> fresh;
+    fresh.reserve(room_);
+    return fresh;
   }
   std::vector<EquityMark> spare = std::move(spare_.back());
   spare_.pop_back();
@@ -37,8 +45,16 @@ std::vector<EquityMark> EquityCombiner::Spare() {
 }
 
 // The units' changes by their place in the chunk, then the sum price by
-// price: the fold sees the prices at which the sum moved.
+// price: the fold sees the prices at which the sum moved. A chunk whose
+// sum stays where the fold changes nothing (the orders of a replay are
+// open across most chunks, and most lie below the peak and above the
+// deepest fall) only moves the sum on.
 void EquityCombiner::Sum(const Pending& pending) {
+  if (const std::optional<EquityFold::Band> band = fold_.Unchanging();
+      band && pending.least > band->above && pending.most <= band->upTo) {
+    equity_ += pending.change;
+    return;
+  }
   const std::size_t places = pending.rows * perRow_;
   change_.assign(places, 0);
   time_.resize(places);

@@ -21,15 +21,19 @@ class EquityCombiner {
   // place is its row times 4).
   EquityCombiner(std::size_t units, std::size_t perRow) : units_(units), perRow_(perRow) {}
   // Thread-safe. Every unit hands in every chunk, rows [firstRow, firstRow
-  // + rows) of the stream, in the order it plays them, with changes or none.
+  // + rows) of the stream, in the order it plays them, with changes or none
+  // and the span of its equity over them.
   void Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
-            std::vector<EquityMark> marks);
+            std::vector<EquityMark> marks, const EquitySpan& span);
   // An empty vector for the next chunk's marks, with room from one summed
   // before: the marks of every chunk would otherwise be fresh memory.
   std::vector<EquityMark> Spare();
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }
   // Before the first Hand: see EquityFold::Track.
   void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
+  // Before the first Hand: see EquityFold::SampleCurve. Sampled, every
+  // chunk is summed price by price.
+  void SampleCurve(bool sampled) { fold_.SampleCurve(sampled); }
 
  private:
   struct Pending {
@@ -37,6 +41,11 @@ class EquityCombiner {
     std::size_t rows = 0;
     std::vector<std::vector<EquityMark>> marks;
     std::size_t handed = 0;
+    // The units' spans summed: bounds of the sum at every price of the
+    // chunk, and its change over the chunk.
+    WidePoints least = 0;
+    WidePoints most = 0;
+    WidePoints change = 0;
   };
   void Sum(const Pending& pending);
 
@@ -44,6 +53,7 @@ class EquityCombiner {
   std::size_t units_;
   std::size_t perRow_;
   std::size_t next_ = 0;  // the next chunk to sum
+  std::size_t room_ = 0;  // the most places of a chunk so far
   std::map<std::size_t, Pending> pending_;
   WidePoints equity_ = 0;  // the sum after the last price summed
   // One chunk's changes and times by place, reused.

@@ -108,9 +108,9 @@ void Scheduler::Play(std::size_t u) {
       }
       if (unit.combiner != nullptr) {
         std::vector<EquityMark> marks = unit.combiner->Spare();
-        unit.simulation->SwapMarks(marks);
+        const EquitySpan span = unit.simulation->SwapMarks(marks);
         unit.combiner->Hand(index, chunk.rowsToEnd - (chunk.to - chunk.from), chunk.to - chunk.from,
-                            std::move(marks));
+                            std::move(marks), span);
       }
     } catch (...) {
       Fail(std::current_exception());

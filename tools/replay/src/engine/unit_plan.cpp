@@ -106,6 +106,11 @@ void UnitPlan::Start(Unit& unit, std::optional<double> before, const EngineOptio
                                                  options.recordEvents, unit.observer.get(),
                                                  options.broker, options.positions);
   unit.simulation->TapeEquity(unit.combiner != nullptr);
+  if (unit.combiner != nullptr) {
+    unit.combiner->SampleCurve(options.markedCurve);
+  } else {
+    unit.simulation->SampleCurve(options.markedCurve);
+  }
   if (const MoneyUnit& money = options.money; money.balance && money.pointValue) {
     if (unit.combiner != nullptr) {
       unit.combiner->TrackBalance(*money.balance, *money.pointValue);

@@ -40,6 +40,15 @@ struct EquityMark {
 };
 inline constexpr std::uint64_t kClosedAt = std::uint64_t{1} << 63;
 
+// One unit's equity over a run of prices: its least and its most at any of
+// them, and where it stood before the first and after the last.
+struct EquitySpan {
+  WidePoints least = 0;
+  WidePoints most = 0;
+  WidePoints from = 0;
+  WidePoints to = 0;
+};
+
 // Folds the equity, at every price it changes at, into its largest fall
 // from a running peak that stands at 0 before the first price. A value
 // within Epsilon of the peak stands at it; the fall's start is the last
@@ -61,7 +70,21 @@ class EquityFold {
   void SeeClose(double time, WidePoints equity);
   [[nodiscard]] Drawdown Largest() const;
   // The samples so far with the minute still open: see MarkedSample.
+  // None unless sampled.
   [[nodiscard]] std::vector<MarkedSample> Curve() const;
+  // The equities a See would change nothing at, (above, upTo]: short of
+  // the peak by Epsilon, above a deeper fall. A caller may leave those out
+  // if it then folds the next equity, even one equal to the last folded.
+  // Nothing before the first See or while the days are kept.
+  struct Band {
+    WidePoints above;
+    WidePoints upTo;
+  };
+  [[nodiscard]] std::optional<Band> Unchanging() const;
+  // Keeps the curve (before the first See). A sampled curve sees every
+  // price's equity for its minute's low: nothing may be left out, so no
+  // band is given.
+  void SampleCurve(bool sampled) { sampled_ = sampled; }
   // The returns on the balance over the days with prices (sorted), the
   // days the fold saw among them, and span, the first and last price;
   // nothing unless tracked.
@@ -86,6 +109,7 @@ class EquityFold {
   void NextMinute(double time, WidePoints equity);
   // As written: doubles take 32 bytes a row where the sums would take 48.
   std::vector<MarkedSample> samples_;
+  bool sampled_ = false;
   bool inMinute_ = false;
   double minuteEnd_ = -std::numeric_limits<double>::infinity();
   WidePoints low_ = 0, last_ = 0;
@@ -140,7 +164,9 @@ inline double FromWide(WidePoints wide) noexcept {
 constexpr WidePoints kWideEpsilon = ToWide(Epsilon);
 
 inline void EquityFold::See(double time, WidePoints equity) {
-  Into(time, equity);
+  if (sampled_) {
+    Into(time, equity);
+  }
   if (!started_) {
     started_ = true;
     peakTime_ = time;
@@ -174,9 +200,19 @@ inline void EquityFold::See(double time, WidePoints equity) {
 }
 
 inline void EquityFold::SeeClose(double time, WidePoints equity) {
+  if (!sampled_) {
+    return;
+  }
   Into(time, equity);
   const double points = FromWide(equity);
   samples_.push_back(MarkedSample{time, true, points, points});
+}
+
+inline std::optional<EquityFold::Band> EquityFold::Unchanging() const {
+  if (!started_ || balance_ || sampled_) {
+    return std::nullopt;
+  }
+  return Band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon};
 }
 
 inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }

@@ -124,22 +124,81 @@ void Simulation::Live::See(double profit, double time) {
 }
 
 void Simulation::Value(Live& live, double profit) {
-  const WidePoints value = ToWide(profit - broker_.commission);
-  open_ += value - live.value;
-  live.value = value;
+  live.worth = profit - broker_.commission;
+  moved_ = true;
+}
+
+WidePoints Simulation::Equity() const {
+  WidePoints equity = closed_;
+  for (const Live& live : live_) {
+    equity += ToWide(live.worth);
+  }
+  return equity;
+}
+
+// The sum in doubles is off the exact one by less than n x 2^-53 of the
+// sum of magnitudes, each worth's truncation to the grid by less than
+// 2^-64: the margin here is wider by far. Beyond 2^60 a worth may be
+// clamped on the grid.
+inline bool Simulation::SurelyUnchanging() const {
+  if (live_.size() == 1) {
+    const double worth = live_.front().worth;
+    return worth > oneAbove_ && worth < oneUpTo_;
+  }
+  if (!(openAbove_ < openUpTo_)) {
+    return false;
+  }
+  double sum = 0;
+  double size = 0;
+  for (const Live& live : live_) {
+    sum += live.worth;
+    size += std::fabs(live.worth);
+  }
+  const double margin = (static_cast<double>(live_.size()) + 4) * ((size * 0x1p-48) + 0x1p-56);
+  return size < 0x1p60 && sum + margin < openUpTo_ && sum - margin > openAbove_;
+}
+
+// Each end moved inwards by more than its conversion may be off.
+void Simulation::Rebound() {
+  openAbove_ = openUpTo_ = oneAbove_ = oneUpTo_ = 0;
+  if (const std::optional<EquityFold::Band> band = fold_.Unchanging()) {
+    const auto inwards = [](double value) { return (std::fabs(value) * 0x1p-48) + 0x1p-56; };
+    const double above = FromWide(band->above - closed_);
+    const double upTo = FromWide(band->upTo - closed_);
+    openAbove_ = above + inwards(above);
+    openUpTo_ = upTo - inwards(upTo);
+    // One order open: a worth between these has a margin below 5 x that
+    // of the larger end (its magnitude at most that end's).
+    const double slack =
+        5 * ((std::max(std::fabs(openAbove_), std::fabs(openUpTo_)) * 0x1p-48) + 0x1p-56);
+    if (openAbove_ < openUpTo_ && std::max(std::fabs(openAbove_), std::fabs(openUpTo_)) < 0x1p59) {
+      oneAbove_ = openAbove_ + slack;
+      oneUpTo_ = openUpTo_ - slack;
+    }
+  }
+}
+
+// Apart from the price loop: most prices never come here.
+[[gnu::noinline]] void Simulation::MarkSummed(double time, std::uint64_t at, bool closed) {
+  Mark(time, at, Equity(), closed);
 }
 
 // Only a change is marked: the equity's sum over the units changes at the
 // same prices however the orders were dealt to them.
 void Simulation::Mark(double time, std::uint64_t at, WidePoints equity, bool closed) {
-  if (equity == marked_ && !closed) {
+  const bool moved = equity != marked_ || !markedLast_;
+  if (!moved && !closed) {
     return;
   }
+  markedLast_ = true;
   if (taped_) {
     marks_.push_back(EquityMark{time, closed ? at | kClosedAt : at, equity - marked_});
+    span_.least = std::min(span_.least, equity);
+    span_.most = std::max(span_.most, equity);
   } else {
-    if (equity != marked_) {
+    if (moved) {
       fold_.See(time, equity);
+      stale_ = true;
     }
     if (closed) {
       fold_.SeeClose(time, equity);
@@ -222,10 +281,10 @@ void Simulation::Close(Live& live, double time, CloseReason reason) {
                                   result.closePrice, s[StopLoss], s[TakeProfit], s[StopLoss],
                                   s[TakeProfit], profit});
   }
-  open_ -= live.value;
-  live.value = 0;
   closed_ += ToWide(result.profit);
   ++closes_;
+  moved_ = true;
+  stale_ = true;
 }
 
 Refusal Simulation::Check(const double* snapshot, double stopLoss, double takeProfit) const {
@@ -440,10 +499,23 @@ void Simulation::Tick(const Quote& quote, std::uint64_t at) {
     }
     ++next_;
   }
-  // The equity moves only while an order is open or closes.
-  if (held) {
-    Mark(quote.time, at * 4, closed_ + open_, closes_ != markedCloses_);
+  // The equity moves only while an order is open or closes, and only if
+  // one was valued again. Most prices fall where the fold changes nothing
+  // (below the peak, above the deepest fall): those need no exact sum.
+  if (held && moved_) {
+    moved_ = false;
+    if (stale_ && !taped_) {
+      Rebound();
+      stale_ = false;
+    }
+    // A sampled curve leaves nothing out (the fold gives no band then).
+    const bool closed = closes_ != markedCloses_;
     markedCloses_ = closes_;
+    if (!taped_ && SurelyUnchanging()) {
+      markedLast_ = false;
+    } else {
+      MarkSummed(quote.time, at * 4, closed);
+    }
   }
 }
 
@@ -484,7 +556,7 @@ void Simulation::PlayBar(const Quote* points, std::size_t count, const Quote* se
         }
         return false;
       }
-      equity[p] += live.value;
+      equity[p] += ToWide(live.worth);
     }
     return true;
   };

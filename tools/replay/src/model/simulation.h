@@ -75,8 +75,17 @@ class Simulation {
   void TapeEquity(bool taped) { taped_ = taped; }
   // The returns on a balance: see EquityFold::Track.
   void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
-  // The marks so far for other's, which the Simulation goes on with.
-  void SwapMarks(std::vector<EquityMark>& other) { marks_.swap(other); }
+  // Keeps the curve: see EquityFold::SampleCurve.
+  void SampleCurve(bool sampled) { fold_.SampleCurve(sampled); }
+  // The marks so far for other's, which the Simulation goes on with, and
+  // the span of the equity over the prices since the last swap.
+  EquitySpan SwapMarks(std::vector<EquityMark>& other) {
+    marks_.swap(other);
+    EquitySpan span = span_;
+    span.to = marked_;
+    span_ = EquitySpan{marked_, marked_, marked_, marked_};
+    return span;
+  }
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }
 
  private:
@@ -97,14 +106,22 @@ class Simulation {
     // exitReason; never while exitTime is infinite.
     double exitTime = 0;
     CloseReason exitReason = CloseReason::None;
-    // What the order would fetch now, after the commission, as counted in
-    // open_.
-    WidePoints value = 0;
+    // What the order would fetch now, after the commission: its part of
+    // the equity, on the fixed-point grid once summed (see Equity).
+    double worth = 0;
     void See(double profit, double time);
   };
   void Value(Live& live, double profit);
+  // The closed profit and every open order's worth, summed exactly.
+  [[nodiscard]] WidePoints Equity() const;
+  // Whether the equity, bounded in doubles without summing it exactly,
+  // surely lies where folding it would change nothing.
+  [[nodiscard]] bool SurelyUnchanging() const;
+  // The band of the fold less the closed profit, after either changed.
+  void Rebound();
   // closed: orders closed at this price (a sample of the curve).
   void Mark(double time, std::uint64_t at, WidePoints equity, bool closed);
+  void MarkSummed(double time, std::uint64_t at, bool closed);
   // at: the price's row in the stream.
   void Tick(const Quote& quote, std::uint64_t at);
   // The prices of one bar, all at its time; every open order sees them in
@@ -139,16 +156,33 @@ class Simulation {
   std::size_t next_ = 0;
   double lastTime_ = 0;
   std::optional<ReplayWindow> window_;
+  // The equity: the closed orders' profit and the open orders' worth.
+  WidePoints closed_ = 0;
+  WidePoints marked_ = 0;   // the equity at the last mark
+  std::uint64_t rows_ = 0;  // rows fed before the current Feed
+  // The fold's band of equities that change nothing less the closed
+  // profit (where the open orders' worth may lie), in doubles shrunk by
+  // their rounding: nothing to skip with above >= upTo.
+  double openAbove_ = 0;
+  double openUpTo_ = 0;
+  // The same, narrowed by the margin of one order's worth.
+  double oneAbove_ = 0;
+  double oneUpTo_ = 0;
   bool done_ = false;   // past the end of a window that closes at its end
   bool timed_ = false;  // a longest hold, or an order with a close time
-  // The equity: the closed orders' profit and the open orders' value.
-  WidePoints closed_ = 0;
-  WidePoints open_ = 0;
-  std::uint64_t rows_ = 0;  // rows fed before the current Feed
   bool taped_ = false;
-  WidePoints marked_ = 0;                      // the equity at the last mark
   std::size_t closes_ = 0, markedCloses_ = 0;  // orders closed, by the last mark
+  // Some order opened, was valued or closed since the last price marked:
+  // without, the equity is the one marked (or skipped) at the price before.
+  bool moved_ = false;
+  // marked_ is the equity at the last price; false once a price was
+  // skipped as surely unchanging (its equity was never summed).
+  bool markedLast_ = true;
+  // The fold or the closed profit changed since: the band is computed
+  // again before it is next used (on ticks; bars never skip).
+  bool stale_ = false;
   std::vector<EquityMark> marks_;
+  EquitySpan span_;  // taped: since the last swap
   EquityFold fold_;
 };
 

@@ -205,6 +205,9 @@ struct Request {
   // A single replay keeps every event of every order (the tables, CSV,
   // JSON), or only each order's outcome.
   bool recordEvents = true;
+  // A single replay samples the equity marked to market as a curve
+  // (RunResult::markedCurve), or leaves it empty and is cheaper.
+  bool markedCurve = true;
   // A single replay keeps the prices and levels of this many of the first
   // orders, for a chart or the report.
   std::size_t chartOrders = 0;

@@ -88,6 +88,8 @@ const char* StageName(int stage) {
       return "sweeping";
     case replay::Stage::WalkingForward:
       return "walking forward";
+    case replay::Stage::Stitching:
+      return "stitching";
   }
   return "";
 }

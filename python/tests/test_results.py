@@ -413,6 +413,9 @@ def _parsed_folds(data):
     # Weekend folds choose nothing; money adds its figures.
     ("2d:1d", {"train": "2d", "test": "1d", "point_value": 10.0, "min_orders": 2},
      ["--point-value", "10", "--min-orders", "2"]),
+    # A balance adds the returns, of the stitched test windows too.
+    ("1d:1d", {"train": "1d", "test": "1d", "point_value": 10.0, "balance": 10000.0},
+     ["--point-value", "10", "--balance", "10000"]),
 ])
 def test_a_walk_forwards_frames_are_its_json_bit_for_bit(tool, sample, tmp_path, windows, extra,
                                                          options):

@@ -82,6 +82,10 @@ ProgressCallback ProgressBars::Callback() {
         case Stage::WalkingForward:
           state->bar = std::make_unique<Progress>("walk-forward", state->enabled);
           break;
+        case Stage::Stitching:
+          state->bar = std::make_unique<Progress>("walk-forward, the test windows stitched",
+                                                  state->enabled && large);
+          break;
       }
     }
     state->bar->Update(done, total);

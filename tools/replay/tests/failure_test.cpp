@@ -648,7 +648,8 @@ TEST(ReplayFailures, TheNewerFeaturesFailCleanlyOrWork) {
        "Walk-forward: 4 folds (3 skipped: windows without prices)"},
       {"a walk-forward of standard input",
        "- " + sweep.substr(10) + "--walk-forward 1d:1d --csv out.csv < ticks.csv", 2,
-       "--walk-forward reads the price file twice, its days first: give a file, not a pipe"},
+       "--walk-forward reads the price file more than once, its days first: give a file, not a "
+       "pipe"},
       {"a complete .gz followed by zeros", "zeros.csv.gz" + run.substr(9) + "--json out.json", 1,
        "zeros.csv.gz: cannot unpack: the gzip data is complete at byte "},
       // Random search.

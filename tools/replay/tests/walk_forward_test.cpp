@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
 #include <string>
@@ -186,6 +187,65 @@ TEST(ReplayWalkForward, TrainingClosesAtTheWindowsEndTestingFollowsToTheClose) {
       << json;
 }
 
+// The stitched equity marked to market sums the test windows price by
+// price: an order of one test window still open in the next moves with
+// that window's orders. Tuesday's buy (fold 1's test) opens at 100.00,
+// Wednesday's (fold 2's) at 100.50; nothing closes them before the end.
+// Their worth at the bid, and the sum:
+//   Tue 09:00  -2            -2
+//   Tue 10:00 +30           +30
+//   Wed 09:00 +48, -2       +46   the peak
+//   Wed 10:00 -10, -60      -70   a fall of 116, the deepest
+//   Thu 09:00 +60, +10      +70
+//   Thu 10:00 +40, -10      +30   the end of the data
+// Each window alone falls 58 (Tuesday's buy, from +48 to -10) and 60
+// (Wednesday's, from 0 to -60). The same orders replayed on the
+// prices from Tuesday on give the same figures, the returns included, on
+// the same days.
+TEST(ReplayWalkForward, TheStitchedEquityIsTheTestWindowsSummedAtEveryPrice) {
+  ScratchDir dir;
+  const std::string fromTuesday =
+      "2024-03-05T09:00:00Z,99.98,100.00\n2024-03-05T10:00:00Z,100.30,100.32\n"
+      "2024-03-06T09:00:00Z,100.48,100.50\n2024-03-06T10:00:00Z,99.90,99.92\n"
+      "2024-03-07T09:00:00Z,100.60,100.62\n2024-03-07T10:00:00Z,100.40,100.42\n";
+  dir.Write("ticks.csv",
+            "time,bid,ask\n2024-03-04T09:00:00Z,99.98,100.00\n"
+            "2024-03-04T10:00:00Z,100.10,100.12\n" +
+                fromTuesday);
+  dir.Write("tuesday-on.csv", "time,bid,ask\n" + fromTuesday);
+  dir.Write("orders.csv", "time,type\n2024-03-05T09:00:00Z,buy\n2024-03-06T09:00:00Z,buy\n");
+  dir.Write("settings.toml", Settings("StepPoints = 1000\nTakeProfitPoints = 1000"));
+  const std::string money = " -s settings.toml -o orders.csv --point-value 2 --balance 1000";
+  const Outcome replay = dir.Replay("tuesday-on.csv" + money + " --json replay.json");
+  ASSERT_EQ(replay.exitCode, 0) << replay.err;
+  const auto alone = nlohmann::json::parse(ReadText(dir.Path("replay.json")))["runs"][0];
+  for (const char* jobs : {"1", "8"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome run = dir.Replay("ticks.csv" + money + " --walk-forward 1d:1d --json wf.json " +
+                                   "--jobs " + jobs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto wf = nlohmann::json::parse(ReadText(dir.Path("wf.json")));
+    const auto& stitched = wf["out_of_sample"];
+    EXPECT_NEAR(stitched["max_drawdown_mtm_points"].get<double>(), 116, 1e-9);
+    EXPECT_EQ(stitched["max_drawdown_mtm_start"], "2024-03-06T09:00:00.000Z");
+    EXPECT_EQ(stitched["max_drawdown_mtm_end"], "2024-03-06T10:00:00.000Z");
+    for (const char* figure :
+         {"max_drawdown_mtm_points", "max_drawdown_mtm_start", "max_drawdown_mtm_end",
+          "max_drawdown_mtm_money", "sharpe", "sortino", "cagr", "calmar"}) {
+      SCOPED_TRACE(figure);
+      EXPECT_FALSE(stitched[figure].is_null());
+      EXPECT_EQ(stitched[figure], alone["statistics"][figure]);
+    }
+    // Each window's own figure is its orders' alone.
+    EXPECT_NEAR(wf["folds"][0]["out_of_sample"]["max_drawdown_mtm_points"].get<double>(), 58, 1e-9);
+    EXPECT_NE(run.out.find("profit factor 4.00, MTM drawdown 116.0\n"
+                           "  in money: total +60.00, max drawdown 20.00, MTM drawdown 232.00\n"
+                           "  on a balance of 1000.00: Sharpe "),
+              std::string::npos)
+        << run.out;
+  }
+}
+
 // Daily windows over a weekend: Thursday goes as B, Friday as A, no prices
 // on Saturday and Sunday, Monday as A and Tuesday as B. Fold 1 trains on
 // Thursday (step 30, +90) and tests on Friday, where 30 makes -20 and 10
@@ -342,9 +402,10 @@ TEST(ReplayWalkForward, BadRequestsAreOneLine) {
                                "' && cat ticks.csv | '" REPLAY_TOOL
                                "' /dev/stdin -s settings.toml -o orders.csv --walk-forward 1d:1d");
   EXPECT_EQ(pipe.exitCode, 2);
-  EXPECT_EQ(pipe.err,
-            "tarnvex-replay: --walk-forward reads the price file twice, its days first: give a "
-            "file, not a pipe (see --help)\n");
+  EXPECT_EQ(
+      pipe.err,
+      "tarnvex-replay: --walk-forward reads the price file more than once, its days first: give a "
+      "file, not a pipe (see --help)\n");
 }
 
 }  // namespace

@@ -202,6 +202,27 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
   return result;
 }
 
+bool HasStitchedWindows(const WalkForwardResult& result) {
+  return std::any_of(result.folds.begin(), result.folds.end(),
+                     [](const FoldResult& fold) { return fold.chosen.has_value(); });
+}
+
+void StitchEquity(WalkForwardResult& result, const Settings& base, Path path,
+                  std::span<const OrderRequest> orders, PriceRows& prices, ThreadPool& pool,
+                  const EngineOptions& options) {
+  std::vector<ReplayRequest> requests;
+  for (const FoldResult& fold : result.folds) {
+    if (fold.chosen) {
+      const Fold& windows = fold.fold;
+      requests.push_back({CombinationSettings(base, result.axes, result.combinations[*fold.chosen]),
+                          path, ReplayWindow{windows.testFrom, windows.testTo, false}});
+    }
+  }
+  const SummedEquity summed = RunSummed(prices, pool, orders, requests, options);
+  result.stitched.maxDrawdownMtm = summed.drawdown;
+  result.stitched.returns = summed.returns;
+}
+
 std::vector<FoldChoice> ChooseFolds(const std::vector<PlannedFold>& folds, const Settings& base,
                                     const std::vector<SweepAxis>& axes,
                                     std::span<const std::uint64_t> combinations, Path path,

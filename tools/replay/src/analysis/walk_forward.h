@@ -39,6 +39,19 @@ WalkForwardResult RunWalkForward(const WalkForwardRequest& request,
                                  const Ranking& ranking,
                                  const std::vector<FoldChoice>* choices = nullptr);
 
+// The stitched result's drawdown marked to market and its returns on a
+// balance: the test window of every fold that chose, with its choice,
+// played once more on prices read again, all in one pass, their equities
+// summed at every price. An order of one test window may still be open in
+// the next, so the windows' own equities cannot simply be laid end to end.
+void StitchEquity(WalkForwardResult& result, const Settings& base, Path path,
+                  std::span<const OrderRequest> orders, PriceRows& prices, ThreadPool& pool,
+                  const EngineOptions& options);
+
+// Whether some fold chose, so that StitchEquity has a test window to
+// play; without, the stitched equity never moves.
+bool HasStitchedWindows(const WalkForwardResult& result);
+
 // What the folds of part `part` of `parts` (every parts-th from the
 // part-th) choose, replaying every combination on their windows; the other
 // folds are not worked.

@@ -6,6 +6,7 @@
 #include <tarnvex/replay/errors.h>
 #include <tarnvex/replay/replay.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -86,9 +87,10 @@ PlannedWalk Plan(const Request& request, OpenedPrices& days) {
                          UsageError::Mark("path") + ", not all");
   }
   if (!ReadsAgain(request)) {
-    throw UsageError("walk-forward", "",
-                     UsageError::Mark("walk-forward") +
-                         " reads the price file twice, its days first: give a file, not a pipe");
+    throw UsageError(
+        "walk-forward", "",
+        UsageError::Mark("walk-forward") +
+            " reads the price file more than once, its days first: give a file, not a pipe");
   }
   plan.pool = StartPool(request.jobs);
   const PriceCalendar calendar =
@@ -137,35 +139,50 @@ void CheckChoices(const std::vector<FoldChoice>& choices, const PlannedWalk& pla
 WalkForwardResult WalkForward(const Request& request) {
   CheckRequest(request);
   NeedWindows(request);
-  // The folds follow the days of the prices, so they are read twice: their
-  // days first, then the replays.
+  // The folds follow the days of the prices, so they are read more than
+  // once: their days first, then the replays, then the chosen test windows.
   OpenedPrices days(request);
   const PlannedWalk plan = Plan(request, days);
   if (request.foldChoices) {
     CheckChoices(*request.foldChoices, plan);
   }
   const std::vector<Path>& paths = plan.paths;
-  const WalkForwardRequest& windows = *request.walkForward;
-  const std::vector<PlannedFold>& folds = plan.folds;
-  const std::vector<std::uint64_t>& combinations = plan.combinations;
+  const Path path = paths.empty() ? Path::Ohlc : paths.front();
   ThreadPool* pool = plan.pool.get();
-  OpenedPrices prices(request);
-  CheckSameFile(days, prices, request);
-  WalkForwardResult result =
-      RunWalkForward(windows, folds, request.settings, request.axes, combinations,
-                     paths.empty() ? Path::Ohlc : paths.front(), request.orders, prices.Rows(),
-                     *pool, EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward),
-                     request.ranking, request.foldChoices ? &*request.foldChoices : nullptr);
+  WalkForwardResult result;
+  {
+    // Let go of before the next reading.
+    OpenedPrices prices(request);
+    CheckSameFile(days, prices, request);
+    result = RunWalkForward(*request.walkForward, plan.folds, request.settings, request.axes,
+                            plan.combinations, path, request.orders, prices.Rows(), *pool,
+                            EngineOptionsFor(request, prices.Rows(), Stage::WalkingForward),
+                            request.ranking, request.foldChoices ? &*request.foldChoices : nullptr);
+    result.context = ContextOf(request, prices.Kind());
+    prices.Note(result.context);
+    result.layout.bars = prices.Kind() == PriceKind::Bars;
+    result.layout.paths = paths;
+  }
+  // The test windows overlap where an order outlives its window: their
+  // equity is summed in another reading, with only the chosen settings.
+  if (HasStitchedWindows(result)) {
+    OpenedPrices again(request);
+    CheckSameFile(days, again, request);
+    EngineOptions options = EngineOptionsFor(request, again.Rows(), Stage::Stitching);
+    // One combination a fold: the reading is most of the work. Two groups
+    // keep the playing off its way; each more holds its changes of the
+    // equity in memory until the others have played them.
+    options.groups = std::min(GroupsFor(*pool, request.prices.InMemory()), 2U);
+    StitchEquity(result, request.settings, path, request.orders, again.Rows(), *pool, options);
+  } else {
+    result.stitched.maxDrawdownMtm = Drawdown{};
+  }
   for (const FoldResult& fold : result.folds) {
     for (const WindowResult* window : {&fold.inSample, &fold.outOfSample}) {
       CheckFiguresFit(window->statistics, request.broker, request.money);
     }
   }
   CheckFiguresFit(result.stitched, request.broker, request.money);
-  result.context = ContextOf(request, prices.Kind());
-  prices.Note(result.context);
-  result.layout.bars = prices.Kind() == PriceKind::Bars;
-  result.layout.paths = paths;
   return result;
 }
 

@@ -21,27 +21,32 @@ namespace {
 // results gathered.
 class Engine {
  public:
-  // With calendar, the days that hold prices are collected (ScanPrices).
+  // With calendar, the days that hold prices are collected (ScanPrices);
+  // summed, the equities of every unit are summed as one (RunSummed).
   Engine(ThreadPool& pool, std::span<const OrderRequest> orders,
          std::span<const ReplayRequest> requests, const EngineOptions& options,
-         const PriceRows& prices, bool calendar = false)
+         const PriceRows& prices, bool calendar = false, bool summed = false)
       : pool_(pool),
         orders_(orders),
         requests_(requests),
         options_(options),
         seen_(calendar || options.money.balance.has_value()),
         plan_(orders, requests, options.groups, prices.Kind(), prices.AskFromSpread(), seen_,
-              options.positions.maxOpen.has_value()),
+              options.positions.maxOpen.has_value(), summed),
         store_(plan_.Streams(), prices.AskFromSpread(), options.spreadPoints),
+        // Units summed as one hand every chunk to one combiner, which holds
+        // a chunk until all have played it: they stream, in one wave.
         scheduler_(pool, plan_.Units(), plan_.Streams(), options,
-                   plan_.Units().size() <= StreamingUnits(pool)) {}
+                   summed || plan_.Units().size() <= StreamingUnits(pool)) {}
 
   std::vector<RunResult> Run(PriceRows& prices);
+  SummedEquity RunSummed(PriceRows& prices);
   [[nodiscard]] PriceCalendar Calendar() const { return seen_.Calendar(); }
 
  private:
   template <typename Row>
   void Read(PriceRows& prices);
+  void Play(PriceRows& prices);
   void StartWave(std::size_t first, std::size_t last);
   void FinishWave(std::size_t first, std::size_t last);
 
@@ -109,7 +114,7 @@ void Engine::FinishWave(std::size_t first, std::size_t last) {
   }
 }
 
-std::vector<RunResult> Engine::Run(PriceRows& prices) {
+void Engine::Play(PriceRows& prices) {
   std::vector<Unit>& units = plan_.Units();
   if (scheduler_.Streaming()) {
     StartWave(0, units.size());
@@ -129,7 +134,32 @@ std::vector<RunResult> Engine::Run(PriceRows& prices) {
       FinishWave(first, last);
     }
   }
+}
+
+std::vector<RunResult> Engine::Run(PriceRows& prices) {
+  Play(prices);
   return GatherResults(plan_, seen_, requests_.size(), orders_.size(), options_.money);
+}
+
+SummedEquity Engine::RunSummed(PriceRows& prices) {
+  Play(prices);
+  // From the first to the last price of the windows (or of the file).
+  TimeSpan span;
+  for (std::size_t r = 0; r < requests_.size(); ++r) {
+    const std::size_t window = plan_.WindowOfReplay(r);
+    const TimeSpan& of = window == kNoWindow ? seen_.Span() : seen_.Window(window).span;
+    if (of.first) {
+      span.See(*of.first);
+      span.See(*of.last);
+    }
+  }
+  EquityFold none;  // no unit: no order
+  if (const MoneyUnit& money = options_.money; money.balance && money.pointValue) {
+    none.Track(*money.balance, *money.pointValue);
+  }
+  const EquityFold& fold = plan_.Summed() != nullptr ? plan_.Summed()->Fold() : none;
+  return SummedEquity{fold.Largest(),
+                      fold.ReturnsOn(seen_.Calendar().days, span, options_.money.periodsPerYear)};
 }
 
 }  // namespace
@@ -140,6 +170,12 @@ std::size_t StreamingUnits(const ThreadPool& pool) {
 
 std::size_t WaveSize(const ThreadPool& pool) {
   return std::max<std::size_t>(std::size_t{std::max(pool.Threads(), 1u)} * 16, 256);
+}
+
+SummedEquity RunSummed(PriceRows& prices, ThreadPool& pool, std::span<const OrderRequest> orders,
+                       std::span<const ReplayRequest> requests, const EngineOptions& options) {
+  Engine engine(pool, orders, requests, options, prices, /*calendar=*/false, /*summed=*/true);
+  return engine.RunSummed(prices);
 }
 
 PriceCalendar ScanPrices(PriceRows& prices, ThreadPool& pool, const EngineOptions& options) {

@@ -77,6 +77,18 @@ std::vector<RunResult> RunReplays(PriceRows& prices, ThreadPool& pool,
                                   std::span<const ReplayRequest> requests,
                                   const EngineOptions& options);
 
+// The equity of every request's orders summed as one at every price (a
+// walk-forward's chosen test windows, stitched): its largest fall from a
+// peak at 0, and with a balance the returns on it over the first to the
+// last price of the requests' windows. The requests' own results are not
+// gathered. However many requests and units, they all play in one pass.
+struct SummedEquity {
+  Drawdown drawdown;
+  Returns returns;
+};
+SummedEquity RunSummed(PriceRows& prices, ThreadPool& pool, std::span<const OrderRequest> orders,
+                       std::span<const ReplayRequest> requests, const EngineOptions& options);
+
 // What one reading of the file without replays finds: the first and last
 // price, the rows, and the days of the UTC calendar on which there is at
 // least one price (day numbers since 1970-01-01, in order).

@@ -7,7 +7,7 @@ namespace tarnvex::replay {
 
 UnitPlan::UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayRequest> requests,
                    unsigned groups, PriceKind kind, bool askFromSpread, PricesSeen& seen,
-                   bool together)
+                   bool together, bool summed)
     : orders_(orders), requests_(requests) {
   const bool bars = kind == PriceKind::Bars;
   groups_ = together ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(groups, orders.size()));
@@ -49,8 +49,20 @@ UnitPlan::UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayR
       }
     }
   }
-  // Units of one replay are next to each other.
   combiners_.resize(requests.size());
+  if (summed) {
+    // The replays share the rows of one file, so a place in one stream is
+    // the same price in every other.
+    if (!units_.empty()) {
+      const std::size_t perRow = QuotesPerRow(streams_[units_.front().stream].points);
+      summed_ = std::make_unique<EquityCombiner>(units_.size(), perRow);
+      for (Unit& unit : units_) {
+        unit.combiner = summed_.get();
+      }
+    }
+    return;
+  }
+  // Units of one replay are next to each other.
   for (std::size_t first = 0; first < units_.size();) {
     std::size_t last = first;
     while (last < units_.size() && units_[last].replay == units_[first].replay) {

@@ -69,10 +69,12 @@ class UnitPlan {
   // The windows of the requests are watched in seen. Without requests only
   // the prices' times are wanted: there is one stream, the cheapest, and no
   // unit. Together, each replay is one unit with all its orders, both
-  // sides (a count of open orders spans them all).
+  // sides (a count of open orders spans them all). Summed, every unit of
+  // every replay hands its equity to one combiner (Summed), and the
+  // replays' own are not kept.
   UnitPlan(std::span<const OrderRequest> orders, std::span<const ReplayRequest> requests,
            unsigned groups, PriceKind kind, bool askFromSpread, PricesSeen& seen,
-           bool together = false);
+           bool together = false, bool summed = false);
 
   [[nodiscard]] std::span<const StreamSpec> Streams() const { return streams_; }
   std::vector<Unit>& Units() { return units_; }
@@ -93,6 +95,8 @@ class UnitPlan {
   [[nodiscard]] const EquityCombiner* CombinerOfReplay(std::size_t replay) const {
     return combiners_[replay].get();
   }
+  // Of a summed plan with a unit: the sum of every replay's equity.
+  [[nodiscard]] const EquityCombiner* Summed() const { return summed_.get(); }
 
  private:
   std::size_t StreamOf(const StreamSpec& spec);
@@ -106,6 +110,7 @@ class UnitPlan {
   std::vector<std::size_t> replayWindow_;  // each replay's window in the PricesSeen, or kNoWindow
   std::vector<Unit> units_;
   std::vector<std::unique_ptr<EquityCombiner>> combiners_;  // per replay
+  std::unique_ptr<EquityCombiner> summed_;
 };
 
 }  // namespace tarnvex::replay

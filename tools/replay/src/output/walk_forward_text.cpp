@@ -92,12 +92,29 @@ void WriteText(std::ostream& out, const WalkForwardResult& result) {
   out << "Out of sample, the test windows stitched: " << s.orders
       << (s.orders == 1 ? " order" : " orders") << ", total " << Points(s.total)
       << ", max drawdown " << drawdown << ", win rate " << Percent(s.winRate) << ", profit factor "
-      << Ratio(s.profitFactor) << "\n";
-  if (const auto inMoney = Money(s.total, result.context.money)) {
-    // The currency is the trader's text: printed escaped, as every echo.
-    const std::string currency = QuoteName(result.context.money.currency);
+      << Ratio(s.profitFactor);
+  const double marked = s.maxDrawdownMtm ? s.maxDrawdownMtm->points : 0;
+  if (s.maxDrawdownMtm) {
+    std::snprintf(drawdown, sizeof drawdown, "%.1f", marked);
+    out << ", MTM drawdown " << drawdown;
+  }
+  out << "\n";
+  const MoneyUnit& unit = result.context.money;
+  // The currency is the trader's text: printed escaped, as every echo.
+  const std::string currency = QuoteName(unit.currency);
+  if (const auto inMoney = Money(s.total, unit)) {
     out << "  in money: total " << MoneyText(*inMoney, currency) << ", max drawdown "
-        << MoneySize(*Money(s.maxDrawdown.points, result.context.money), currency) << "\n";
+        << MoneySize(*Money(s.maxDrawdown.points, unit), currency);
+    if (s.maxDrawdownMtm) {
+      out << ", MTM drawdown " << MoneySize(*Money(marked, unit), currency);
+    }
+    out << "\n";
+  }
+  if (unit.balance) {
+    out << "  on a balance of " << MoneySize(*unit.balance, currency) << ": Sharpe "
+        << Ratio(s.returns.sharpe) << ", Sortino " << Ratio(s.returns.sortino) << " (daily, x sqrt "
+        << Exact(unit.periodsPerYear) << "), CAGR " << Percent(s.returns.cagr) << ", Calmar "
+        << Ratio(s.returns.calmar) << "\n";
   }
   out << "Per day: " << (result.outOfSamplePerDay ? Points(*result.outOfSamplePerDay) : "none")
       << " out of sample against "

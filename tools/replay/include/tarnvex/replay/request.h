@@ -166,6 +166,7 @@ enum class Stage {
   Replaying,       // one replay, or one per path
   Sweeping,        // the combinations of a sweep
   WalkingForward,  // every combination on every window
+  Stitching,       // a walk-forward's chosen test windows again, their equity summed
 };
 // Called on the caller's thread now and then: done out of total (bytes of
 // the price file while a replay streams it, else units of work).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -315,6 +316,44 @@ TEST(ReplayMarkedEquity, TheCurveSumsEveryChunk) {
     }
     EXPECT_EQ(between, 667);
   }
+}
+
+// Prices the equity is not summed at, between the peak and the deepest
+// fall and above their minute's low, still give each minute its last
+// value. A millisecond apart from 10:00:30, two buys at the first two rows
+// (ask 100.02), points of 0.01, spread 2, valued at the bid:
+//   rows 0-1           100.00: A -2, then B -2                  -4
+//   rows 2-9999        100.10: +8 each                         +16 peak
+//   rows 10000-19999    99.90: -12 each                        -24 down 40
+//   rows 20000-29999    99.95 / 100.00 by turns                -14 / -4
+//   from 10:01:00 (row 30000) 100.02 / 100.05 by turns           0 / +6
+//   the last ten rows  100.04                                   +4
+// Either minute's last price is one of those; the first minute ends inside
+// a chunk of rows, the second with the data.
+TEST(ReplayMarkedEquity, TheCurveOfPricesBetweenTheLowAndThePeak) {
+  ScratchDir dir;
+  std::string ticks = "time,bid,ask\n";
+  char time[32];
+  for (int r = 0; r < 70000; ++r) {
+    const int ms = 30000 + r;
+    std::snprintf(time, sizeof time, "2024-03-01T10:%02d:%02d.%03dZ", ms / 60000, ms % 60000 / 1000,
+                  ms % 1000);
+    const char* quote = r < 2       ? "100.00,100.02"
+                        : r < 10000 ? "100.10,100.12"
+                        : r < 20000 ? "99.90,99.92"
+                        : r < 30000 ? (r % 2 == 0 ? "99.95,99.97" : "100.00,100.02")
+                        : r < 69990 ? (r % 2 == 0 ? "100.02,100.04" : "100.05,100.07")
+                                    : "100.04,100.06";
+    ticks += std::string(time) + "," + quote + "\n";
+  }
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv", "time,type\n2024-03-01T10:00:30Z,buy\n2024-03-01T10:00:30.001Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectCurve(dir, "ticks.csv -s settings.toml -o orders.csv",
+              {{"2024-03-01T10:01:00.000Z", "", "minute", -4, -24},
+               {"2024-03-01T10:01:39.999Z", "1", "", 0, 0},
+               {"2024-03-01T10:01:39.999Z", "2", "", 0, 0},
+               {"2024-03-01T10:02:00.000Z", "", "minute", 4, 0}});
 }
 
 // The bars of BarsAtEveryPointOfThePath, A now to close at 00:01: it

@@ -13,11 +13,15 @@ void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t
   pending.firstRow = firstRow;
   pending.rows = rows;
   room_ = std::max(room_, rows * perRow_);
-  pending.marks.push_back(std::move(marks));
   ++pending.handed;
   pending.least += span.least;
   pending.most += span.most;
   pending.change += span.to - span.from;
+  pending.closed = pending.closed || span.closed;
+  if (!marks.empty()) {
+    pending.lastTime = std::max(pending.lastTime, marks.back().time);
+  }
+  pending.marks.push_back(std::move(marks));
   // Every unit plays the chunks in order, so they are complete in order.
   for (auto it = pending_.find(next_); it != pending_.end() && it->second.handed == units_;
        it = pending_.find(next_)) {
@@ -48,11 +52,14 @@ std::vector<EquityMark> EquityCombiner::Spare() {
 // price: the fold sees the prices at which the sum moved. A chunk whose
 // sum stays where the fold changes nothing (the orders of a replay are
 // open across most chunks, and most lie below the peak and above the
-// deepest fall) only moves the sum on.
+// deepest fall) only moves the sum on; with the curve, only one inside
+// the minute and without a close (its last sum is the minute's last).
 void EquityCombiner::Sum(const Pending& pending) {
   if (const std::optional<EquityFold::Band> band = fold_.Unchanging();
-      band && pending.least > band->above && pending.most <= band->upTo) {
+      band && pending.least > band->above && pending.most <= band->upTo &&
+      (!fold_.Sampled() || (!pending.closed && pending.lastTime < band->until))) {
     equity_ += pending.change;
+    fold_.Settle(equity_);
     return;
   }
   const std::size_t places = pending.rows * perRow_;

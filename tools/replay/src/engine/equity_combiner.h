@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -31,8 +32,7 @@ class EquityCombiner {
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }
   // Before the first Hand: see EquityFold::Track.
   void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
-  // Before the first Hand: see EquityFold::SampleCurve. Sampled, every
-  // chunk is summed price by price.
+  // Before the first Hand: see EquityFold::SampleCurve.
   void SampleCurve(bool sampled) { fold_.SampleCurve(sampled); }
 
  private:
@@ -46,6 +46,8 @@ class EquityCombiner {
     WidePoints least = 0;
     WidePoints most = 0;
     WidePoints change = 0;
+    bool closed = false;                                         // some unit closed orders in it
+    double lastTime = -std::numeric_limits<double>::infinity();  // of any change
   };
   void Sum(const Pending& pending);
 

@@ -41,12 +41,14 @@ struct EquityMark {
 inline constexpr std::uint64_t kClosedAt = std::uint64_t{1} << 63;
 
 // One unit's equity over a run of prices: its least and its most at any of
-// them, and where it stood before the first and after the last.
+// them, where it stood before the first and after the last, and whether
+// orders closed at any.
 struct EquitySpan {
   WidePoints least = 0;
   WidePoints most = 0;
   WidePoints from = 0;
   WidePoints to = 0;
+  bool closed = false;
 };
 
 // Folds the equity, at every price it changes at, into its largest fall
@@ -72,19 +74,26 @@ class EquityFold {
   // The samples so far with the minute still open: see MarkedSample.
   // None unless sampled.
   [[nodiscard]] std::vector<MarkedSample> Curve() const;
-  // The equities a See would change nothing at, (above, upTo]: short of
-  // the peak by Epsilon, above a deeper fall. A caller may leave those out
-  // if it then folds the next equity, even one equal to the last folded.
-  // Nothing before the first See or while the days are kept.
+  // The equities a See before until would change nothing at, (above,
+  // upTo]: short of the peak by Epsilon, above a deeper fall, and with the
+  // curve sampled, not below the minute's low so far (until is the
+  // minute's end). A caller may leave those out if it then folds the next
+  // equity, even one equal to the last folded, and with the curve settles
+  // the last one left out before a price at or after until, and before
+  // the curve is read. Nothing before the first See or while the days are
+  // kept.
   struct Band {
     WidePoints above;
     WidePoints upTo;
+    double until;
   };
   [[nodiscard]] std::optional<Band> Unchanging() const;
-  // Keeps the curve (before the first See). A sampled curve sees every
-  // price's equity for its minute's low: nothing may be left out, so no
-  // band is given.
+  // The equity at the last price left out inside the band: the minute's
+  // last value so far (nothing else changes).
+  void Settle(WidePoints equity) { last_ = equity; }
+  // Keeps the curve (before the first See).
   void SampleCurve(bool sampled) { sampled_ = sampled; }
+  [[nodiscard]] bool Sampled() const { return sampled_; }
   // The returns on the balance over the days with prices (sorted), the
   // days the fold saw among them, and span, the first and last price;
   // nothing unless tracked.
@@ -209,10 +218,17 @@ inline void EquityFold::SeeClose(double time, WidePoints equity) {
 }
 
 inline std::optional<EquityFold::Band> EquityFold::Unchanging() const {
-  if (!started_ || balance_ || sampled_) {
+  if (!started_ || balance_) {
     return std::nullopt;
   }
-  return Band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon};
+  Band band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon,
+            std::numeric_limits<double>::infinity()};
+  if (sampled_) {
+    // The first See started a minute; one at the low leaves it as it is.
+    band.above = std::max(band.above, low_ - 1);
+    band.until = minuteEnd_;
+  }
+  return band;
 }
 
 inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }

@@ -10,6 +10,7 @@
 #include <tarnvex/replay/settings.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -119,6 +120,8 @@ class Simulation {
   [[nodiscard]] bool SurelyUnchanging() const;
   // The band of the fold less the closed profit, after either changed.
   void Rebound();
+  // With the curve: the fold learns the equity of the last price left out.
+  void SettleLeftOut();
   // closed: orders closed at this price (a sample of the curve).
   void Mark(double time, std::uint64_t at, WidePoints equity, bool closed);
   void MarkSummed(double time, std::uint64_t at, bool closed);
@@ -168,6 +171,8 @@ class Simulation {
   // The same, narrowed by the margin of one order's worth.
   double oneAbove_ = 0;
   double oneUpTo_ = 0;
+  // The band holds for prices before this time (the curve's minute end).
+  double bandUntil_ = std::numeric_limits<double>::infinity();
   bool done_ = false;   // past the end of a window that closes at its end
   bool timed_ = false;  // a longest hold, or an order with a close time
   bool taped_ = false;

@@ -1,6 +1,7 @@
 #include "engine/equity_combiner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -8,30 +9,64 @@ namespace tarnvex::replay {
 
 void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
                           std::vector<EquityMark> marks, const EquitySpan& span) {
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   Pending& pending = pending_[chunk];
   pending.firstRow = firstRow;
   pending.rows = rows;
   room_ = std::max(room_, rows * perRow_);
+  pending.marks.push_back(std::move(marks));
   ++pending.handed;
   pending.least += span.least;
   pending.most += span.most;
   pending.change += span.to - span.from;
-  pending.closed = pending.closed || span.closed;
-  if (!marks.empty()) {
-    pending.lastTime = std::max(pending.lastTime, marks.back().time);
-  }
-  pending.marks.push_back(std::move(marks));
-  // Every unit plays the chunks in order, so they are complete in order.
-  for (auto it = pending_.find(next_); it != pending_.end() && it->second.handed == units_;
-       it = pending_.find(next_)) {
-    Sum(it->second);
-    for (std::vector<EquityMark>& done : it->second.marks) {
-      done.clear();
-      spare_.push_back(std::move(done));
+  if (fold_.Sampled()) {
+    if (pending.handed < units_) {
+      return;
     }
+    // The last unit of the chunk sums it while the others play on; the
+    // entry stays (not ready) until it is done.
+    Places places;
+    if (!sparePlaces_.empty()) {
+      places = std::move(sparePlaces_.back());
+      sparePlaces_.pop_back();
+    }
+    Condensed condensed;
+    if (!spareCondensed_.empty()) {
+      condensed = std::move(spareCondensed_.back());
+      spareCondensed_.pop_back();
+    }
+    lock.unlock();
+    Condense(pending, places, condensed);
+    lock.lock();
+    sparePlaces_.push_back(std::move(places));
+    pending.condensed = std::move(condensed);
+    pending.ready = true;
+  }
+  // Every unit plays the chunks in order, so they are complete in order;
+  // sampled, they may be ready out of it.
+  for (auto it = pending_.find(next_); it != pending_.end(); it = pending_.find(next_)) {
+    if (fold_.Sampled()) {
+      if (!it->second.ready) {
+        break;
+      }
+      FoldIn(it->second.condensed);
+      spareCondensed_.push_back(std::move(it->second.condensed));
+    } else {
+      if (it->second.handed != units_) {
+        break;
+      }
+      Sum(it->second);
+    }
+    Release(it->second);
     pending_.erase(it);
     ++next_;
+  }
+}
+
+void EquityCombiner::Release(Pending& pending) {
+  for (std::vector<EquityMark>& done : pending.marks) {
+    done.clear();
+    spare_.push_back(std::move(done));
   }
 }
 
@@ -48,52 +83,109 @@ std::vector<EquityMark> EquityCombiner::Spare() {
   return spare;
 }
 
-// The units' changes by their place in the chunk, then the sum price by
-// price: the fold sees the prices at which the sum moved. A chunk whose
-// sum stays where the fold changes nothing (the orders of a replay are
-// open across most chunks, and most lie below the peak and above the
-// deepest fall) only moves the sum on; with the curve, only one inside
-// the minute and without a close (its last sum is the minute's last).
-void EquityCombiner::Sum(const Pending& pending) {
-  if (const std::optional<EquityFold::Band> band = fold_.Unchanging();
-      band && pending.least > band->above && pending.most <= band->upTo &&
-      (!fold_.Sampled() || (!pending.closed && pending.lastTime < band->until))) {
-    equity_ += pending.change;
-    fold_.Settle(equity_);
-    return;
-  }
-  const std::size_t places = pending.rows * perRow_;
-  change_.assign(places, 0);
-  time_.resize(places);
-  changed_.assign(places, false);
-  closed_.clear();
+void EquityCombiner::Scatter(const Pending& pending, Places& places) const {
+  const std::size_t count = pending.rows * perRow_;
+  places.change.assign(count, 0);
+  places.time.resize(count);
+  places.changed.assign(count, false);
+  places.closed.clear();
   for (const std::vector<EquityMark>& marks : pending.marks) {
     for (const EquityMark& mark : marks) {
       const std::uint64_t at = mark.at & ~kClosedAt;
       const std::size_t place =
           static_cast<std::size_t>((at / 4) - pending.firstRow) * perRow_ + at % 4;
-      change_[place] += mark.change;
-      time_[place] = mark.time;
-      changed_[place] = true;
+      places.change[place] += mark.change;
+      places.time[place] = mark.time;
+      places.changed[place] = true;
       if (at != mark.at) {
-        closed_.push_back(place);
+        places.closed.push_back(place);
       }
     }
   }
   // Few prices close orders: their places in order, each once.
-  std::sort(closed_.begin(), closed_.end());
-  closed_.erase(std::unique(closed_.begin(), closed_.end()), closed_.end());
+  std::sort(places.closed.begin(), places.closed.end());
+  places.closed.erase(std::unique(places.closed.begin(), places.closed.end()), places.closed.end());
+}
+
+// The sum price by price: the fold sees the prices at which the sum moved.
+// A chunk whose sum stays where the fold changes nothing (the orders of a
+// replay are open across most chunks, and most lie below the peak and
+// above the deepest fall) only moves the sum on.
+void EquityCombiner::Sum(const Pending& pending) {
+  if (const std::optional<EquityFold::Band> band = fold_.Unchanging();
+      band && pending.least > band->above && pending.most <= band->upTo) {
+    equity_ += pending.change;
+    return;
+  }
+  Scatter(pending, places_);
   std::size_t close = 0;
-  for (std::size_t p = 0; p < places; ++p) {
-    if (changed_[p] && change_[p] != 0) {
-      equity_ += change_[p];
-      fold_.See(time_[p], equity_);
+  for (std::size_t p = 0; p < places_.change.size(); ++p) {
+    if (places_.changed[p] && places_.change[p] != 0) {
+      equity_ += places_.change[p];
+      fold_.See(places_.time[p], equity_);
     }
-    if (close < closed_.size() && closed_[close] == p) {
-      fold_.SeeClose(time_[p], equity_);
+    if (close < places_.closed.size() && places_.closed[close] == p) {
+      fold_.SeeClose(places_.time[p], equity_);
       ++close;
     }
   }
+}
+
+// The same order of prices as Sum, without the sum before the chunk (the
+// chunks before may not be summed yet): a run ends with its minute or at
+// a close, as the curve's rows do.
+void EquityCombiner::Condense(const Pending& pending, Places& places, Condensed& out) const {
+  Scatter(pending, places);
+  out.moved.clear();
+  out.runs.clear();
+  WidePoints sum = 0;
+  bool open = false;
+  double minuteEnd = 0;
+  std::size_t close = 0;
+  for (std::size_t p = 0; p < places.change.size(); ++p) {
+    if (places.changed[p] && places.change[p] != 0) {
+      sum += places.change[p];
+      const double time = places.time[p];
+      if (!open || time >= minuteEnd) {
+        out.runs.push_back(Run{time, sum, sum, sum, out.moved.size(), out.moved.size(), false});
+        minuteEnd = (std::floor(time / 60) + 1) * 60;
+        open = true;
+      }
+      Run& run = out.runs.back();
+      run.least = std::min(run.least, sum);
+      run.most = std::max(run.most, sum);
+      run.last = sum;
+      out.moved.push_back(Moved{time, sum});
+      run.end = out.moved.size();
+    }
+    if (close < places.closed.size() && places.closed[close] == p) {
+      out.runs.push_back(
+          Run{places.time[p], sum, sum, sum, out.moved.size(), out.moved.size(), true});
+      open = false;
+      ++close;
+    }
+  }
+  out.change = sum;
+}
+
+// A run that stays in the drawdown's band changes only the curve's minute;
+// any other is folded price by price, as Sum would.
+void EquityCombiner::FoldIn(const Condensed& condensed) {
+  const WidePoints before = equity_;
+  std::optional<EquityFold::Band> band = fold_.DrawdownUnchanging();
+  for (const Run& run : condensed.runs) {
+    if (run.close) {
+      fold_.SeeClose(run.time, before + run.last);
+    } else if (band && before + run.least > band->above && before + run.most <= band->upTo) {
+      fold_.SampleRun(run.time, before + run.least, before + run.last);
+    } else {
+      for (std::size_t i = run.first; i < run.end; ++i) {
+        fold_.See(condensed.moved[i].time, before + condensed.moved[i].sum);
+      }
+      band = fold_.DrawdownUnchanging();
+    }
+  }
+  equity_ = before + condensed.change;
 }
 
 }  // namespace tarnvex::replay

@@ -41,14 +41,12 @@ struct EquityMark {
 inline constexpr std::uint64_t kClosedAt = std::uint64_t{1} << 63;
 
 // One unit's equity over a run of prices: its least and its most at any of
-// them, where it stood before the first and after the last, and whether
-// orders closed at any.
+// them, and where it stood before the first and after the last.
 struct EquitySpan {
   WidePoints least = 0;
   WidePoints most = 0;
   WidePoints from = 0;
   WidePoints to = 0;
-  bool closed = false;
 };
 
 // Folds the equity, at every price it changes at, into its largest fall
@@ -88,6 +86,16 @@ class EquityFold {
     double until;
   };
   [[nodiscard]] std::optional<Band> Unchanging() const;
+  // The same for the drawdown alone (until is infinite), whether sampled
+  // or not.
+  [[nodiscard]] std::optional<Band> DrawdownUnchanging() const;
+  // Sampled: the curve's share of Sees of prices inside one minute from
+  // time on, none closing, that all lay in the drawdown's band; least and
+  // last are their least and their last equity.
+  void SampleRun(double time, WidePoints least, WidePoints last) {
+    Into(time, least);
+    last_ = last;
+  }
   // The equity at the last price left out inside the band: the minute's
   // last value so far (nothing else changes).
   void Settle(WidePoints equity) { last_ = equity; }
@@ -217,16 +225,20 @@ inline void EquityFold::SeeClose(double time, WidePoints equity) {
   samples_.push_back(MarkedSample{time, true, points, points});
 }
 
-inline std::optional<EquityFold::Band> EquityFold::Unchanging() const {
+inline std::optional<EquityFold::Band> EquityFold::DrawdownUnchanging() const {
   if (!started_ || balance_) {
     return std::nullopt;
   }
-  Band band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon,
-            std::numeric_limits<double>::infinity()};
-  if (sampled_) {
+  return Band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon,
+              std::numeric_limits<double>::infinity()};
+}
+
+inline std::optional<EquityFold::Band> EquityFold::Unchanging() const {
+  std::optional<Band> band = DrawdownUnchanging();
+  if (band && sampled_) {
     // The first See started a minute; one at the low leaves it as it is.
-    band.above = std::max(band.above, low_ - 1);
-    band.until = minuteEnd_;
+    band->above = std::max(band->above, low_ - 1);
+    band->until = minuteEnd_;
   }
   return band;
 }

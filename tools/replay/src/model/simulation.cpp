@@ -208,7 +208,6 @@ void Simulation::Mark(double time, std::uint64_t at, WidePoints equity, bool clo
     marks_.push_back(EquityMark{time, closed ? at | kClosedAt : at, equity - marked_});
     span_.least = std::min(span_.least, equity);
     span_.most = std::max(span_.most, equity);
-    span_.closed = span_.closed || closed;
   } else {
     if (moved) {
       fold_.See(time, equity);

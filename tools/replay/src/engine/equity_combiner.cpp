@@ -83,21 +83,33 @@ std::vector<EquityMark> EquityCombiner::Spare() {
   return spare;
 }
 
+// Only the places from the first marked to the last: most chunks of a
+// replay of many units have no marks at all, or few.
 void EquityCombiner::Scatter(const Pending& pending, Places& places) const {
-  const std::size_t count = pending.rows * perRow_;
-  places.change.assign(count, 0);
-  places.time.resize(count);
-  places.changed.assign(count, false);
+  const auto placeOf = [&](const EquityMark& mark) {
+    const std::uint64_t at = mark.at & ~kClosedAt;
+    return static_cast<std::size_t>((at / 4) - pending.firstRow) * perRow_ + at % 4;
+  };
+  std::size_t first = pending.rows * perRow_;
+  std::size_t end = 0;
+  for (const std::vector<EquityMark>& marks : pending.marks) {
+    if (!marks.empty()) {  // in the order of their places
+      first = std::min(first, placeOf(marks.front()));
+      end = std::max(end, placeOf(marks.back()) + 1);
+    }
+  }
+  first = std::min(first, end);
+  places.change.assign(end - first, 0);
+  places.time.resize(end - first);
+  places.changed.assign(end - first, false);
   places.closed.clear();
   for (const std::vector<EquityMark>& marks : pending.marks) {
     for (const EquityMark& mark : marks) {
-      const std::uint64_t at = mark.at & ~kClosedAt;
-      const std::size_t place =
-          static_cast<std::size_t>((at / 4) - pending.firstRow) * perRow_ + at % 4;
+      const std::size_t place = placeOf(mark) - first;
       places.change[place] += mark.change;
       places.time[place] = mark.time;
       places.changed[place] = true;
-      if (at != mark.at) {
+      if ((mark.at & kClosedAt) != 0) {
         places.closed.push_back(place);
       }
     }

@@ -55,7 +55,7 @@ class EquityCombiner {
     std::vector<Run> runs;
     WidePoints change = 0;
   };
-  // One chunk's changes and times by place, reused.
+  // One chunk's changes and times by place from its first marked, reused.
   struct Places {
     std::vector<WidePoints> change;
     std::vector<double> time;

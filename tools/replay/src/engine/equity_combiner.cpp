@@ -20,27 +20,38 @@ void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t
   pending.most += span.most;
   pending.change += span.to - span.from;
   if (fold_.Sampled()) {
-    if (pending.handed < units_) {
+    const bool completed = pending.handed == units_;
+    if (completed) {
+      complete_.push_back(chunk);
+    }
+    // The unit that completes a chunk is the slowest of them: while a unit
+    // plays ahead of it (it will hand in more), that one sums the chunk,
+    // two at a time. The last hand of all sums what is left.
+    const bool ahead = pending_.rbegin()->first > chunk;
+    if (completed && ahead) {
       return;
     }
-    // The last unit of the chunk sums it while the others play on; the
-    // entry stays (not ready) until it is done.
-    Places places;
-    if (!sparePlaces_.empty()) {
-      places = std::move(sparePlaces_.back());
-      sparePlaces_.pop_back();
+    for (std::size_t summed = 0; !complete_.empty() && (!ahead || summed < 2); ++summed) {
+      Pending& next = pending_.at(complete_.front());
+      complete_.pop_front();
+      Places places;
+      if (!sparePlaces_.empty()) {
+        places = std::move(sparePlaces_.back());
+        sparePlaces_.pop_back();
+      }
+      Condensed condensed;
+      if (!spareCondensed_.empty()) {
+        condensed = std::move(spareCondensed_.back());
+        spareCondensed_.pop_back();
+      }
+      // The entry stays, not ready, until it is summed.
+      lock.unlock();
+      Condense(next, places, condensed);
+      lock.lock();
+      sparePlaces_.push_back(std::move(places));
+      next.condensed = std::move(condensed);
+      next.ready = true;
     }
-    Condensed condensed;
-    if (!spareCondensed_.empty()) {
-      condensed = std::move(spareCondensed_.back());
-      spareCondensed_.pop_back();
-    }
-    lock.unlock();
-    Condense(pending, places, condensed);
-    lock.lock();
-    sparePlaces_.push_back(std::move(places));
-    pending.condensed = std::move(condensed);
-    pending.ready = true;
   }
   // Every unit plays the chunks in order, so they are complete in order;
   // sampled, they may be ready out of it.

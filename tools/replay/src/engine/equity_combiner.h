@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -88,8 +89,9 @@ class EquityCombiner {
   std::size_t next_ = 0;  // the next chunk to sum
   std::size_t room_ = 0;  // the most places of a chunk so far
   std::map<std::size_t, Pending> pending_;
-  WidePoints equity_ = 0;  // the sum after the last price summed
-  Places places_;          // for Sum, under the lock
+  std::deque<std::size_t> complete_;  // sampled: handed in by every unit, not yet summed
+  WidePoints equity_ = 0;             // the sum after the last price summed
+  Places places_;                     // for Sum, under the lock
   std::vector<Places> sparePlaces_;
   std::vector<Condensed> spareCondensed_;
   std::vector<std::vector<EquityMark>> spare_;

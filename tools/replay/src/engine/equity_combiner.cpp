@@ -49,6 +49,8 @@ void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t
       Condense(next, places, condensed);
       lock.lock();
       sparePlaces_.push_back(std::move(places));
+      // Its marks are summed up: their memory goes to the next chunks.
+      Release(next);
       next.condensed = std::move(condensed);
       next.ready = true;
     }
@@ -79,6 +81,7 @@ void EquityCombiner::Release(Pending& pending) {
     done.clear();
     spare_.push_back(std::move(done));
   }
+  pending.marks.clear();
 }
 
 std::vector<EquityMark> EquityCombiner::Spare() {

@@ -176,6 +176,36 @@ TEST(ReplayMarkedEquity, BarsAtEveryPointOfThePath) {
                {37, "2024-03-01T23:59:00.000Z", "2024-03-02T00:00:00.000Z"}, 0);
 }
 
+// A price that moves a unit's equity by more than 2^31 points at once is
+// noted in two parts: the sums on one unit and on two are the same. Two
+// sells at the bid 100.00 (points of 0.01), then the ask jumps to
+// 100000000.02: each is down (100000000.02 - 100.00) / 0.01 =
+// 9,999,990,002 points, together 19,999,980,004 below the peak of 0.
+TEST(ReplayMarkedEquity, AJumpBeyondTheNoteOfOnePrice) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T10:00:00Z,100.00,100.02\n"
+            "2024-03-01T10:00:01Z,100.00,100.02\n"
+            "2024-03-01T10:00:02Z,100000000.00,100000000.02\n"
+            "2024-03-01T10:00:03Z,100.00,100.02\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T10:00:00Z,sell\n2024-03-01T10:00:01Z,sell\n");
+  dir.Write("settings.toml", Settings(""));
+  std::vector<std::string> figures;
+  for (const char* jobs : {"1", "16"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome run = dir.Replay(
+        "ticks.csv -s settings.toml -o orders.csv --json out.json --equity curve.csv --jobs " +
+        std::string(jobs));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(ReadText(dir.Path("out.json")));
+    const auto& s = json["runs"][0]["statistics"];
+    EXPECT_NEAR(s["max_drawdown_mtm_points"].get<double>(), 19999980004, 1e-3);
+    figures.push_back(s.dump() + ReadText(dir.Path("curve.csv")));
+  }
+  EXPECT_EQ(figures[0], figures[1]);
+}
+
 // The sampled curve of --equity, read off a fixture by hand.
 struct WantRow {
   const char* time;

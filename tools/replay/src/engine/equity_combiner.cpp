@@ -101,8 +101,8 @@ std::vector<EquityMark> EquityCombiner::Spare() {
 // replay of many units have no marks at all, or few.
 void EquityCombiner::Scatter(const Pending& pending, Places& places) const {
   const auto placeOf = [&](const EquityMark& mark) {
-    const std::uint64_t at = mark.at & ~kClosedAt;
-    return static_cast<std::size_t>((at / 4) - pending.firstRow) * perRow_ + at % 4;
+    const std::uint32_t at = mark.Place();
+    return (static_cast<std::size_t>(at / 4) * perRow_) + (at % 4);
   };
   std::size_t first = pending.rows * perRow_;
   std::size_t end = 0;
@@ -120,10 +120,10 @@ void EquityCombiner::Scatter(const Pending& pending, Places& places) const {
   for (const std::vector<EquityMark>& marks : pending.marks) {
     for (const EquityMark& mark : marks) {
       const std::size_t place = placeOf(mark) - first;
-      places.change[place] += mark.change;
+      places.change[place] += mark.Change();
       places.time[place] = mark.time;
       places.changed[place] = true;
-      if ((mark.at & kClosedAt) != 0) {
+      if ((mark.place & EquityMark::kClosedAt) != 0) {
         places.closed.push_back(place);
       }
     }

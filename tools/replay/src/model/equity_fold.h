@@ -29,16 +29,29 @@ constexpr double kBound = 4611686018427387904.0;  // 2^62
 
 }  // namespace wide
 
-// A change of one unit's equity at one price: at is the price's place in
-// the stream (its row times 4 plus its point on a bar's path), with
-// kClosedAt set where orders closed there, change the equity after it
-// less the equity after the unit's mark before (0 for a close alone).
+// A change of one unit's equity at one price, in 24 bytes (a unit notes
+// one at nearly every price its orders are open at): place is the price's
+// place in the rows fed at once (its row there times 4 plus its point on
+// a bar's path), with kClosedAt set where orders closed there; the change
+// is the equity after it less the equity after the unit's mark before (0
+// for a close alone), high x 2^64 + low. One beyond those 96 bits is noted
+// as two at the same place, which add up: the rest below 2^95, and with
+// kScaled the multiple of 2^95 in low.
 struct EquityMark {
   double time;
-  std::uint64_t at;
-  WidePoints change;
+  std::uint64_t low;
+  std::int32_t high;
+  std::uint32_t place;
+  [[nodiscard]] WidePoints Change() const {
+    if ((place & kScaled) != 0) [[unlikely]] {
+      return static_cast<WidePoints>(static_cast<std::int64_t>(low)) * (WidePoints{1} << 95);
+    }
+    return (static_cast<WidePoints>(high) * (WidePoints{1} << 64)) + static_cast<WidePoints>(low);
+  }
+  [[nodiscard]] std::uint32_t Place() const { return place & ~(kClosedAt | kScaled); }
+  static constexpr std::uint32_t kClosedAt = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kScaled = std::uint32_t{1} << 30;
 };
-inline constexpr std::uint64_t kClosedAt = std::uint64_t{1} << 63;
 
 // One unit's equity over a run of prices: its least and its most at any of
 // them, and where it stood before the first and after the last.

@@ -205,7 +205,24 @@ void Simulation::Mark(double time, std::uint64_t at, WidePoints equity, bool clo
   }
   markedLast_ = true;
   if (taped_) {
-    marks_.push_back(EquityMark{time, closed ? at | kClosedAt : at, equity - marked_});
+    // The rows of one Feed are one chunk of the combiner's, of far fewer
+    // than 2^28 rows.
+    auto place = static_cast<std::uint32_t>(at - (rows_ * 4));
+    if (closed) {
+      place |= EquityMark::kClosedAt;
+    }
+    const WidePoints change = equity - marked_;
+    constexpr WidePoints kBeyond = WidePoints{1} << 95;
+    if (change >= -kBeyond && change < kBeyond) [[likely]] {
+      marks_.push_back(EquityMark{time, static_cast<std::uint64_t>(change),
+                                  static_cast<std::int32_t>(change >> 64), place});
+    } else {
+      const WidePoints rest = change & (kBeyond - 1);
+      marks_.push_back(EquityMark{time, static_cast<std::uint64_t>(rest),
+                                  static_cast<std::int32_t>(rest >> 64), place});
+      marks_.push_back(EquityMark{time, static_cast<std::uint64_t>((change - rest) >> 95), 0,
+                                  (place & ~EquityMark::kClosedAt) | EquityMark::kScaled});
+    }
     span_.least = std::min(span_.least, equity);
     span_.most = std::max(span_.most, equity);
   } else {

@@ -105,15 +105,15 @@ TEST(EquityFoldBand, SampledKeepsTheMinuteLowAndEnds) {
     return equal;
   };
   const struct {
-    double time;
     WidePoints equity;
+    double time;
     bool changes;
   } cases[] = {
-      {110, band->above + 1, false},  // at the minute's low
-      {110, -6 * kPoint, true},       // below it: a new low, the drawdown as it was
-      {110, 3 * kPoint, false},       // between: only the minute's last
-      {110, band->upTo + 1, true},    // at the peak: a new start
-      {120, 3 * kPoint, true},        // the next minute: a row of its own
+      {band->above + 1, 110, false},  // at the minute's low
+      {-6 * kPoint, 110, true},       // below it: a new low, the drawdown as it was
+      {3 * kPoint, 110, false},       // between: only the minute's last
+      {band->upTo + 1, 110, true},    // at the peak: a new start
+      {3 * kPoint, 120, true},        // the next minute: a row of its own
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.equity) / 0x1p64);

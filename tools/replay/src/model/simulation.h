@@ -176,7 +176,6 @@ class Simulation {
   bool done_ = false;   // past the end of a window that closes at its end
   bool timed_ = false;  // a longest hold, or an order with a close time
   bool taped_ = false;
-  std::size_t closes_ = 0, markedCloses_ = 0;  // orders closed, by the last mark
   // Some order opened, was valued or closed since the last price marked:
   // without, the equity is the one marked (or skipped) at the price before.
   bool moved_ = false;
@@ -186,6 +185,7 @@ class Simulation {
   // The fold or the closed profit changed since: the band is computed
   // again before it is next used (on ticks; bars never skip).
   bool stale_ = false;
+  std::size_t closes_ = 0, markedCloses_ = 0;  // orders closed, by the last mark
   std::vector<EquityMark> marks_;
   EquitySpan span_;  // taped: since the last swap
   EquityFold fold_;

@@ -14,7 +14,14 @@ void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t
   pending.firstRow = firstRow;
   pending.rows = rows;
   room_ = std::max(room_, rows * perRow_);
-  pending.marks.push_back(std::move(marks));
+  if (marks.empty()) {
+    // A unit without an order open here hands its vector back at once:
+    // held until the chunk is summed, the vectors of every unit idle in
+    // every chunk in flight would each be fresh memory.
+    spare_.push_back(std::move(marks));
+  } else {
+    pending.marks.push_back(std::move(marks));
+  }
   ++pending.handed;
   pending.least += span.least;
   pending.most += span.most;

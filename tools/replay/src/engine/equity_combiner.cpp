@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -167,18 +168,42 @@ void EquityCombiner::Sum(const Pending& pending) {
 // The same order of prices as Sum, without the sum before the chunk (the
 // chunks before may not be summed yet): a run ends with its minute or at
 // a close, as the curve's rows do.
-void EquityCombiner::Condense(const Pending& pending, Places& places, Condensed& out) const {
-  Scatter(pending, places);
+void EquityCombiner::Condense(const Pending& pending, Places& places, Condensed& out) {
+  // The units' marks merged by place (each unit's are in the order of
+  // their places, a unit at most two at one): few units have orders open
+  // in a chunk, and their marks are far fewer than the chunk's places
+  // times the units.
+  std::vector<std::size_t>& next = places.next;
+  next.assign(pending.marks.size(), 0);
   out.moved.clear();
   out.runs.clear();
   WidePoints sum = 0;
   bool open = false;
   double minuteEnd = 0;
-  std::size_t close = 0;
-  for (std::size_t p = 0; p < places.change.size(); ++p) {
-    if (places.changed[p] && places.change[p] != 0) {
-      sum += places.change[p];
-      const double time = places.time[p];
+  for (;;) {
+    std::uint32_t place = std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t u = 0; u < next.size(); ++u) {
+      if (next[u] < pending.marks[u].size()) {
+        place = std::min(place, pending.marks[u][next[u]].Place());
+      }
+    }
+    if (place == std::numeric_limits<std::uint32_t>::max()) {
+      break;
+    }
+    WidePoints change = 0;
+    double time = 0;
+    bool closed = false;
+    for (std::size_t u = 0; u < next.size(); ++u) {
+      const std::vector<EquityMark>& marks = pending.marks[u];
+      for (; next[u] < marks.size() && marks[next[u]].Place() == place; ++next[u]) {
+        const EquityMark& mark = marks[next[u]];
+        change += mark.Change();
+        time = mark.time;
+        closed = closed || (mark.place & EquityMark::kClosedAt) != 0;
+      }
+    }
+    if (change != 0) {
+      sum += change;
       if (!open || time >= minuteEnd) {
         out.runs.push_back(Run{time, sum, sum, sum, out.moved.size(), out.moved.size(), false});
         minuteEnd = (std::floor(time / 60) + 1) * 60;
@@ -191,11 +216,9 @@ void EquityCombiner::Condense(const Pending& pending, Places& places, Condensed&
       out.moved.push_back(Moved{time, sum});
       run.end = out.moved.size();
     }
-    if (close < places.closed.size() && places.closed[close] == p) {
-      out.runs.push_back(
-          Run{places.time[p], sum, sum, sum, out.moved.size(), out.moved.size(), true});
+    if (closed) {
+      out.runs.push_back(Run{time, sum, sum, sum, out.moved.size(), out.moved.size(), true});
       open = false;
-      ++close;
     }
   }
   out.change = sum;

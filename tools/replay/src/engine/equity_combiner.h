@@ -62,6 +62,7 @@ class EquityCombiner {
     std::vector<double> time;
     std::vector<bool> changed;
     std::vector<std::size_t> closed;  // the places some unit closed orders at
+    std::vector<std::size_t> next;    // sampled: each unit's next mark
   };
   struct Pending {
     std::uint64_t firstRow = 0;
@@ -79,7 +80,7 @@ class EquityCombiner {
   // The units' changes by place, then in the order of the places.
   void Scatter(const Pending& pending, Places& places) const;
   void Sum(const Pending& pending);
-  void Condense(const Pending& pending, Places& places, Condensed& out) const;
+  static void Condense(const Pending& pending, Places& places, Condensed& out);
   void FoldIn(const Condensed& condensed);
   void Release(Pending& pending);
 

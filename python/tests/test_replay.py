@@ -63,6 +63,25 @@ def test_a_replay_of_the_sample_is_the_command_lines(tool, sample, tmp_path, set
         data["by_exit_reason"][0]["orders"]
 
 
+@pytest.mark.parametrize("jobs", [1, 4, 16])
+def test_the_curve_of_a_tick_frame_is_the_command_lines(tool, sample, tmp_path, jobs):
+    # The frame's units sum their equities together; the command line on
+    # one thread folds one unit's: the minutes' last values and lows agree
+    # bit for bit, whatever is left unsummed on either side.
+    _cli(tool, sample / "ticks.csv", "-s", sample / "stealth.toml", "-o", sample / "orders.csv",
+         "--equity", "equity.csv", "--jobs", "1", cwd=tmp_path)
+    result = tarnvex.replay(_ticks(sample), sample / "stealth.toml", sample / "orders.csv",
+                            jobs=jobs)
+    equity = pd.read_csv(tmp_path / "equity.csv", float_precision="round_trip")
+    sampled = equity[equity["kind"].notna()]
+    curve = result.equity_mtm
+    assert len(curve) == len(sampled) > 100
+    assert curve["kind"].tolist() == sampled["kind"].tolist()
+    for column in ("mtm_points", "mtm_low_points"):
+        assert curve[column].tolist() == sampled[column].tolist()
+    assert (curve.index == pd.DatetimeIndex(pd.to_datetime(sampled["time"], utc=True))).all()
+
+
 def test_bars_on_every_path_and_the_outputs(tool, sample, tmp_path):
     _cli(tool, sample / "bars-1m.csv", "-s", sample / "fibonacci.toml", "-o",
          sample / "orders.csv", "--path", "all", "--json", "cli.json", "--events", "events.csv",

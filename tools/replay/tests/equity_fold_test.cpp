@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace tarnvex::replay {
 namespace {
@@ -69,6 +70,64 @@ TEST(EquityFoldBand, NoneBeforeTheFirstPriceNorWithTheDaysKept) {
   tracked.See(1, 10 * kPoint);
   tracked.See(2, 0);
   EXPECT_FALSE(tracked.Unchanging());
+}
+
+// With the curve the band also keeps above the minute's low and ends with
+// the minute. Minute 0: 0, +10 (peak), -20 (down 30); minute 1: -5, +8,
+// -3: the band is (-5 - 1 grid step, 10 - Epsilon] until 120. A price
+// inside left out and settled gives the same curve and drawdown as one
+// seen; one outside changes either.
+TEST(EquityFoldBand, SampledKeepsTheMinuteLowAndEnds) {
+  const auto folded = [] {
+    EquityFold fold;
+    fold.SampleCurve(true);
+    fold.See(0, 0);
+    fold.See(10, 10 * kPoint);
+    fold.See(20, -20 * kPoint);
+    fold.See(70, -5 * kPoint);
+    fold.See(80, 8 * kPoint);
+    fold.See(100, -3 * kPoint);
+    return fold;
+  };
+  const std::optional<EquityFold::Band> band = folded().Unchanging();
+  ASSERT_TRUE(band);
+  EXPECT_EQ(band->above, -5 * kPoint - 1);
+  EXPECT_EQ(band->upTo, 10 * kPoint - kWideEpsilon);
+  EXPECT_EQ(band->until, 120);
+  const auto same = [](const EquityFold& a, const EquityFold& b) {
+    const std::vector<MarkedSample> x = a.Curve();
+    const std::vector<MarkedSample> y = b.Curve();
+    bool equal = x.size() == y.size() && !Differ(a.Largest(), b.Largest());
+    for (std::size_t i = 0; equal && i < x.size(); ++i) {
+      equal = x[i].time == y[i].time && x[i].close == y[i].close && x[i].equity == y[i].equity &&
+              x[i].low == y[i].low;
+    }
+    return equal;
+  };
+  const struct {
+    WidePoints equity;
+    double time;
+    bool changes;
+  } cases[] = {
+      {band->above + 1, 110, false},  // at the minute's low
+      {-6 * kPoint, 110, true},       // below it: a new low, the drawdown as it was
+      {3 * kPoint, 110, false},       // between: only the minute's last
+      {band->upTo + 1, 110, true},    // at the peak: a new start
+      {3 * kPoint, 120, true},        // the next minute: a row of its own
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.equity) / 0x1p64);
+    EquityFold seen = folded();
+    EquityFold skipped = folded();
+    seen.See(c.time, c.equity);
+    skipped.Settle(c.equity);
+    // A later minute writes the row of the one left out in; a deeper fall
+    // tells the peak it started from.
+    for (EquityFold* fold : {&seen, &skipped}) {
+      fold->See(190, -25 * kPoint);
+    }
+    EXPECT_EQ(!same(seen, skipped), c.changes);
+  }
 }
 
 }  // namespace

@@ -782,6 +782,72 @@ TEST(ReplayLibrary, LocalTimesInMemoryReplayAsTheirUtcTimes) {
   EXPECT_THROW(builder.Check(), UsageError);
 }
 
+// Ticks in memory are checked inline on the pool and row by row on one
+// thread: each fault gives the same error either way, and a bid equal to
+// its ask is no fault. The pool's blocks are of 262 144 rows: the bad row
+// lies inside the second, or first in it.
+TEST(ReplayLibrary, ABadTickInMemoryGivesTheSameErrorOnAnyThreads) {
+  constexpr std::size_t kRows = 300000;
+  constexpr std::size_t kBad = 270000;  // from 0
+  constexpr std::size_t kSecond = 262144;
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double bid, ask;
+    std::int64_t seconds;  // of the row's time; 0: in turn
+    const char* message;   // "": none
+    std::size_t row = kBad;
+  };
+  const std::vector<Case> cases = {
+      {"a bid that is NaN", nan, 1.2, 0, "not a finite number"},
+      {"an ask that is NaN", 1.1, nan, 0, "not a finite number"},
+      {"an infinite ask", 1.1, inf, 0, "not a finite number"},
+      {"an infinite bid and ask", inf, inf, 0, "not a finite number"},
+      {"a bid of zero", 0, 1.2, 0, "must be above zero"},
+      {"a negative bid", -1.1, 1.2, 0, "must be above zero"},
+      {"a bid above the ask", 1.3, 1.2, 0, "is above the ask"},
+      {"a time beyond the clock", 1.1, 1.2, std::int64_t{1} << 40, "outside"},
+      {"a time before the row before", 1.1, 1.2, 1709769600, "goes backwards"},
+      {"the same first in a block", 1.1, 1.2, 1709769600, "goes backwards", kSecond},
+      {"a bid above the ask first in a block", 1.3, 1.2, 0, "is above the ask", kSecond},
+      {"a bid equal to the ask", 1.2, 1.2, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int64_t> time(kRows);
+    std::vector<double> bid(kRows, 1.1);
+    std::vector<double> ask(kRows, 1.2);
+    for (std::size_t i = 0; i < kRows; ++i) {
+      time[i] = (1709769600 + static_cast<std::int64_t>(i)) * 1'000'000'000;
+    }
+    bid[c.row] = c.bid;
+    ask[c.row] = c.ask;
+    if (c.seconds != 0) {
+      time[c.row] = c.seconds * 1'000'000'000;
+    }
+    std::vector<std::string> errors;
+    for (const unsigned jobs : {1U, 4U}) {
+      Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
+      request.prices = PriceSource::Memory({.time = time, .bid = bid, .ask = ask}, "frame");
+      request.jobs = jobs;
+      try {
+        Replay(request);
+        errors.emplace_back();
+      } catch (const InputError& error) {
+        EXPECT_EQ(error.line(), c.row + 1) << error.what();
+        errors.emplace_back(error.what());
+      }
+    }
+    EXPECT_EQ(errors[0], errors[1]);
+    if (*c.message == '\0') {
+      EXPECT_EQ(errors[1], "");
+    } else {
+      EXPECT_NE(errors[1].find(c.message), std::string::npos) << errors[1];
+    }
+  }
+}
+
 // Prices in memory are checked block by block on the pool: the first bad
 // row is the one reported, wherever the blocks were cut.
 TEST(ReplayLibrary, TheFirstBadRowInMemoryIsTheOneReported) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -175,6 +176,36 @@ TEST(ReplayMarkedEquity, BarsAtEveryPointOfThePath) {
                {37, "2024-03-01T23:59:00.000Z", "2024-03-02T00:00:00.000Z"}, 0);
 }
 
+// A price that moves a unit's equity by more than 2^31 points at once is
+// noted in two parts: the sums on one unit and on two are the same. Two
+// sells at the bid 100.00 (points of 0.01), then the ask jumps to
+// 100000000.02: each is down (100000000.02 - 100.00) / 0.01 =
+// 9,999,990,002 points, together 19,999,980,004 below the peak of 0.
+TEST(ReplayMarkedEquity, AJumpBeyondTheNoteOfOnePrice) {
+  ScratchDir dir;
+  dir.Write("ticks.csv",
+            "time,bid,ask\n"
+            "2024-03-01T10:00:00Z,100.00,100.02\n"
+            "2024-03-01T10:00:01Z,100.00,100.02\n"
+            "2024-03-01T10:00:02Z,100000000.00,100000000.02\n"
+            "2024-03-01T10:00:03Z,100.00,100.02\n");
+  dir.Write("orders.csv", "time,type\n2024-03-01T10:00:00Z,sell\n2024-03-01T10:00:01Z,sell\n");
+  dir.Write("settings.toml", Settings(""));
+  std::vector<std::string> figures;
+  for (const char* jobs : {"1", "16"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Outcome run = dir.Replay(
+        "ticks.csv -s settings.toml -o orders.csv --json out.json --equity curve.csv --jobs " +
+        std::string(jobs));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(ReadText(dir.Path("out.json")));
+    const auto& s = json["runs"][0]["statistics"];
+    EXPECT_NEAR(s["max_drawdown_mtm_points"].get<double>(), 19999980004, 1e-3);
+    figures.push_back(s.dump() + ReadText(dir.Path("curve.csv")));
+  }
+  EXPECT_EQ(figures[0], figures[1]);
+}
+
 // The sampled curve of --equity, read off a fixture by hand.
 struct WantRow {
   const char* time;
@@ -315,6 +346,44 @@ TEST(ReplayMarkedEquity, TheCurveSumsEveryChunk) {
     }
     EXPECT_EQ(between, 667);
   }
+}
+
+// Prices the equity is not summed at, between the peak and the deepest
+// fall and above their minute's low, still give each minute its last
+// value. A millisecond apart from 10:00:30, two buys at the first two rows
+// (ask 100.02), points of 0.01, spread 2, valued at the bid:
+//   rows 0-1           100.00: A -2, then B -2                  -4
+//   rows 2-9999        100.10: +8 each                         +16 peak
+//   rows 10000-19999    99.90: -12 each                        -24 down 40
+//   rows 20000-29999    99.95 / 100.00 by turns                -14 / -4
+//   from 10:01:00 (row 30000) 100.02 / 100.05 by turns           0 / +6
+//   the last ten rows  100.04                                   +4
+// Either minute's last price is one of those; the first minute ends inside
+// a chunk of rows, the second with the data.
+TEST(ReplayMarkedEquity, TheCurveOfPricesBetweenTheLowAndThePeak) {
+  ScratchDir dir;
+  std::string ticks = "time,bid,ask\n";
+  char time[32];
+  for (int r = 0; r < 70000; ++r) {
+    const int ms = 30000 + r;
+    std::snprintf(time, sizeof time, "2024-03-01T10:%02d:%02d.%03dZ", ms / 60000, ms % 60000 / 1000,
+                  ms % 1000);
+    const char* quote = r < 2       ? "100.00,100.02"
+                        : r < 10000 ? "100.10,100.12"
+                        : r < 20000 ? "99.90,99.92"
+                        : r < 30000 ? (r % 2 == 0 ? "99.95,99.97" : "100.00,100.02")
+                        : r < 69990 ? (r % 2 == 0 ? "100.02,100.04" : "100.05,100.07")
+                                    : "100.04,100.06";
+    ticks += std::string(time) + "," + quote + "\n";
+  }
+  dir.Write("ticks.csv", ticks);
+  dir.Write("orders.csv", "time,type\n2024-03-01T10:00:30Z,buy\n2024-03-01T10:00:30.001Z,buy\n");
+  dir.Write("settings.toml", Settings(""));
+  ExpectCurve(dir, "ticks.csv -s settings.toml -o orders.csv",
+              {{"2024-03-01T10:01:00.000Z", "", "minute", -4, -24},
+               {"2024-03-01T10:01:39.999Z", "1", "", 0, 0},
+               {"2024-03-01T10:01:39.999Z", "2", "", 0, 0},
+               {"2024-03-01T10:02:00.000Z", "", "minute", 4, 0}});
 }
 
 // The bars of BarsAtEveryPointOfThePath, A now to close at 00:01: it

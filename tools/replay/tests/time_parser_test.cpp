@@ -8,12 +8,15 @@
 #include <tarnvex/replay/vocabulary.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "util/time_format.h"
 
 namespace tarnvex::replay {
 namespace {
@@ -148,6 +151,34 @@ TEST(TimeParser, NanosecondsAreTheTextsInEveryLayout) {
     if (c.sameDouble) {
       EXPECT_EQ(TimeOfNanoseconds(c.nanoseconds), seconds) << c.text;
     }
+  }
+}
+
+// Times are written by hand where the year has four digits: the same text
+// as the date library's, rounded to the millisecond, across days, leap
+// days, before 1970 and at the ends where it hands over to the library.
+TEST(TimeFormat, WritesWhatTheDateLibraryWrites) {
+  const double cases[] = {
+      0,
+      1709337600.0005,   // half a millisecond rounds up
+      1709337599.9996,   // into the next day
+      1709251199.999,    // the last millisecond of a leap day's eve
+      951782400,         // 2000-02-29
+      -1,                // 1969-12-31 23:59:59
+      -0.0004,           // rounds to 0
+      -62135596800.0,    // 0001-01-01
+      -62167219200.0,    // 0000-01-01, the first year written by hand
+      -62167219200.001,  // year -1: the library's
+      253402300799.999,  // 9999-12-31 23:59:59.999
+      253402300800.0,    // 10000-01-01: the library's
+      1709337600.123,
+  };
+  for (const double seconds : cases) {
+    SCOPED_TRACE(seconds);
+    using namespace std::chrono;
+    const sys_time<milliseconds> when{milliseconds{std::llround(seconds * 1000.0)}};
+    EXPECT_EQ(FormatIsoTime(seconds), date::format("%FT%TZ", when));
+    EXPECT_EQ(FormatTime(seconds), date::format("%F %T", when));
   }
 }
 

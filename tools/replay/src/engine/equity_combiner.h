@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -31,11 +32,38 @@ class EquityCombiner {
   [[nodiscard]] const EquityFold& Fold() const { return fold_; }
   // Before the first Hand: see EquityFold::Track.
   void TrackBalance(double balance, double pointValue) { fold_.Track(balance, pointValue); }
-  // Before the first Hand: see EquityFold::SampleCurve. Sampled, every
-  // chunk is summed price by price.
+  // Before the first Hand: see EquityFold::SampleCurve. Sampled, each
+  // chunk is summed by the unit that completes it, off the lock, into the
+  // runs of the curve's minutes; the fold then takes the chunks in order.
   void SampleCurve(bool sampled) { fold_.SampleCurve(sampled); }
 
  private:
+  // A chunk's sum price by price, relative to the sum before the chunk:
+  // the prices it moved at, and those cut into runs inside one minute
+  // between closes, with their least, most and last sum.
+  struct Moved {
+    double time;
+    WidePoints sum;
+  };
+  struct Run {
+    double time;  // of its first price
+    WidePoints least, most, last;
+    std::size_t first, end;  // its prices among moved
+    bool close;              // instead, orders closed at time, at the sum last
+  };
+  struct Condensed {
+    std::vector<Moved> moved;
+    std::vector<Run> runs;
+    WidePoints change = 0;
+  };
+  // One chunk's changes and times by place from its first marked, reused.
+  struct Places {
+    std::vector<WidePoints> change;
+    std::vector<double> time;
+    std::vector<bool> changed;
+    std::vector<std::size_t> closed;  // the places some unit closed orders at
+    std::vector<std::size_t> next;    // sampled: each unit's next mark
+  };
   struct Pending {
     std::uint64_t firstRow = 0;
     std::size_t rows = 0;
@@ -46,8 +74,15 @@ class EquityCombiner {
     WidePoints least = 0;
     WidePoints most = 0;
     WidePoints change = 0;
+    bool ready = false;  // sampled: condensed, waiting for the chunks before
+    Condensed condensed;
   };
+  // The units' changes by place, then in the order of the places.
+  void Scatter(const Pending& pending, Places& places) const;
   void Sum(const Pending& pending);
+  static void Condense(const Pending& pending, Places& places, Condensed& out);
+  void FoldIn(const Condensed& condensed);
+  void Release(Pending& pending);
 
   std::mutex mutex_;
   std::size_t units_;
@@ -55,12 +90,11 @@ class EquityCombiner {
   std::size_t next_ = 0;  // the next chunk to sum
   std::size_t room_ = 0;  // the most places of a chunk so far
   std::map<std::size_t, Pending> pending_;
-  WidePoints equity_ = 0;  // the sum after the last price summed
-  // One chunk's changes and times by place, reused.
-  std::vector<WidePoints> change_;
-  std::vector<double> time_;
-  std::vector<bool> changed_;
-  std::vector<std::size_t> closed_;  // the places some unit closed orders at
+  std::deque<std::size_t> complete_;  // sampled: handed in by every unit, not yet summed
+  WidePoints equity_ = 0;             // the sum after the last price summed
+  Places places_;                     // for Sum, under the lock
+  std::vector<Places> sparePlaces_;
+  std::vector<Condensed> spareCondensed_;
   std::vector<std::vector<EquityMark>> spare_;
   EquityFold fold_;
 };

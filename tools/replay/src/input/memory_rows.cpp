@@ -3,6 +3,8 @@
 #include <tarnvex/replay/errors.h>
 
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 #include "input/times/time_parser.h"
 #include "util/numbers.h"
@@ -233,6 +235,39 @@ void MemoryRows::Read(std::size_t index, const double* previous, Bar& bar) const
 }
 
 template <typename Row>
+void MemoryRows::ReadRun(std::size_t first, std::size_t end, const double* previous,
+                         std::vector<Row>& rows) const {
+  if constexpr (std::is_same_v<Row, Quote>) {
+    if (!trades_ && !clock_) {
+      // Ticks in UTC, the most common prices by far: the checks of Read
+      // inline, a row failing any of them read again by Read, which names
+      // what is wrong (a NaN fails every comparison).
+      const std::int64_t* times = columns_.time.data();
+      const double* bids = columns_.bid.data();
+      const double* asks = columns_.ask.data();
+      double last = previous != nullptr ? *previous : -std::numeric_limits<double>::infinity();
+      for (std::size_t i = first; i < end; ++i) {
+        const Quote quote{TimeOfNanoseconds(times[i]), bids[i], asks[i]};
+        if (!(quote.time >= kEarliestTime && quote.time <= kLatestTime && quote.time >= last &&
+              quote.bid > 0 && quote.bid <= quote.ask &&
+              quote.ask < std::numeric_limits<double>::infinity())) [[unlikely]] {
+          Quote checked{};
+          Read(i, i > first || previous != nullptr ? &last : nullptr, checked);
+        }
+        rows.push_back(quote);
+        last = quote.time;
+      }
+      return;
+    }
+  }
+  for (std::size_t i = first; i < end; ++i) {
+    Row row{};
+    Read(i, i > first ? &rows.back().time : previous, row);
+    rows.push_back(row);
+  }
+}
+
+template <typename Row>
 void MemoryRows::ReadSerially(const ConsumeRows<Row>& consume) {
   std::vector<Row> rows;
   const std::size_t count = columns_.time.size();
@@ -304,11 +339,7 @@ void MemoryRows::ReadAll(ThreadPool& pool, const ConsumeRows<Row>& consume) {
     block.rows.reserve(block.end - block.first);
     block.error.reset();
     try {
-      for (std::size_t i = block.first; i < block.end; ++i) {
-        Row row{};
-        Read(i, i > block.first ? &block.rows.back().time : nullptr, row);
-        block.rows.push_back(row);
-      }
+      ReadRun(block.first, block.end, nullptr, block.rows);
     } catch (const InputError& error) {
       block.error = std::make_unique<InputError>(error);
     }

@@ -44,6 +44,10 @@ class MemoryRows final : public PriceRows {
   // is held to the row before's, when given.
   void Read(std::size_t index, const double* previous, Quote& quote) const;
   void Read(std::size_t index, const double* previous, Bar& bar) const;
+  // Rows [first, end) onto rows, the first held to previous when given.
+  template <typename Row>
+  void ReadRun(std::size_t first, std::size_t end, const double* previous,
+               std::vector<Row>& rows) const;
   [[noreturn]] void Fail(std::size_t index, std::size_t column, const std::string& message) const;
   [[nodiscard]] double Time(std::size_t index, const double* previous) const;
   // A local time of the clock in UTC, or throws InputError for one the

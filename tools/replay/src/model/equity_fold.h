@@ -29,16 +29,29 @@ constexpr double kBound = 4611686018427387904.0;  // 2^62
 
 }  // namespace wide
 
-// A change of one unit's equity at one price: at is the price's place in
-// the stream (its row times 4 plus its point on a bar's path), with
-// kClosedAt set where orders closed there, change the equity after it
-// less the equity after the unit's mark before (0 for a close alone).
+// A change of one unit's equity at one price, in 24 bytes (a unit notes
+// one at nearly every price its orders are open at): place is the price's
+// place in the rows fed at once (its row there times 4 plus its point on
+// a bar's path), with kClosedAt set where orders closed there; the change
+// is the equity after it less the equity after the unit's mark before (0
+// for a close alone), high x 2^64 + low. One beyond those 96 bits is noted
+// as two at the same place, which add up: the rest below 2^95, and with
+// kScaled the multiple of 2^95 in low.
 struct EquityMark {
   double time;
-  std::uint64_t at;
-  WidePoints change;
+  std::uint64_t low;
+  std::int32_t high;
+  std::uint32_t place;
+  [[nodiscard]] WidePoints Change() const {
+    if ((place & kScaled) != 0) [[unlikely]] {
+      return static_cast<WidePoints>(static_cast<std::int64_t>(low)) * (WidePoints{1} << 95);
+    }
+    return (static_cast<WidePoints>(high) * (WidePoints{1} << 64)) + static_cast<WidePoints>(low);
+  }
+  [[nodiscard]] std::uint32_t Place() const { return place & ~(kClosedAt | kScaled); }
+  static constexpr std::uint32_t kClosedAt = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kScaled = std::uint32_t{1} << 30;
 };
-inline constexpr std::uint64_t kClosedAt = std::uint64_t{1} << 63;
 
 // One unit's equity over a run of prices: its least and its most at any of
 // them, and where it stood before the first and after the last.
@@ -72,19 +85,36 @@ class EquityFold {
   // The samples so far with the minute still open: see MarkedSample.
   // None unless sampled.
   [[nodiscard]] std::vector<MarkedSample> Curve() const;
-  // The equities a See would change nothing at, (above, upTo]: short of
-  // the peak by Epsilon, above a deeper fall. A caller may leave those out
-  // if it then folds the next equity, even one equal to the last folded.
-  // Nothing before the first See or while the days are kept.
+  // The equities a See before until would change nothing at, (above,
+  // upTo]: short of the peak by Epsilon, above a deeper fall, and with the
+  // curve sampled, not below the minute's low so far (until is the
+  // minute's end). A caller may leave those out if it then folds the next
+  // equity, even one equal to the last folded, and with the curve settles
+  // the last one left out before a price at or after until, and before
+  // the curve is read. Nothing before the first See or while the days are
+  // kept.
   struct Band {
     WidePoints above;
     WidePoints upTo;
+    double until;
   };
   [[nodiscard]] std::optional<Band> Unchanging() const;
-  // Keeps the curve (before the first See). A sampled curve sees every
-  // price's equity for its minute's low: nothing may be left out, so no
-  // band is given.
+  // The same for the drawdown alone (until is infinite), whether sampled
+  // or not.
+  [[nodiscard]] std::optional<Band> DrawdownUnchanging() const;
+  // Sampled: the curve's share of Sees of prices inside one minute from
+  // time on, none closing, that all lay in the drawdown's band; least and
+  // last are their least and their last equity.
+  void SampleRun(double time, WidePoints least, WidePoints last) {
+    Into(time, least);
+    last_ = last;
+  }
+  // The equity at the last price left out inside the band: the minute's
+  // last value so far (nothing else changes).
+  void Settle(WidePoints equity) { last_ = equity; }
+  // Keeps the curve (before the first See).
   void SampleCurve(bool sampled) { sampled_ = sampled; }
+  [[nodiscard]] bool Sampled() const { return sampled_; }
   // The returns on the balance over the days with prices (sorted), the
   // days the fold saw among them, and span, the first and last price;
   // nothing unless tracked.
@@ -208,11 +238,22 @@ inline void EquityFold::SeeClose(double time, WidePoints equity) {
   samples_.push_back(MarkedSample{time, true, points, points});
 }
 
-inline std::optional<EquityFold::Band> EquityFold::Unchanging() const {
-  if (!started_ || balance_ || sampled_) {
+inline std::optional<EquityFold::Band> EquityFold::DrawdownUnchanging() const {
+  if (!started_ || balance_) {
     return std::nullopt;
   }
-  return Band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon};
+  return Band{peak_ - largest_ - kWideEpsilon, peak_ - kWideEpsilon,
+              std::numeric_limits<double>::infinity()};
+}
+
+inline std::optional<EquityFold::Band> EquityFold::Unchanging() const {
+  std::optional<Band> band = DrawdownUnchanging();
+  if (band && sampled_) {
+    // The first See started a minute; one at the low leaves it as it is.
+    band->above = std::max(band->above, low_ - 1);
+    band->until = minuteEnd_;
+  }
+  return band;
 }
 
 inline Drawdown EquityFold::Largest() const { return Drawdown{FromWide(largest_), start_, end_}; }

@@ -161,7 +161,10 @@ inline bool Simulation::SurelyUnchanging() const {
 // Each end moved inwards by more than its conversion may be off.
 void Simulation::Rebound() {
   openAbove_ = openUpTo_ = oneAbove_ = oneUpTo_ = 0;
+  // Without a band nothing is left out, so nothing waits for a minute's end.
+  bandUntil_ = std::numeric_limits<double>::infinity();
   if (const std::optional<EquityFold::Band> band = fold_.Unchanging()) {
+    bandUntil_ = band->until;
     const auto inwards = [](double value) { return (std::fabs(value) * 0x1p-48) + 0x1p-56; };
     const double above = FromWide(band->above - closed_);
     const double upTo = FromWide(band->upTo - closed_);
@@ -175,6 +178,16 @@ void Simulation::Rebound() {
       oneAbove_ = openAbove_ + slack;
       oneUpTo_ = openUpTo_ - slack;
     }
+  }
+}
+
+// The worths still hold the last price's values until the next price is
+// played: the equity of a price left out, summed once its minute ends.
+void Simulation::SettleLeftOut() {
+  if (!markedLast_ && fold_.Sampled()) {
+    marked_ = Equity();
+    markedLast_ = true;
+    fold_.Settle(marked_);
   }
 }
 
@@ -192,7 +205,24 @@ void Simulation::Mark(double time, std::uint64_t at, WidePoints equity, bool clo
   }
   markedLast_ = true;
   if (taped_) {
-    marks_.push_back(EquityMark{time, closed ? at | kClosedAt : at, equity - marked_});
+    // The rows of one Feed are one chunk of the combiner's, of far fewer
+    // than 2^28 rows.
+    auto place = static_cast<std::uint32_t>(at - (rows_ * 4));
+    if (closed) {
+      place |= EquityMark::kClosedAt;
+    }
+    const WidePoints change = equity - marked_;
+    constexpr WidePoints kBeyond = WidePoints{1} << 95;
+    if (change >= -kBeyond && change < kBeyond) [[likely]] {
+      marks_.push_back(EquityMark{time, static_cast<std::uint64_t>(change),
+                                  static_cast<std::int32_t>(change >> 64), place});
+    } else {
+      const WidePoints rest = change & (kBeyond - 1);
+      marks_.push_back(EquityMark{time, static_cast<std::uint64_t>(rest),
+                                  static_cast<std::int32_t>(rest >> 64), place});
+      marks_.push_back(EquityMark{time, static_cast<std::uint64_t>((change - rest) >> 95), 0,
+                                  (place & ~EquityMark::kClosedAt) | EquityMark::kScaled});
+    }
     span_.least = std::min(span_.least, equity);
     span_.most = std::max(span_.most, equity);
   } else {
@@ -456,6 +486,7 @@ bool Simulation::EndOfWindow(double time) {
   if (!window_ || !window_->closeAtEnd || time < window_->to) {
     return false;
   }
+  SettleLeftOut();
   // The window ended at the price before: nothing after it may decide
   // anything, so what is open closes there, as at the end of the data.
   for (Live& live : live_) {
@@ -467,6 +498,9 @@ bool Simulation::EndOfWindow(double time) {
 }
 
 void Simulation::Tick(const Quote& quote, std::uint64_t at) {
+  if (quote.time >= bandUntil_) [[unlikely]] {
+    SettleLeftOut();  // before any worth moves on
+  }
   if (EndOfWindow(quote.time)) {
     return;
   }
@@ -501,17 +535,17 @@ void Simulation::Tick(const Quote& quote, std::uint64_t at) {
   }
   // The equity moves only while an order is open or closes, and only if
   // one was valued again. Most prices fall where the fold changes nothing
-  // (below the peak, above the deepest fall): those need no exact sum.
+  // (below the peak, above the deepest fall, with the curve above the
+  // minute's low): those need no exact sum. A close is a row of the curve.
   if (held && moved_) {
     moved_ = false;
     if (stale_ && !taped_) {
       Rebound();
       stale_ = false;
     }
-    // A sampled curve leaves nothing out (the fold gives no band then).
     const bool closed = closes_ != markedCloses_;
     markedCloses_ = closes_;
-    if (!taped_ && SurelyUnchanging()) {
+    if (!taped_ && !closed && quote.time < bandUntil_ && SurelyUnchanging()) {
       markedLast_ = false;
     } else {
       MarkSummed(quote.time, at * 4, closed);
@@ -635,6 +669,7 @@ void Simulation::Feed(std::span<const Bar> bars, const StreamSpec& stream, doubl
 }
 
 RunResult Simulation::Finish() {
+  SettleLeftOut();
   for (Live& live : live_) {
     Close(live, lastTime_, CloseReason::EndOfData);
   }

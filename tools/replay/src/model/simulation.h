@@ -10,6 +10,7 @@
 #include <tarnvex/replay/settings.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -119,6 +120,8 @@ class Simulation {
   [[nodiscard]] bool SurelyUnchanging() const;
   // The band of the fold less the closed profit, after either changed.
   void Rebound();
+  // With the curve: the fold learns the equity of the last price left out.
+  void SettleLeftOut();
   // closed: orders closed at this price (a sample of the curve).
   void Mark(double time, std::uint64_t at, WidePoints equity, bool closed);
   void MarkSummed(double time, std::uint64_t at, bool closed);
@@ -168,10 +171,11 @@ class Simulation {
   // The same, narrowed by the margin of one order's worth.
   double oneAbove_ = 0;
   double oneUpTo_ = 0;
+  // The band holds for prices before this time (the curve's minute end).
+  double bandUntil_ = std::numeric_limits<double>::infinity();
   bool done_ = false;   // past the end of a window that closes at its end
   bool timed_ = false;  // a longest hold, or an order with a close time
   bool taped_ = false;
-  std::size_t closes_ = 0, markedCloses_ = 0;  // orders closed, by the last mark
   // Some order opened, was valued or closed since the last price marked:
   // without, the equity is the one marked (or skipped) at the price before.
   bool moved_ = false;
@@ -181,6 +185,7 @@ class Simulation {
   // The fold or the closed profit changed since: the band is computed
   // again before it is next used (on ticks; bars never skip).
   bool stale_ = false;
+  std::size_t closes_ = 0, markedCloses_ = 0;  // orders closed, by the last mark
   std::vector<EquityMark> marks_;
   EquitySpan span_;  // taped: since the last swap
   EquityFold fold_;

@@ -8,19 +8,34 @@
 
 namespace tarnvex::replay {
 
-std::string FormatTime(double seconds) {
+namespace {
+
+// date::format goes through a stream and its locale for every time, which
+// a curve of many thousand rows pays row by row: the years of four digits
+// are written here by hand, the same text; any other through date.
+std::string Formatted(double seconds, char between, const char* zone, const char* format) {
   using namespace std::chrono;
   const auto ms = static_cast<long long>(std::llround(seconds * 1000.0));
   const sys_time<milliseconds> when{milliseconds{ms}};
-  return date::format("%F %T", when);
+  const sys_days day = floor<days>(when);
+  const date::year_month_day date{day};
+  const int year = static_cast<int>(date.year());
+  if (year < 0 || year > 9999) {
+    return date::format(format, when);
+  }
+  const auto inDay = static_cast<unsigned>((when - day).count());  // below 86 400 000
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u%c%02u:%02u:%02u.%03u%s", year,
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), between,
+                inDay / 3600000 % 24, inDay / 60000 % 60, inDay / 1000 % 60, inDay % 1000, zone);
+  return text;
 }
 
-std::string FormatIsoTime(double seconds) {
-  using namespace std::chrono;
-  const auto ms = static_cast<long long>(std::llround(seconds * 1000.0));
-  const sys_time<milliseconds> when{milliseconds{ms}};
-  return date::format("%FT%TZ", when);
-}
+}  // namespace
+
+std::string FormatTime(double seconds) { return Formatted(seconds, ' ', "", "%F %T"); }
+
+std::string FormatIsoTime(double seconds) { return Formatted(seconds, 'T', "Z", "%FT%TZ"); }
 
 std::string FormatDuration(double seconds) {
   char text[64];

@@ -8,11 +8,10 @@
 
 namespace tarnvex::replay {
 
-void EquityCombiner::Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
-                          std::vector<EquityMark> marks, const EquitySpan& span) {
+void EquityCombiner::Hand(std::size_t chunk, std::size_t rows, std::vector<EquityMark> marks,
+                          const EquitySpan& span) {
   std::unique_lock lock(mutex_);
   Pending& pending = pending_[chunk];
-  pending.firstRow = firstRow;
   pending.rows = rows;
   room_ = std::max(room_, rows * perRow_);
   if (marks.empty()) {

@@ -21,11 +21,12 @@ class EquityCombiner {
   // perRow: the prices of a row, 1 for ticks, 4 for a bar's path (a tick's
   // place is its row times 4).
   EquityCombiner(std::size_t units, std::size_t perRow) : units_(units), perRow_(perRow) {}
-  // Thread-safe. Every unit hands in every chunk, rows [firstRow, firstRow
-  // + rows) of the stream, in the order it plays them, with changes or none
-  // and the span of its equity over them.
-  void Hand(std::size_t chunk, std::uint64_t firstRow, std::size_t rows,
-            std::vector<EquityMark> marks, const EquitySpan& span);
+  // Thread-safe. Every unit hands in every chunk (of rows rows of the
+  // stream) in the order it plays them, with changes or none and the span
+  // of its equity over them; a mark's place counts from the chunk's first
+  // row.
+  void Hand(std::size_t chunk, std::size_t rows, std::vector<EquityMark> marks,
+            const EquitySpan& span);
   // An empty vector for the next chunk's marks, with room from one summed
   // before: the marks of every chunk would otherwise be fresh memory.
   std::vector<EquityMark> Spare();
@@ -65,7 +66,6 @@ class EquityCombiner {
     std::vector<std::size_t> next;    // sampled: each unit's next mark
   };
   struct Pending {
-    std::uint64_t firstRow = 0;
     std::size_t rows = 0;
     std::vector<std::vector<EquityMark>> marks;
     std::size_t handed = 0;

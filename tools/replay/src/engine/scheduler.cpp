@@ -109,8 +109,7 @@ void Scheduler::Play(std::size_t u) {
       if (unit.combiner != nullptr) {
         std::vector<EquityMark> marks = unit.combiner->Spare();
         const EquitySpan span = unit.simulation->SwapMarks(marks);
-        unit.combiner->Hand(index, chunk.rowsToEnd - (chunk.to - chunk.from), chunk.to - chunk.from,
-                            std::move(marks), span);
+        unit.combiner->Hand(index, chunk.to - chunk.from, std::move(marks), span);
       }
     } catch (...) {
       Fail(std::current_exception());

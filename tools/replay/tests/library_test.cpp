@@ -807,7 +807,8 @@ TEST(ReplayLibrary, ABadTickInMemoryGivesTheSameErrorOnAnyThreads) {
       {"a bid of zero", 0, 1.2, 0, "must be above zero"},
       {"a negative bid", -1.1, 1.2, 0, "must be above zero"},
       {"a bid above the ask", 1.3, 1.2, 0, "is above the ask"},
-      {"a time beyond the clock", 1.1, 1.2, std::int64_t{1} << 40, "outside"},
+      // 2^33 seconds: past the 32-bit clock, still a nanosecond count.
+      {"a time beyond the clock", 1.1, 1.2, std::int64_t{1} << 33, "outside"},
       {"a time before the row before", 1.1, 1.2, 1709769600, "goes backwards"},
       {"the same first in a block", 1.1, 1.2, 1709769600, "goes backwards", kSecond},
       {"a bid above the ask first in a block", 1.3, 1.2, 0, "is above the ask", kSecond},

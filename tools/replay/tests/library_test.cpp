@@ -786,6 +786,22 @@ TEST(ReplayLibrary, LocalTimesInMemoryReplayAsTheirUtcTimes) {
 // thread: each fault gives the same error either way, and a bid equal to
 // its ask is no fault. The pool's blocks are of 262 144 rows: the bad row
 // lies inside the second, or first in it.
+// Ticks in memory a second apart from 2024-03-07, each bid 1.1 and ask
+// 1.2: a frame in which a case puts its one bad row.
+struct TickColumns {
+  std::vector<std::int64_t> time;
+  std::vector<double> bid;
+  std::vector<double> ask;
+};
+TickColumns EvenTicks(std::size_t rows) {
+  TickColumns columns{std::vector<std::int64_t>(rows), std::vector<double>(rows, 1.1),
+                      std::vector<double>(rows, 1.2)};
+  for (std::size_t i = 0; i < rows; ++i) {
+    columns.time[i] = (1709769600 + static_cast<std::int64_t>(i)) * 1'000'000'000;
+  }
+  return columns;
+}
+
 TEST(ReplayLibrary, ABadTickInMemoryGivesTheSameErrorOnAnyThreads) {
   constexpr std::size_t kRows = 300000;
   constexpr std::size_t kBad = 270000;  // from 0
@@ -816,12 +832,7 @@ TEST(ReplayLibrary, ABadTickInMemoryGivesTheSameErrorOnAnyThreads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::int64_t> time(kRows);
-    std::vector<double> bid(kRows, 1.1);
-    std::vector<double> ask(kRows, 1.2);
-    for (std::size_t i = 0; i < kRows; ++i) {
-      time[i] = (1709769600 + static_cast<std::int64_t>(i)) * 1'000'000'000;
-    }
+    auto [time, bid, ask] = EvenTicks(kRows);
     bid[c.row] = c.bid;
     ask[c.row] = c.ask;
     if (c.seconds != 0) {
@@ -868,12 +879,7 @@ TEST(ReplayLibrary, TheFirstBadRowInMemoryIsTheOneReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::int64_t> time(kRows);
-    std::vector<double> bid(kRows, 1.1);
-    std::vector<double> ask(kRows, 1.2);
-    for (std::size_t i = 0; i < kRows; ++i) {
-      time[i] = (1709769600 + static_cast<std::int64_t>(i)) * 1'000'000'000;
-    }
+    auto [time, bid, ask] = EvenTicks(kRows);
     if (c.backwards > 0) {
       time[c.backwards - 1] = time[c.backwards - 2] - 1'000'000'000;
     }

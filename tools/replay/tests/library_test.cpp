@@ -802,6 +802,26 @@ TickColumns EvenTicks(std::size_t rows) {
   return columns;
 }
 
+// What a replay of the columns on jobs threads refused: empty texts and no
+// line when it did not.
+struct MemoryRefusal {
+  std::string what;
+  std::string message;
+  std::size_t line = 0;
+};
+MemoryRefusal RefusalOf(const TickColumns& columns, unsigned jobs) {
+  Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
+  request.prices =
+      PriceSource::Memory({.time = columns.time, .bid = columns.bid, .ask = columns.ask}, "frame");
+  request.jobs = jobs;
+  try {
+    Replay(request);
+  } catch (const InputError& error) {
+    return MemoryRefusal{error.what(), error.message(), error.line()};
+  }
+  return {};
+}
+
 TEST(ReplayLibrary, ABadTickInMemoryGivesTheSameErrorOnAnyThreads) {
   constexpr std::size_t kRows = 300000;
   constexpr std::size_t kBad = 270000;  // from 0
@@ -832,24 +852,19 @@ TEST(ReplayLibrary, ABadTickInMemoryGivesTheSameErrorOnAnyThreads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto [time, bid, ask] = EvenTicks(kRows);
-    bid[c.row] = c.bid;
-    ask[c.row] = c.ask;
+    TickColumns frame = EvenTicks(kRows);
+    frame.bid[c.row] = c.bid;
+    frame.ask[c.row] = c.ask;
     if (c.seconds != 0) {
-      time[c.row] = c.seconds * 1'000'000'000;
+      frame.time[c.row] = c.seconds * 1'000'000'000;
     }
     std::vector<std::string> errors;
     for (const unsigned jobs : {1U, 4U}) {
-      Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
-      request.prices = PriceSource::Memory({.time = time, .bid = bid, .ask = ask}, "frame");
-      request.jobs = jobs;
-      try {
-        Replay(request);
-        errors.emplace_back();
-      } catch (const InputError& error) {
-        EXPECT_EQ(error.line(), c.row + 1) << error.what();
-        errors.emplace_back(error.what());
+      const MemoryRefusal refusal = RefusalOf(frame, jobs);
+      if (!refusal.what.empty()) {
+        EXPECT_EQ(refusal.line, c.row + 1) << refusal.what;
       }
+      errors.push_back(refusal.what);
     }
     EXPECT_EQ(errors[0], errors[1]);
     if (*c.message == '\0') {
@@ -879,24 +894,18 @@ TEST(ReplayLibrary, TheFirstBadRowInMemoryIsTheOneReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto [time, bid, ask] = EvenTicks(kRows);
+    TickColumns frame = EvenTicks(kRows);
     if (c.backwards > 0) {
-      time[c.backwards - 1] = time[c.backwards - 2] - 1'000'000'000;
+      frame.time[c.backwards - 1] = frame.time[c.backwards - 2] - 1'000'000'000;
     }
     if (c.inverted > 0) {
-      bid[c.inverted - 1] = 1.3;
+      frame.bid[c.inverted - 1] = 1.3;
     }
     for (const unsigned jobs : {1U, 4U}) {
-      Request request = RequestFor(SampleDir() + "/ticks.csv", "step.toml");
-      request.prices = PriceSource::Memory({.time = time, .bid = bid, .ask = ask}, "frame");
-      request.jobs = jobs;
-      try {
-        Replay(request);
-        ADD_FAILURE() << "no error";
-      } catch (const InputError& error) {
-        EXPECT_EQ(error.line(), c.line) << error.what();
-        EXPECT_NE(error.message().find(c.message), std::string::npos) << error.what();
-      }
+      const MemoryRefusal refusal = RefusalOf(frame, jobs);
+      ASSERT_FALSE(refusal.what.empty()) << "no error";
+      EXPECT_EQ(refusal.line, c.line) << refusal.what;
+      EXPECT_NE(refusal.message.find(c.message), std::string::npos) << refusal.what;
     }
   }
 }

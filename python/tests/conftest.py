@@ -2,6 +2,8 @@
 answers: the release build of this checkout unless the environment says."""
 
 import os
+import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -36,6 +38,34 @@ def answers_tool():
 @pytest.fixture(scope="session")
 def golden():
     return ROOT / "tests" / "equality" / "golden.txt"
+
+
+@pytest.fixture
+def beats_while():
+    """How often another thread beat (a beat a millisecond or so) while
+    run() ran: many times when the engine let go of the GIL."""
+    def count(run):
+        beats = []
+        running = threading.Event()
+
+        def beat():
+            running.set()
+            while running.is_set():
+                beats.append(time.perf_counter())
+                time.sleep(0.001)
+
+        thread = threading.Thread(target=beat)
+        thread.start()
+        running.wait()
+        started = time.perf_counter()
+        try:
+            run()
+        finally:
+            ended = time.perf_counter()
+            running.clear()
+            thread.join()
+        return sum(1 for t in beats if started < t < ended)
+    return count
 
 
 def pytest_sessionstart(session):

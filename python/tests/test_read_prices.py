@@ -8,8 +8,6 @@ import ctypes.util
 import gzip
 import io
 import json
-import threading
-import time
 
 import numpy as np
 import pandas as pd
@@ -298,30 +296,13 @@ def test_a_long_file_on_every_thread_is_whole_and_in_order(newest_first, tmp_pat
     assert frame["ask"].to_numpy().tolist() == expected["ask"].tolist()
 
 
-def test_another_thread_runs_while_it_reads(tmp_path):
+def test_another_thread_runs_while_it_reads(tmp_path, beats_while):
     path = tmp_path / "ticks.csv"
     path.write_text(_many_ticks(300_000)[0])
-    beats = []
-    running = threading.Event()
-
-    def beat():
-        running.set()
-        while running.is_set():
-            beats.append(time.perf_counter())
-            time.sleep(0.001)
-
-    thread = threading.Thread(target=beat)
-    thread.start()
-    running.wait()
-    started = time.perf_counter()
-    tarnvex.read_prices(path, jobs=1)
-    ended = time.perf_counter()
-    running.clear()
-    thread.join()
     # The other thread kept beating while the engine read (it holds no GIL):
     # a beat a millisecond or so of the read's tens of milliseconds.
-    within = sum(1 for t in beats if started < t < ended)
-    assert within > 10, (within, ended - started)
+    within = beats_while(lambda: tarnvex.read_prices(path, jobs=1))
+    assert within > 10, within
 
 
 def test_a_bad_row_is_the_replays_input_error(tmp_path, sample):

@@ -4,8 +4,6 @@ byte for byte."""
 
 import json
 import subprocess
-import threading
-import time
 
 import numpy as np
 import pandas as pd
@@ -176,29 +174,16 @@ def test_orders_as_a_list_or_a_frame_and_one_at_the_first_price(sample):
     assert first.orders["open_time"].iloc[0] == pd.Timestamp("2024-03-07T00:00:00Z")
 
 
-def test_another_thread_runs_while_a_replay_runs(sample):
+def test_another_thread_runs_while_a_replay_runs(sample, beats_while):
     frame = _ticks(sample)
-    beats = []
-    running = threading.Event()
 
-    def beat():
-        running.set()
-        while running.is_set():
-            beats.append(time.perf_counter())
-            time.sleep(0.001)
+    def sweeps():
+        for _ in range(3):
+            tarnvex.sweep(frame, sample / "stealth.toml", {"StepPoints": range(10, 400)},
+                          sample / "orders.csv", jobs=1)
 
-    thread = threading.Thread(target=beat)
-    thread.start()
-    running.wait()
-    started = time.perf_counter()
-    for _ in range(3):
-        tarnvex.sweep(frame, sample / "stealth.toml", {"StepPoints": range(10, 400)},
-                      sample / "orders.csv", jobs=1)
-    ended = time.perf_counter()
-    running.clear()
-    thread.join()
     # The other thread kept beating while the engine ran (it holds no GIL).
-    assert sum(1 for t in beats if started < t < ended) > 10
+    assert beats_while(sweeps) > 10
 
 
 def test_inspect_says_what_the_command_line_prints(tool, sample, tmp_path):

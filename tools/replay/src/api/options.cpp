@@ -266,30 +266,26 @@ void TakeCommission(RequestDraft& d, const std::string& v) {
   Points("commission", v, d.request.broker.commission);
 }
 
-void TakePointValue(RequestDraft& d, const std::string& v) {
-  const double value = NumberOf("point-value", v);
+// A finite value above zero, or the refusal naming what it must be ("a
+// number", "money").
+double AboveZero(const char* id, const std::string& v, const std::string& what) {
+  const double value = NumberOf(id, v);
   if (!(std::isfinite(value) && value > 0)) {
-    Refuse("point-value", v,
-           M("point-value") + " must be a number above zero (not " + Exact(value) + ")");
+    Refuse(id, v, M(id) + " must be " + what + " above zero (not " + Exact(value) + ")");
   }
-  d.request.money.pointValue = value;
+  return value;
+}
+
+void TakePointValue(RequestDraft& d, const std::string& v) {
+  d.request.money.pointValue = AboveZero("point-value", v, "a number");
 }
 
 void TakeBalance(RequestDraft& d, const std::string& v) {
-  const double value = NumberOf("balance", v);
-  if (!(std::isfinite(value) && value > 0)) {
-    Refuse("balance", v, M("balance") + " must be money above zero (not " + Exact(value) + ")");
-  }
-  d.request.money.balance = value;
+  d.request.money.balance = AboveZero("balance", v, "money");
 }
 
 void TakePeriodsPerYear(RequestDraft& d, const std::string& v) {
-  const double value = NumberOf("periods-per-year", v);
-  if (!(std::isfinite(value) && value > 0)) {
-    Refuse("periods-per-year", v,
-           M("periods-per-year") + " must be a number above zero (not " + Exact(value) + ")");
-  }
-  d.request.money.periodsPerYear = value;
+  d.request.money.periodsPerYear = AboveZero("periods-per-year", v, "a number");
 }
 
 // An empty currency is no currency.

@@ -150,6 +150,9 @@ const char* kFooterTicks =
     "time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\n2024-03-07T00:00:01Z,1.10030,1.10040\n"
     "Source: Example Exchange\nData provided by Example, Inc.\n\n\n";
 
+// A fixture's lines after its header, for another header or more rows.
+std::string AfterHeader(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
 // The same lines ending in CR LF.
 std::string Crlf(const std::string& text) {
   std::string crlf;
@@ -720,7 +723,7 @@ std::vector<Shape> Shapes() {
        kNewestFirstNote},
       {"decimal commas, abbreviated names the tool does not know",
        std::string("Ativo;Dia;Hor;Abr;M\xC3\xA1x;M\xC3\xADn;Fech;Vol;Qtd\n") +
-           std::string(kDecimalCommas).substr(std::string(kDecimalCommas).find('\n') + 1),
+           AfterHeader(kDecimalCommas),
        Packing::Plain,
        "--spread 5",
        "PointSize = 0.01",
@@ -1021,7 +1024,7 @@ std::vector<Shape> Shapes() {
       {"a header in GBK of names the tool does not know: refused with the names decoded",
        std::string("\xB9\xC9\xC6\xB1,\xCA\xFD\xBE\xDD,\xCA\xFD\xBE\xDE,\xCA\xFD\xBE\xDF,"
                    "\xCA\xFD\xBE\xE0\n") +
-           std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
+           AfterHeader(kLegacyHeader),
        Packing::Plain,
        "",
        "PointSize = 0.01",
@@ -1098,8 +1101,7 @@ std::vector<Shape> Shapes() {
                    "time,price ") +
            kColumnNames},
       {"a header of bytes no code page reads",
-       std::string("\x80\x81,\x82\x83,\x84\x85,\x86\x87,\x88\x89\n") +
-           std::string(kLegacyHeader).substr(std::string(kLegacyHeader).find('\n') + 1),
+       std::string("\x80\x81,\x82\x83,\x84\x85,\x86\x87,\x88\x89\n") + AfterHeader(kLegacyHeader),
        Packing::Plain,
        "",
        "PointSize = 0.01",
@@ -1209,7 +1211,7 @@ std::vector<Shape> Shapes() {
       {"--skip-bad-rows leaves a footer out without counting it",
        std::string("time,bid,ask\n2024-03-07T00:00:00Z,1.10010,1.10020\n"
                    "2024-03-07T00:00:00.5Z,1.10040,1.10030\n") +
-           std::string(kFooterTicks).substr(std::string(kFooterTicks).find('\n') + 1),
+           AfterHeader(kFooterTicks),
        Packing::Plain,
        "--skip-bad-rows",
        "PointSize = 0.00001",

@@ -242,14 +242,7 @@ py::dict Facts(const replay::InspectResult& r) {
         r.suggestedPointSize > 0 ? py::cast(r.suggestedPointSize) : py::none();
     facts["decimals"] = r.decimals >= 0 ? py::cast(r.decimals) : py::none();
     facts["point_size_fits"] = r.pointSizeFits;
-    if (r.skipped) {
-      std::vector<std::string> places;
-      for (const replay::InputError& error : r.skipped->first) {
-        places.emplace_back(error.Spelled(PythonSpelling));
-      }
-      facts["skipped_rows"] = r.skipped->count;
-      facts["skipped_first"] = places;
-    }
+    PutSkipped(facts, r.skipped, PythonSpelling);
   }
   if (r.inMemory) {
     // What only a file has.

@@ -24,6 +24,19 @@ py::array_t<T> Owning(std::unique_ptr<T[]>& buffer, std::vector<py::ssize_t> sha
 
 }  // namespace
 
+void PutSkipped(py::dict& into, const std::optional<replay::SkippedRows>& skipped,
+                const replay::OptionSpelling& spell) {
+  if (!skipped) {
+    return;
+  }
+  std::vector<std::string> places;
+  for (const replay::InputError& error : skipped->first) {
+    places.emplace_back(error.Spelled(spell));
+  }
+  into["skipped_rows"] = skipped->count;
+  into["skipped_first"] = places;
+}
+
 py::dict TableOf(replay::PriceTable& table, const replay::OptionSpelling& spell) {
   const auto rows = static_cast<py::ssize_t>(table.rows);
   const auto columns = static_cast<py::ssize_t>(table.names.size());
@@ -35,14 +48,7 @@ py::dict TableOf(replay::PriceTable& table, const replay::OptionSpelling& spell)
   // Column after column: pandas takes it as one block, without a copy.
   result["values"] = Owning(table.values, {rows, columns}, {kDouble, kDouble * rows});
   result["newest_first"] = table.newestFirst;
-  if (table.skipped) {
-    std::vector<std::string> places;
-    for (const replay::InputError& error : table.skipped->first) {
-      places.emplace_back(error.Spelled(spell));
-    }
-    result["skipped_rows"] = table.skipped->count;
-    result["skipped_first"] = places;
-  }
+  PutSkipped(result, table.skipped, spell);
   return result;
 }
 
